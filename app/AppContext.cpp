@@ -1,0 +1,95 @@
+// Builds the compiled-in context from the program's fixed values.
+#include "app/AppContext.h"
+
+#include "app/BuildConfig.h"
+#include "app/DefaultWindowIcon.h"
+#include "bridge/PageScripts.h"
+#include "notification/NotificationScripts.h"
+
+namespace dovrel {
+namespace {
+
+constexpr std::string_view kProductName = "Dovrel";
+constexpr std::string_view kVersionText = "0.1.0";
+constexpr std::string_view kBundleIdentifier = "com.dovrel.desktop";
+
+// "host:port" -> "host"; a bracketed IPv6 address keeps its colons.
+std::string hostWithoutPort(std::string_view host) {
+    std::size_t colon = host.rfind(':');
+    if (colon == std::string_view::npos || host.find(']', colon) != std::string_view::npos) {
+        return std::string(host);
+    }
+    return std::string(host.substr(0, colon));
+}
+
+} // namespace
+
+std::optional<std::span<const std::uint8_t>> AppContext::assetLookup(std::string_view path) const {
+    auto it = parts_.assets.files.find(std::string(path));
+    if (it == parts_.assets.files.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+WindowSettings mainWindowSettings(const Url& startPage) {
+    WindowSettings main;
+    main.url = ExternalPageUrl{startPage};
+    main.center = true;
+    main.width = 1280.0;
+    main.height = 840.0;
+    main.minWidth = 1024.0;
+    main.minHeight = 700.0;
+    main.title = std::string(kProductName);
+    return main;
+}
+
+Result<AppContext> buildAppContextFor(std::string_view webHost,
+                                      std::string_view devCertificatePem) {
+    const std::string startPage = "https://" + std::string(webHost) + "/desktop";
+    auto windowUrl = Url::parse(startPage);
+    if (!windowUrl) {
+        return std::unexpected(windowUrl.error());
+    }
+    auto frontendUrl = Url::parse(startPage);
+    if (!frontendUrl) {
+        return std::unexpected(frontendUrl.error());
+    }
+    auto version = parseSemanticVersion(kVersionText);
+    if (!version) {
+        return std::unexpected(version.error());
+    }
+
+    AppContextParts parts;
+    AppSettings& settings = parts.settings;
+    settings.displayName = std::string(kProductName);
+    settings.versionText = std::string(kVersionText);
+    settings.bundleIdentifier = std::string(kBundleIdentifier);
+    settings.windows = {mainWindowSettings(*windowUrl)};
+    settings.globalPageApi = true;
+    settings.frontendUrl = *frontendUrl;
+    settings.packaging.iconFiles = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                    "icons/icon.icns", "icons/icon.ico"};
+    settings.packaging.minimumSystemVersion = "10.13";
+
+    parts.defaultWindowIcon = embedded::kDefaultWindowIcon;
+    parts.packageIdentity = PackageIdentity{.name = std::string(kProductName),
+                                            .version = *version,
+                                            .authors = std::string(kProductName),
+                                            .description = "Dovrel desktop app",
+                                            .packageName = "dovrel-desktop"};
+    parts.bridgePattern = BridgePattern::Brownfield;
+    parts.globalApiScripts = std::vector<std::string_view>{embedded::kGlobalApiCoreScript,
+                                                           embedded::kGlobalApiNotificationScript};
+    if (!devCertificatePem.empty()) {
+        parts.trustedCertificates.emplace_back(hostWithoutPort(webHost),
+                                               std::string(devCertificatePem));
+    }
+    return AppContext(std::move(parts));
+}
+
+Result<AppContext> buildAppContext() {
+    return buildAppContextFor(build::kWebHost, build::kDevCertificatePem);
+}
+
+} // namespace dovrel

@@ -1,0 +1,76 @@
+// The immutable compiled-in context: settings, identity, icon, access rules and page scripts.
+#pragma once
+
+#include "app/AppSettings.h"
+#include "base/Error.h"
+#include "base/RgbaImage.h"
+#include "bridge/AccessRules.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dovrel {
+
+// Files served to pages from inside the binary, with the content-security-policy hashes of
+// their inline scripts and styles.
+struct AssetSet {
+    std::map<std::string, std::span<const std::uint8_t>> files;
+    std::vector<std::string> cspHashes;
+};
+
+enum class BridgePattern { Brownfield, Isolated };
+
+// Everything that makes up a context; tests and the bench build their own.
+struct AppContextParts {
+    AppSettings settings;
+    AssetSet assets;
+    RgbaImageView defaultWindowIcon;
+    std::optional<std::vector<std::uint8_t>> applicationIcon;
+    PackageIdentity packageIdentity;
+    BridgePattern bridgePattern = BridgePattern::Brownfield;
+    AccessRules accessRules;
+    std::optional<std::vector<std::string_view>> globalApiScripts;
+    // Certificates accepted for one host each beyond the system's trust (development builds).
+    std::vector<std::pair<std::string, std::string>> trustedCertificates; // host, PEM
+};
+
+class AppContext {
+public:
+    explicit AppContext(AppContextParts parts) : parts_(std::move(parts)) {}
+
+    const AppSettings& settings() const { return parts_.settings; }
+    const PackageIdentity& packageIdentity() const { return parts_.packageIdentity; }
+    const RgbaImageView& defaultWindowIcon() const { return parts_.defaultWindowIcon; }
+    const std::optional<std::vector<std::uint8_t>>& applicationIcon() const {
+        return parts_.applicationIcon;
+    }
+    const AccessRules& accessRules() const { return parts_.accessRules; }
+    BridgePattern bridgePattern() const { return parts_.bridgePattern; }
+    const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
+        return parts_.globalApiScripts;
+    }
+    const std::vector<std::pair<std::string, std::string>>& trustedCertificates() const {
+        return parts_.trustedCertificates;
+    }
+    // The bytes stored for `path`, or nothing.
+    std::optional<std::span<const std::uint8_t>> assetLookup(std::string_view path) const;
+
+private:
+    AppContextParts parts_;
+};
+
+// The program's own context, from the compiled-in values.
+Result<AppContext> buildAppContext();
+
+// The compiled-in context for another web host; buildAppContext() uses the build's host.
+Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view devCertificatePem);
+
+// The main window's settings for the desktop page at `startPage`.
+WindowSettings mainWindowSettings(const Url& startPage);
+
+} // namespace dovrel

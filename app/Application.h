@@ -1,0 +1,101 @@
+// The application core: owns the context, the services, the invoke key and the windows; runs the
+// launch sequence, the "ready" point, the two exit paths and exit processing.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/MainWindow.h"
+#include "app/ProcessControl.h"
+#include "bridge/ResourceStore.h"
+#include "bridge/ServiceList.h"
+#include "platform/Platform.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dovrel {
+
+enum class AppState { Starting, Built, Launched, Ready, Exiting };
+
+class Application final : public EventLoopHandler, WindowObserver, WebViewObserver {
+public:
+    Application(const Platform& platform, ProcessControl& process,
+                std::shared_ptr<const AppContext> context, ServiceList services,
+                std::string invokeKey, std::string bridgeScript);
+    ~Application() override;
+
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    AppState state() const { return state_; }
+    const AppContext& context() const { return *context_; }
+    const ServiceList& services() const { return services_; }
+    const std::string& invokeKey() const { return invokeKey_; }
+    const std::string& bridgeScript() const { return bridgeScript_; }
+    ResourceStore& resources() { return resources_; }
+
+    // Adds a service while the application is being built (same-name entries are replaced).
+    void registerService(Service service) { services_.registerService(std::move(service)); }
+    // Runs each service's setup step; on success the application is built.
+    Result<void> finishBuilding();
+
+    // Runs the event loop until the application ends, then ends the process.
+    void run();
+
+    // Called with the "exit" event during exit processing.
+    void addExitListener(std::function<void()> listener);
+
+    NativeWindow* window(const std::string& label) const;
+    NativeWebView* webview(const std::string& label) const;
+    ResourceStore* windowResources(const std::string& label);
+    ResourceStore* webviewResources(const std::string& label);
+    std::vector<std::string> windowLabels() const;
+
+    // Destroys a window and its web view; the last one gone ends the application.
+    void destroyWindow(const std::string& label);
+
+    // The quit path: exit processing, then the process ends with status 0. Cannot be refused.
+    void quit();
+
+    // EventLoopHandler
+    void onLaunched() override;
+    void onReopen(bool hasVisibleWindows) override;
+    void onQuitRequested() override;
+
+private:
+    struct WindowEntry {
+        AppWindow native;
+        ResourceStore windowResources;
+        ResourceStore webviewResources;
+    };
+
+    // WindowObserver
+    void onCloseRequested(NativeWindow& window) override;
+    void onDestroyed(NativeWindow& window) override;
+    // WebViewObserver
+    void onSchemeRequest(NativeWebView& view, SchemeRequest request,
+                         std::unique_ptr<SchemeResponder> responder) override;
+    void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) override;
+
+    void createStartupWindows();
+    void requestExit();
+    void exitProcessing();
+
+    Platform platform_;
+    ProcessControl& process_;
+    std::shared_ptr<const AppContext> context_;
+    ServiceList services_;
+    std::string invokeKey_;
+    std::string bridgeScript_;
+    AppState state_ = AppState::Starting;
+    ResourceStore resources_;
+    std::map<std::string, std::unique_ptr<WindowEntry>> windows_;
+    // Windows destroyed from inside a native callback, released at the next safe point.
+    std::vector<std::unique_ptr<WindowEntry>> retired_;
+    std::vector<std::function<void()>> exitListeners_;
+};
+
+} // namespace dovrel

@@ -1,0 +1,28 @@
+// Making the invoke key from one request to the entropy source.
+#include "app/InvokeKey.h"
+
+#include "base/Z85.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace dovrel {
+
+Result<void> systemEntropy(std::span<std::uint8_t> bytes) {
+    if (getentropy(bytes.data(), bytes.size()) != 0) {
+        return fail(std::string("getentropy failed: ") + std::strerror(errno));
+    }
+    return {};
+}
+
+Result<std::string> makeInvokeKey(const EntropySource& entropy) {
+    std::array<std::uint8_t, 16> bytes{};
+    if (auto filled = entropy(bytes); !filled) {
+        return std::unexpected(filled.error());
+    }
+    return z85Encode(bytes);
+}
+
+} // namespace dovrel

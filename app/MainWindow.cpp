@@ -1,0 +1,83 @@
+// Window and web-view creation from window settings.
+#include "app/MainWindow.h"
+
+#include "app/WindowPlacement.h"
+
+namespace dovrel {
+namespace {
+
+std::optional<LogicalSize> minSizeIfAny(std::optional<double> width, std::optional<double> height) {
+    if (!width && !height) {
+        return std::nullopt;
+    }
+    // A single limit leaves the other side unconstrained.
+    return LogicalSize{width.value_or(0), height.value_or(0)};
+}
+
+std::optional<LogicalSize> maxSizeIfAny(std::optional<double> width, std::optional<double> height) {
+    if (!width && !height) {
+        return std::nullopt;
+    }
+    constexpr double kUnbounded = 1e9;
+    return LogicalSize{width.value_or(kUnbounded), height.value_or(kUnbounded)};
+}
+
+} // namespace
+
+WindowOptions windowOptionsFor(const WindowSettings& s, const std::optional<Monitor>& monitor,
+                               const RgbaImageView& icon) {
+    WindowOptions options;
+    options.label = s.label;
+    options.title = s.title;
+    options.minContentSize = minSizeIfAny(s.minWidth, s.minHeight);
+    options.maxContentSize = maxSizeIfAny(s.maxWidth, s.maxHeight);
+    options.contentSize =
+        clampContentSize({s.width, s.height}, options.minContentSize, options.maxContentSize);
+    if (s.x && s.y) {
+        options.contentPosition = LogicalPosition{*s.x, *s.y};
+    } else if (s.center && monitor) {
+        options.contentPosition = centredContentPosition(options.contentSize, *monitor);
+    }
+    options.resizable = s.resizable;
+    options.closable = s.closable;
+    options.minimizable = s.minimizable;
+    options.maximizable = s.maximizable;
+    options.decorations = s.decorations;
+    options.visible = s.visible;
+    options.focus = s.focus;
+    options.icon = icon;
+    return options;
+}
+
+WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& context) {
+    WebViewOptions options;
+    options.label = s.label;
+    options.url = pageUrlText(s.url);
+    options.customSchemes = {"ipc", "shell"};
+    options.scriptMessageHandler = "ipc";
+    options.dataStoreName = context.settings().bundleIdentifier;
+    for (const auto& [host, pem] : context.trustedCertificates()) {
+        options.trustedCertificates.push_back({host, pem});
+    }
+    options.dragDropEnabled = s.dragDropEnabled;
+    return options;
+}
+
+Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
+                                   const AppContext& context, WindowObservers observers) {
+    WindowOptions windowOptions = windowOptionsFor(settings, platform.windowSystem.primaryMonitor(),
+                                                   context.defaultWindowIcon());
+    auto window = platform.windowSystem.createWindow(windowOptions, observers.window);
+    if (!window) {
+        return std::unexpected(window.error());
+    }
+    auto webview = platform.windowSystem.createWebView(
+        **window, webViewOptionsFor(settings, context), observers.webview);
+    if (!webview) {
+        (*window)->destroy();
+        return std::unexpected(webview.error());
+    }
+    return AppWindow{std::move(*window), std::move(*webview)};
+}
+
+} // namespace dovrel

@@ -1,0 +1,35 @@
+// The main-window factory: turns a window's settings into a native window with its web view.
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/WindowSettings.h"
+#include "base/Error.h"
+#include "platform/Platform.h"
+
+#include <memory>
+#include <optional>
+
+namespace dovrel {
+
+struct AppWindow {
+    std::unique_ptr<NativeWindow> window;
+    std::unique_ptr<NativeWebView> webview;
+};
+
+// The native window options for `settings`, centred on `monitor` when the settings ask for it.
+WindowOptions windowOptionsFor(const WindowSettings& settings,
+                               const std::optional<Monitor>& monitor, const RgbaImageView& icon);
+
+// The web view options for `settings` in the application described by `context`.
+WebViewOptions webViewOptionsFor(const WindowSettings& settings, const AppContext& context);
+
+struct WindowObservers {
+    WindowObserver& window;
+    WebViewObserver& webview;
+};
+
+// Creates the window and its web view, which starts loading the window's first page.
+Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
+                                   const AppContext& context, WindowObservers observers);
+
+} // namespace dovrel

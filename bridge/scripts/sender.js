@@ -1,0 +1,73 @@
+// The sender: posts a bridge message by the custom scheme, or by a script message once the
+// custom scheme has failed at the network level in this document.
+;(function () {
+  // Kept in this closure only: no property exposes the key.
+  const invokeKey = __TEMPLATE_invoke_key__
+  const osName = __TEMPLATE_os_name__
+  const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
+  const processIpcMessage = __RAW_process_ipc_message_fn__
+
+  let customProtocolFailed = false
+
+  function sendScriptMessage(message) {
+    const { cmd, callback, error, payload, options } = message
+    // A plain object, so this is the JSON encoding with the replacer.
+    const { data } = processIpcMessage({
+      cmd,
+      callback,
+      error,
+      payload,
+      options: { ...options, customProtocolIpcBlocked: customProtocolFailed },
+      __SHELL_INVOKE_KEY__: invokeKey
+    })
+    window.ipc.postMessage(data)
+  }
+
+  function sendCustomProtocol(message) {
+    const internals = window.__SHELL_INTERNALS__
+    const { cmd, callback, error, payload, options } = message
+    const { contentType, data } = processIpcMessage(payload)
+    const headers = new Headers((options && options.headers) || {})
+    headers.set('Content-Type', contentType)
+    headers.set('Shell-Callback', callback)
+    headers.set('Shell-Error', error)
+    headers.set('Shell-Invoke-Key', invokeKey)
+    const body = Array.isArray(data) ? new Uint8Array(data) : data
+
+    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
+      .then((response) => {
+        const id = response.headers.get('Shell-Response') === 'ok' ? callback : error
+        const type = (response.headers.get('Content-Type') || '').split(',')[0]
+        const read =
+          type === 'application/json'
+            ? response.json()
+            : type === 'text/plain'
+              ? response.text()
+              : response.arrayBuffer()
+        return read.then((value) => [id, value])
+      })
+      .then(
+        ([id, value]) => internals.runCallback(id, value),
+        (reason) => {
+          console.warn(
+            'IPC custom protocol failed, the script-message interface is used from now on',
+            reason
+          )
+          customProtocolFailed = true
+          sendMessage(message)
+        }
+      )
+  }
+
+  function sendMessage(message) {
+    const useCustomProtocol =
+      !customProtocolFailed && (osName !== 'android' || message.cmd === fetchChannelDataCommand)
+    if (useCustomProtocol) {
+      sendCustomProtocol(message)
+    } else {
+      sendScriptMessage(message)
+    }
+  }
+
+  Object.defineProperty(window.__SHELL_INTERNALS__, 'postMessage', { value: sendMessage })
+})()

@@ -1,0 +1,1 @@
+// The notification section of the global page API (window.__SHELL__.notification).

@@ -1,0 +1,59 @@
+// The in-memory event loop.
+#include "platform/headless/HeadlessEventLoop.h"
+
+namespace dovrel {
+
+Result<void> HeadlessEventLoop::initialise() {
+    if (initialiseFailure_) {
+        return fail(*initialiseFailure_);
+    }
+    uiThread_ = std::this_thread::get_id();
+    return {};
+}
+
+void HeadlessEventLoop::post(std::function<void()> task) {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+}
+
+int HeadlessEventLoop::run(EventLoopHandler& handler) {
+    handler_ = &handler;
+    quitCode_.reset();
+    endedIdle_ = false;
+    handler.onLaunched();
+    while (!quitCode_) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(mutex_);
+            if (tasks_.empty()) {
+                endedIdle_ = true;
+                break;
+            }
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+    }
+    handler_ = nullptr;
+    return quitCode_.value_or(0);
+}
+
+void HeadlessEventLoop::quit(int exitCode) {
+    if (!quitCode_) {
+        quitCode_ = exitCode;
+    }
+}
+
+void HeadlessEventLoop::requestQuit() {
+    if (handler_ != nullptr) {
+        handler_->onQuitRequested();
+    }
+}
+
+void HeadlessEventLoop::requestReopen(bool hasVisibleWindows) {
+    if (handler_ != nullptr) {
+        handler_->onReopen(hasVisibleWindows);
+    }
+}
+
+} // namespace dovrel

@@ -1,0 +1,49 @@
+// An in-memory event loop: runs posted tasks in order on the calling thread, and stops when it
+// is told to quit or runs out of work (so a test can never hang on it).
+#pragma once
+
+#include "platform/EventLoop.h"
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace dovrel {
+
+class HeadlessEventLoop final : public EventLoop {
+public:
+    bool onMainThread() const override { return onMainThread_; }
+    Result<void> initialise() override;
+    bool isUiThread() const override { return std::this_thread::get_id() == uiThread_; }
+    void post(std::function<void()> task) override;
+    int run(EventLoopHandler& handler) override;
+    void quit(int exitCode) override;
+
+    // Driving hooks.
+    void setOnMainThread(bool onMainThread) { onMainThread_ = onMainThread; }
+    void failInitialiseWith(std::string description) {
+        initialiseFailure_ = std::move(description);
+    }
+    // The user asks to quit / re-activates the application (while the loop runs).
+    void requestQuit();
+    void requestReopen(bool hasVisibleWindows);
+
+    // Inspection.
+    bool running() const { return handler_ != nullptr; }
+    bool endedIdle() const { return endedIdle_; }
+    bool quitCalled() const { return quitCode_.has_value(); }
+
+private:
+    bool onMainThread_ = true;
+    std::optional<std::string> initialiseFailure_;
+    std::thread::id uiThread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
+    EventLoopHandler* handler_ = nullptr;
+    std::optional<int> quitCode_;
+    bool endedIdle_ = false;
+};
+
+} // namespace dovrel

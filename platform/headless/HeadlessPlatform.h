@@ -1,0 +1,26 @@
+// The headless backend: every platform interface in memory, for unit tests.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/headless/HeadlessEventLoop.h"
+#include "platform/headless/HeadlessMenuSystem.h"
+#include "platform/headless/HeadlessNotificationCenter.h"
+#include "platform/headless/HeadlessWindowSystem.h"
+
+namespace dovrel {
+
+struct HeadlessPlatform {
+    explicit HeadlessPlatform(const OsProfile& os = kMacOsProfile) : os(os) {}
+
+    Platform platform() {
+        return Platform{os, eventLoop, windowSystem, notificationCenter, menuSystem};
+    }
+
+    const OsProfile& os;
+    HeadlessEventLoop eventLoop;
+    HeadlessWindowSystem windowSystem;
+    HeadlessNotificationCenter notificationCenter;
+    HeadlessMenuSystem menuSystem;
+};
+
+} // namespace dovrel

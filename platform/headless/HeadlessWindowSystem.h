@@ -1,0 +1,129 @@
+// In-memory displays, windows and web views that record what the core did with them and let a
+// test act as the user, the window manager or the page.
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dovrel {
+
+class HeadlessWindowSystem;
+
+class HeadlessWindow final : public NativeWindow {
+public:
+    HeadlessWindow(HeadlessWindowSystem& system, WindowOptions options, WindowObserver& observer,
+                   Monitor monitor);
+    ~HeadlessWindow() override;
+
+    const std::string& label() const override { return options_.label; }
+    std::string title() const override { return title_; }
+    void setTitle(const std::string& title) override { title_ = title; }
+    double scaleFactor() const override { return monitor_.scaleFactor; }
+    PhysicalSize innerSize() const override;
+    PhysicalSize outerSize() const override { return innerSize(); }
+    PhysicalPosition innerPosition() const override;
+    PhysicalPosition outerPosition() const override { return innerPosition(); }
+    std::optional<Monitor> currentMonitor() const override { return monitor_; }
+    Theme theme() const override { return Theme::Light; }
+    bool isMaximized() const override { return maximized_; }
+    bool isMinimized() const override { return false; }
+    bool isFullscreen() const override { return false; }
+    bool isFocused() const override { return options_.focus && !destroyed_; }
+    bool isVisible() const override { return options_.visible && !destroyed_; }
+    void toggleMaximize() override { maximized_ = !maximized_; }
+    void destroy() override;
+
+    // Inspection and driving.
+    const WindowOptions& options() const { return options_; }
+    bool destroyed() const { return destroyed_; }
+    // The window manager's close button.
+    void requestClose() { observer_.onCloseRequested(*this); }
+    WindowObserver& observer() { return observer_; }
+
+private:
+    HeadlessWindowSystem& system_;
+    WindowOptions options_;
+    WindowObserver& observer_;
+    Monitor monitor_;
+    std::string title_;
+    bool maximized_ = false;
+    bool destroyed_ = false;
+};
+
+// The page's side of one scheme request: the answer once the shell gave it.
+struct HeadlessSchemeExchange {
+    std::optional<SchemeResponse> response;
+    int responses = 0;
+};
+
+class HeadlessWebView final : public NativeWebView {
+public:
+    HeadlessWebView(HeadlessWindowSystem& system, WebViewOptions options,
+                    WebViewObserver& observer);
+    ~HeadlessWebView() override;
+
+    const std::string& label() const override { return options_.label; }
+    std::string url() const override { return url_; }
+    void loadUrl(const std::string& url) override;
+    void evaluateScript(const std::string& script) override;
+
+    // Inspection.
+    const WebViewOptions& options() const { return options_; }
+    const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+    const std::vector<std::string>& loadedUrls() const { return loadedUrls_; }
+
+    // Driving: the page sends a scheme request or a script message.
+    std::shared_ptr<HeadlessSchemeExchange> sendSchemeRequest(SchemeRequest request);
+    void postScriptMessage(std::string body, std::string frameUrl);
+    // The page navigates (the main frame's URL changes without the shell asking).
+    void setCurrentUrl(std::string url) { url_ = std::move(url); }
+
+private:
+    HeadlessWindowSystem& system_;
+    WebViewOptions options_;
+    WebViewObserver& observer_;
+    std::string url_;
+    std::vector<std::string> evaluatedScripts_;
+    std::vector<std::string> loadedUrls_;
+};
+
+class HeadlessWindowSystem final : public WindowSystem {
+public:
+    HeadlessWindowSystem();
+
+    std::vector<Monitor> monitors() const override { return monitors_; }
+    std::optional<Monitor> primaryMonitor() const override;
+    Result<std::unique_ptr<NativeWindow>> createWindow(const WindowOptions& options,
+                                                       WindowObserver& observer) override;
+    Result<std::unique_ptr<NativeWebView>> createWebView(NativeWindow& window,
+                                                         const WebViewOptions& options,
+                                                         WebViewObserver& observer) override;
+
+    // Driving: the displays (the first is primary) and failures of the next creations.
+    void setMonitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
+    void failNextWindowWith(std::string description) { windowFailure_ = std::move(description); }
+    void failNextWebViewWith(std::string description) { webviewFailure_ = std::move(description); }
+
+    // Inspection: live windows and web views by label.
+    HeadlessWindow* window(const std::string& label) const;
+    HeadlessWebView* webview(const std::string& label) const;
+    int windowsCreated() const { return windowsCreated_; }
+
+private:
+    friend class HeadlessWindow;
+    friend class HeadlessWebView;
+
+    std::vector<Monitor> monitors_;
+    std::optional<std::string> windowFailure_;
+    std::optional<std::string> webviewFailure_;
+    std::map<std::string, HeadlessWindow*> windows_;
+    std::map<std::string, HeadlessWebView*> webviews_;
+    int windowsCreated_ = 0;
+};
+
+} // namespace dovrel

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Dovrel needs to build, run and test.
+# Idempotent: when every package is present it changes nothing; otherwise it
+# runs one `apt-get update` and installs only what is missing.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    g++ cmake make pkg-config
+    # libraries
+    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev
+    nlohmann-json3-dev libidn2-dev libpng-dev
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # real-window test peers
+    xvfb xauth openbox dbus wmctrl xdotool x11-utils openssl python3-dbusmock
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}" >&2
+sudo=()
+if ((EUID != 0)); then
+    sudo=(sudo)
+fi
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,246 @@
+// The start-up sequence, the lifecycle and every way the process ends, on the headless backend.
+#include "app/Startup.h"
+
+#include "app/BuildConfig.h"
+#include "app/CoreServices.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "support/FakeProcessControl.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+namespace dovrel {
+namespace {
+
+using test::FakeProcessControl;
+
+class StartupTest : public ::testing::Test {
+protected:
+    StartupEnvironment environment() {
+        return StartupEnvironment{.platform = headless.platform(), .process = process};
+    }
+    // Runs start-up; `whileRunning` is posted to the loop once the application is built.
+    void start(StartupEnvironment env, std::function<void(Application&)> whileRunning = {}) {
+        env.onBuilt = [&, whileRunning](Application& app) {
+            builtState = app.state();
+            services.clear();
+            for (const Service& s : app.services().services()) {
+                services.push_back(s.name);
+            }
+            if (whileRunning) {
+                headless.eventLoop.post([&app, whileRunning] { whileRunning(app); });
+            }
+        };
+        runApplication(env);
+    }
+
+    HeadlessPlatform headless;
+    FakeProcessControl process;
+    std::optional<AppState> builtState;
+    std::vector<std::string> services;
+};
+
+TEST_F(StartupTest, RegistersTheServicesInOrderAndCreatesTheMainWindowAtReady) {
+    std::optional<AppState> stateAtRun;
+    start(environment(), [&](Application& app) {
+        stateAtRun = app.state();
+        EXPECT_EQ(app.invokeKey().size(), 20u);
+        EXPECT_NE(app.bridgeScript().find(app.invokeKey()), std::string::npos);
+        EXPECT_NE(app.bridgeScript().find(R"(JSON.parse('"macos"'))"), std::string::npos);
+    });
+
+    EXPECT_EQ(builtState, AppState::Built);
+    EXPECT_EQ(stateAtRun, AppState::Ready);
+    EXPECT_EQ(services,
+              (std::vector<std::string>{"notification", "path", "event", "window", "webview", "app",
+                                        "resources", "image", "menu", "__SHELL_CHANNEL__"}));
+    EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
+}
+
+TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
+    headless.windowSystem.setMonitors({Monitor{.name = "retina",
+                                               .bounds = {0, 0, 1440, 900},
+                                               .workArea = {0, 25, 1440, 875},
+                                               .scaleFactor = 2}});
+    WindowOptions options;
+    WebViewOptions webview;
+    start(environment(), [&](Application&) {
+        options = headless.windowSystem.window("main")->options();
+        webview = headless.windowSystem.webview("main")->options();
+    });
+    EXPECT_EQ(options.title, "Dovrel");
+    EXPECT_EQ(options.contentSize, (LogicalSize{1280, 840}));
+    EXPECT_EQ(options.minContentSize, (LogicalSize{1024, 700}));
+    EXPECT_FALSE(options.maxContentSize);
+    EXPECT_EQ(options.contentPosition, (LogicalPosition{80, 25 + 17.5}));
+    EXPECT_TRUE(options.resizable && options.closable && options.minimizable &&
+                options.maximizable && options.decorations && options.visible && options.focus);
+    ASSERT_TRUE(options.icon);
+    EXPECT_EQ(options.icon->rgba.size(), 4096u);
+
+    EXPECT_EQ(webview.label, "main");
+    EXPECT_EQ(webview.url, "https://" + std::string(build::kWebHost) + "/desktop");
+    EXPECT_EQ(webview.customSchemes, (std::vector<std::string>{"ipc", "shell"}));
+    EXPECT_EQ(webview.scriptMessageHandler, "ipc");
+    EXPECT_EQ(webview.dataStoreName, "com.dovrel.desktop");
+}
+
+TEST_F(StartupTest, BuildsTheContextOnAThreadWithAnEightMiBStack) {
+    std::size_t stackSize = 0;
+    bool onOtherThread = false;
+    const pthread_t mainThread = pthread_self();
+    auto env = environment();
+    env.buildContext = [&]() -> Result<AppContext> {
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        pthread_attr_getstacksize(&attributes, &stackSize);
+        pthread_attr_destroy(&attributes);
+        onOtherThread = !pthread_equal(pthread_self(), mainThread);
+        return buildAppContext();
+    };
+    start(std::move(env));
+    EXPECT_TRUE(onOtherThread);
+    EXPECT_GE(stackSize, 8u * 1024 * 1024);
+    EXPECT_LT(stackSize, 9u * 1024 * 1024);
+}
+
+TEST_F(StartupTest, ClosingTheLastWindowEndsWithStatusZeroAfterExitProcessing) {
+    int exitEvents = 0;
+    std::size_t storeSizeAtExit = 99;
+    start(environment(), [&](Application& app) {
+        app.resources().add(std::make_shared<Resource>());
+        app.webviewResources("main")->add(std::make_shared<Resource>());
+        app.addExitListener([&] {
+            ++exitEvents;
+            storeSizeAtExit = app.resources().size();
+        });
+        headless.windowSystem.window("main")->requestClose();
+        EXPECT_EQ(app.window("main"), nullptr);
+        EXPECT_EQ(headless.windowSystem.window("main"), nullptr); // native window released
+        EXPECT_EQ(app.resources().size(), 1u);                    // not yet: exit processing
+    });
+    EXPECT_EQ(exitEvents, 1);
+    EXPECT_EQ(storeSizeAtExit, 1u); // the exit event comes before the stores are emptied
+    EXPECT_EQ(process.exitStatus, 0);
+    EXPECT_FALSE(process.abortMessage);
+    EXPECT_TRUE(headless.eventLoop.quitCalled());
+    EXPECT_FALSE(headless.eventLoop.endedIdle());
+}
+
+TEST_F(StartupTest, QuitEndsWithStatusZeroWithoutAnExitRequest) {
+    int exitEvents = 0;
+    bool windowStillOpen = false;
+    std::size_t webviewStoreAfter = 99;
+    start(environment(), [&](Application& app) {
+        app.webviewResources("main")->add(std::make_shared<Resource>());
+        app.addExitListener([&] { ++exitEvents; });
+        headless.eventLoop.requestQuit();
+        // The window was never closed: the process ends around it.
+        windowStillOpen = headless.windowSystem.window("main") != nullptr;
+        webviewStoreAfter = app.webviewResources("main")->size();
+    });
+    EXPECT_EQ(exitEvents, 1);
+    EXPECT_TRUE(windowStillOpen);
+    EXPECT_EQ(webviewStoreAfter, 0u);
+    EXPECT_EQ(process.exitStatus, 0);
+}
+
+TEST_F(StartupTest, ReopenChangesNothing) {
+    start(environment(), [&](Application& app) {
+        headless.eventLoop.requestReopen(true);
+        headless.eventLoop.requestReopen(false);
+        EXPECT_EQ(app.windowLabels(), (std::vector<std::string>{"main"}));
+        EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
+        EXPECT_FALSE(headless.windowSystem.window("main")->destroyed());
+    });
+    // With nothing more to do the headless loop ends on its own, without an exit request.
+    EXPECT_TRUE(headless.eventLoop.endedIdle());
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(StartupEnvironment&, HeadlessPlatform&)> arrange;
+    std::optional<int> exitStatus;
+    std::optional<std::string> abortMessage;
+    std::vector<std::string> errorLines;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StartupFailureTest : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(StartupFailureTest, EndsTheProcessWithTheStatedMessage) {
+    const FailureCase& c = GetParam();
+    auto env = environment();
+    c.arrange(env, headless);
+    start(std::move(env));
+    EXPECT_EQ(process.exitStatus, c.exitStatus);
+    EXPECT_EQ(process.abortMessage, c.abortMessage);
+    EXPECT_EQ(process.errorLines, c.errorLines);
+    EXPECT_FALSE(headless.eventLoop.quitCalled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartupFailureTest,
+    ::testing::Values(
+        FailureCase{"EntropySourceFails",
+                    [](StartupEnvironment& env, HeadlessPlatform&) {
+                        env.entropy = [](std::span<std::uint8_t>) -> Result<void> {
+                            return fail("getentropy failed: Function not implemented");
+                        };
+                    },
+                    std::nullopt,
+                    "getentropy failed: Function not implemented",
+                    {}},
+        FailureCase{"ContextThreadCannotStart",
+                    [](StartupEnvironment& env, HeadlessPlatform&) {
+                        env.runThread = [](std::size_t, std::function<void()>) -> Result<void> {
+                            return fail("Resource temporarily unavailable");
+                        };
+                    },
+                    std::nullopt,
+                    "unable to create thread with 8MiB stack: Resource temporarily unavailable",
+                    {}},
+        FailureCase{"ContextConstructionFails",
+                    [](StartupEnvironment& env, HeadlessPlatform&) {
+                        env.buildContext = [] {
+                            return buildAppContextFor("bad_host", "");
+                        };
+                    },
+                    101,
+                    std::nullopt,
+                    {"the generated application context failed during creation: invalid host "
+                     "in URL \"https://bad_host/desktop\""}},
+        FailureCase{
+            "EventLoopOffTheMainThread",
+            [](StartupEnvironment&, HeadlessPlatform& p) { p.eventLoop.setOnMainThread(false); },
+            std::nullopt,
+            "the event loop must be created on the main thread",
+            {}},
+        FailureCase{"NoDisplay",
+                    [](StartupEnvironment&, HeadlessPlatform& p) {
+                        p.eventLoop.failInitialiseWith("cannot open display");
+                    },
+                    std::nullopt,
+                    "error while running Dovrel: cannot open display",
+                    {}},
+        FailureCase{"WindowCreationFails",
+                    [](StartupEnvironment&, HeadlessPlatform& p) {
+                        p.windowSystem.failNextWindowWith("no visual");
+                    },
+                    std::nullopt,
+                    "Failed to setup app: no visual",
+                    {}},
+        FailureCase{"WebViewCreationFails",
+                    [](StartupEnvironment&, HeadlessPlatform& p) {
+                        p.windowSystem.failNextWebViewWith("web process did not start");
+                    },
+                    std::nullopt,
+                    "Failed to setup app: web process did not start",
+                    {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace dovrel
