@@ -1,17 +1,14 @@
-// The program's entry point.
+// The program's entry point: the compiled-in context on the GTK backend.
 #include "app/ProcessControl.h"
 #include "app/Startup.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "platform/gtk/GtkPlatform.h"
 
 namespace dovrel {
 
 void runApplication() {
     SystemProcessControl process;
-    // No window-system backend is built into this program yet: say so rather than pretend.
-    process.writeError("dovrel: this build has no window-system backend; running headless, "
-                       "no window is shown");
-    HeadlessPlatform headless(kLinuxProfile);
-    StartupEnvironment env{.platform = headless.platform(), .process = process};
+    GtkPlatform gtk;
+    StartupEnvironment env{.platform = gtk.platform(), .process = process};
     runApplication(env);
 }
 

@@ -1,0 +1,257 @@
+// WebKitGTK web view set-up and its bridge hooks.
+#include "platform/gtk/GtkNativeWebView.h"
+
+#include "platform/gtk/GtkEventLoop.h"
+#include "platform/gtk/GtkNativeWindow.h"
+
+#include <cstdio>
+#include <webkit2/webkit2.h>
+
+namespace dovrel {
+namespace {
+
+constexpr const char* kOwnerKey = "dovrel-native-webview";
+
+// Finishes a scheme request with the shell's answer, on the UI thread, once.
+class GtkSchemeResponder final : public SchemeResponder {
+public:
+    GtkSchemeResponder(GtkEventLoop& loop, WebKitURISchemeRequest* request)
+        : loop_(loop), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+    ~GtkSchemeResponder() override { g_object_unref(request_); }
+
+    void respond(SchemeResponse response) override {
+        if (answered_) {
+            return;
+        }
+        answered_ = true;
+        if (!loop_.isUiThread()) {
+            // The request belongs to the UI thread; finish it there.
+            auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
+            loop_.post([request, response = std::move(response)]() mutable {
+                finish(request, std::move(response));
+                g_object_unref(request);
+            });
+            return;
+        }
+        finish(request_, std::move(response));
+    }
+
+private:
+    static void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
+        const gsize length = response.body.size();
+        GBytes* bytes = g_bytes_new(response.body.data(), length);
+        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+        WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, gint64(length));
+        webkit_uri_scheme_response_set_status(answer, guint(response.status), nullptr);
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : response.headers) {
+            if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+                webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+            }
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        }
+        webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
+        webkit_uri_scheme_request_finish_with_response(request, answer);
+        g_object_unref(answer);
+        g_object_unref(stream);
+        g_bytes_unref(bytes);
+    }
+
+    GtkEventLoop& loop_;
+    WebKitURISchemeRequest* request_;
+    bool answered_ = false;
+};
+
+void configureSettings(WebKitSettings* settings) {
+    g_object_set(settings,
+                 // Pages run script; media may start without a user gesture.
+                 "enable-javascript", TRUE, "media-playback-requires-user-gesture", FALSE,
+                 // Element full screen; Tab also moves focus through links.
+                 "enable-fullscreen", TRUE, "enable-tabs-to-links", TRUE,
+                 // No inspector or developer tools, no back/forward swipes.
+                 "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+                 nullptr);
+}
+
+} // namespace
+
+// Reads a scheme request's body stream to its end without blocking the UI thread.
+struct SchemeBodyReader {
+    WebKitURISchemeRequest* request;
+    GInputStream* stream;
+    SchemeRequest collected;
+
+    static void start(WebKitURISchemeRequest* request, GInputStream* stream,
+                      SchemeRequest collected) {
+        auto* reader =
+            new SchemeBodyReader{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                 G_INPUT_STREAM(g_object_ref(stream)), std::move(collected)};
+        reader->readMore();
+    }
+
+    void readMore() {
+        g_input_stream_read_bytes_async(stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr,
+                                        &SchemeBodyReader::onRead, this);
+    }
+
+    static void onRead(GObject*, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<SchemeBodyReader*>(data);
+        GError* error = nullptr;
+        GBytes* bytes = g_input_stream_read_bytes_finish(self->stream, result, &error);
+        if (bytes == nullptr) {
+            webkit_uri_scheme_request_finish_error(self->request, error);
+            g_error_free(error);
+            delete self;
+            return;
+        }
+        gsize size = 0;
+        const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+        if (size > 0) {
+            self->collected.body.insert(self->collected.body.end(), data8, data8 + size);
+            g_bytes_unref(bytes);
+            self->readMore();
+            return;
+        }
+        g_bytes_unref(bytes);
+        // The web view may have gone while the body was read.
+        if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(self->request)) {
+            owner->dispatchSchemeRequest(self->request, std::move(self->collected));
+        } else {
+            GError* gone = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "web view closed");
+            webkit_uri_scheme_request_finish_error(self->request, gone);
+            g_error_free(gone);
+        }
+        delete self;
+    }
+
+    ~SchemeBodyReader() {
+        g_object_unref(stream);
+        g_object_unref(request);
+    }
+};
+
+GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context,
+                                   GtkNativeWindow& window, const WebViewOptions& options,
+                                   WebViewObserver& observer)
+    : loop_(loop), observer_(observer), label_(options.label) {
+    contentManager_ = webkit_user_content_manager_new();
+    for (const UserScript& script : options.userScripts) {
+        WebKitUserScript* user =
+            webkit_user_script_new(script.source.c_str(),
+                                   script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                        : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(contentManager_, user);
+        webkit_user_script_unref(user);
+    }
+    if (!options.scriptMessageHandler.empty()) {
+        webkit_user_content_manager_register_script_message_handler(
+            contentManager_, options.scriptMessageHandler.c_str());
+        std::string signal = "script-message-received::" + options.scriptMessageHandler;
+        g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+    }
+
+    WebKitSettings* settings = webkit_settings_new();
+    configureSettings(settings);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "user-content-manager", contentManager_, "settings",
+                                         settings, nullptr));
+    g_object_unref(settings);
+    g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
+    g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
+
+    // The view fills the window's content area and follows its size.
+    gtk_container_add(GTK_CONTAINER(window.widget()), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, options.url.c_str());
+}
+
+GtkNativeWebView::~GtkNativeWebView() {
+    if (contentManager_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(contentManager_, this);
+        g_object_unref(contentManager_);
+    }
+    if (view_ != nullptr) {
+        g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(GTK_WIDGET(view_));
+    }
+}
+
+void GtkNativeWebView::onViewDestroyed(GtkWidget*, GtkNativeWebView* self) {
+    g_object_set_data(G_OBJECT(self->view_), kOwnerKey, nullptr);
+    g_signal_handlers_disconnect_by_data(self->view_, self);
+    self->view_ = nullptr;
+}
+
+std::string GtkNativeWebView::url() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr ? uri : "";
+}
+
+void GtkNativeWebView::loadUrl(const std::string& url) {
+    if (view_ != nullptr) {
+        webkit_web_view_load_uri(view_, url.c_str());
+    }
+}
+
+void GtkNativeWebView::evaluateScript(const std::string& script) {
+    if (view_ == nullptr) {
+        return;
+    }
+    webkit_web_view_evaluate_javascript(view_, script.data(), gssize(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request) {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    if (view == nullptr) {
+        return nullptr;
+    }
+    return static_cast<GtkNativeWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
+}
+
+void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
+    SchemeRequest collected;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    collected.method = method != nullptr ? method : "GET";
+    collected.url = webkit_uri_scheme_request_get_uri(request);
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        SoupMessageHeadersIter it;
+        soup_message_headers_iter_init(&it, headers);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&it, &name, &value)) {
+            collected.headers.emplace_back(name, value);
+        }
+    }
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (body == nullptr) {
+        dispatchSchemeRequest(request, std::move(collected));
+        return;
+    }
+    SchemeBodyReader::start(request, body, std::move(collected));
+    g_object_unref(body);
+}
+
+void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
+                                             SchemeRequest collected) {
+    observer_.onSchemeRequest(*this, std::move(collected),
+                              std::make_unique<GtkSchemeResponder>(loop_, request));
+}
+
+void GtkNativeWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                       GtkNativeWebView* self) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value) || self->view_ == nullptr) {
+        return; // only string messages are bridge messages
+    }
+    char* text = jsc_value_to_string(value);
+    std::string body = text != nullptr ? text : "";
+    g_free(text);
+    // WebKitGTK does not say which frame posted: the main frame's document is the sender.
+    self->observer_.onScriptMessage(*self, std::move(body), self->url());
+}
+
+} // namespace dovrel

@@ -1,0 +1,55 @@
+// A WebKitWebView inside a GtkNativeWindow: its configuration, its custom-scheme requests and
+// script messages, and script evaluation.
+#pragma once
+
+#include "platform/NativeWebView.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _GtkWidget GtkWidget;
+
+namespace dovrel {
+
+class GtkEventLoop;
+class GtkNativeWindow;
+
+class GtkNativeWebView final : public NativeWebView {
+public:
+    GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context, GtkNativeWindow& window,
+                     const WebViewOptions& options, WebViewObserver& observer);
+    ~GtkNativeWebView() override;
+
+    GtkNativeWebView(const GtkNativeWebView&) = delete;
+    GtkNativeWebView& operator=(const GtkNativeWebView&) = delete;
+
+    const std::string& label() const override { return label_; }
+    std::string url() const override;
+    void loadUrl(const std::string& url) override;
+    void evaluateScript(const std::string& script) override;
+
+    // The engine's view; null once the window took it down.
+    WebKitWebView* view() const { return view_; }
+
+    // The web view that a scheme request came from, if it is one of ours.
+    static GtkNativeWebView* fromRequest(WebKitURISchemeRequest* request);
+    // Collects the request's body, then hands the request to the observer.
+    void handleSchemeRequest(WebKitURISchemeRequest* request);
+
+private:
+    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                GtkNativeWebView* self);
+    static void onViewDestroyed(GtkWidget*, GtkNativeWebView* self);
+    void dispatchSchemeRequest(WebKitURISchemeRequest* request, SchemeRequest collected);
+    friend struct SchemeBodyReader;
+
+    GtkEventLoop& loop_;
+    WebViewObserver& observer_;
+    std::string label_;
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* contentManager_ = nullptr;
+};
+
+} // namespace dovrel

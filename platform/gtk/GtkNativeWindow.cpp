@@ -1,0 +1,262 @@
+// GtkWindow set-up from window options, and the window's state read back in physical pixels.
+#include "platform/gtk/GtkNativeWindow.h"
+
+#include "platform/gtk/GtkEventLoop.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtk/gtk.h>
+
+namespace dovrel {
+namespace {
+
+int toInt(double logical) {
+    return static_cast<int>(std::lround(logical));
+}
+
+LogicalRect toRect(const GdkRectangle& r) {
+    return {double(r.x), double(r.y), double(r.width), double(r.height)};
+}
+
+gboolean onQuitShortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer loop) {
+    static_cast<GtkEventLoop*>(loop)->requestQuit();
+    return TRUE;
+}
+
+GdkPixbuf* pixbufFromRgba(const RgbaImageView& image) {
+    if (image.width == 0 || image.height == 0 ||
+        image.rgba.size() != std::size_t{image.width} * image.height * 4) {
+        return nullptr;
+    }
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
+                                  int(image.height), int(image.width) * 4);
+    g_bytes_unref(bytes);
+    return pixbuf;
+}
+
+} // namespace
+
+Monitor monitorFromGdk(void* gdkMonitor) {
+    auto* monitor = static_cast<GdkMonitor*>(gdkMonitor);
+    GdkRectangle geometry;
+    GdkRectangle workArea;
+    gdk_monitor_get_geometry(monitor, &geometry);
+    gdk_monitor_get_workarea(monitor, &workArea);
+    const char* model = gdk_monitor_get_model(monitor);
+    return Monitor{.name = model != nullptr ? model : "",
+                   .bounds = toRect(geometry),
+                   .workArea = toRect(workArea),
+                   .scaleFactor = double(gdk_monitor_get_scale_factor(monitor))};
+}
+
+GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& options,
+                                 WindowObserver& observer)
+    : loop_(loop), observer_(observer), label_(options.label) {
+    widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(widget_);
+    gtk_window_set_title(window, options.title.c_str());
+    gtk_window_set_default_size(window, toInt(options.contentSize.width),
+                                toInt(options.contentSize.height));
+    gtk_window_set_resizable(window, options.resizable);
+    gtk_window_set_deletable(window, options.closable);
+    gtk_window_set_decorated(window, options.decorations);
+
+    // Size limits as window-manager hints, so the user cannot drag the content area past them.
+    // The size and position are the program's explicit choice (user-specified in X terms), so
+    // the window manager neither shrinks a window larger than the screen nor moves it.
+    GdkGeometry limits{};
+    int hints = GDK_HINT_USER_SIZE;
+    if (options.minContentSize) {
+        limits.min_width = static_cast<int>(std::ceil(options.minContentSize->width));
+        limits.min_height = static_cast<int>(std::ceil(options.minContentSize->height));
+        hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (options.maxContentSize) {
+        limits.max_width = static_cast<int>(std::floor(options.maxContentSize->width));
+        limits.max_height = static_cast<int>(std::floor(options.maxContentSize->height));
+        hints |= GDK_HINT_MAX_SIZE;
+    }
+    if (options.contentPosition) {
+        hints |= GDK_HINT_USER_POS;
+    }
+    gtk_window_set_geometry_hints(window, nullptr, &limits, GdkWindowHints(hints));
+
+    if (options.icon) {
+        if (GdkPixbuf* icon = pixbufFromRgba(*options.icon)) {
+            gtk_window_set_icon(window, icon);
+            g_object_unref(icon);
+        }
+    }
+
+    // Static gravity: the position names the content area's top-left, not the frame's.
+    if (options.contentPosition) {
+        gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
+        gtk_window_move(window, toInt(options.contentPosition->x),
+                        toInt(options.contentPosition->y));
+    }
+
+    GtkAccelGroup* accelerators = gtk_accel_group_new();
+    gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                            g_cclosure_new(G_CALLBACK(onQuitShortcut), &loop_, nullptr));
+    gtk_window_add_accel_group(window, accelerators);
+    g_object_unref(accelerators);
+
+    g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
+    g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
+
+    if (options.visible) {
+        gtk_widget_show(widget_);
+        if (options.focus) {
+            gtk_window_present(window);
+        }
+    }
+}
+
+GtkNativeWindow::~GtkNativeWindow() {
+    if (widget_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(widget_, this);
+        gtk_widget_destroy(widget_);
+    }
+}
+
+int GtkNativeWindow::onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self) {
+    self->observer_.onCloseRequested(*self);
+    return TRUE; // the observer decides; GTK must not destroy the window itself
+}
+
+void GtkNativeWindow::onDestroy(GtkWidget*, GtkNativeWindow* self) {
+    g_signal_handlers_disconnect_by_data(self->widget_, self);
+    self->widget_ = nullptr;
+    self->observer_.onDestroyed(*self); // may release this object: nothing may follow
+}
+
+std::string GtkNativeWindow::title() const {
+    const char* t = widget_ != nullptr ? gtk_window_get_title(GTK_WINDOW(widget_)) : nullptr;
+    return t != nullptr ? t : "";
+}
+
+void GtkNativeWindow::setTitle(const std::string& title) {
+    if (widget_ != nullptr) {
+        gtk_window_set_title(GTK_WINDOW(widget_), title.c_str());
+    }
+}
+
+double GtkNativeWindow::scaleFactor() const {
+    return widget_ != nullptr ? double(gtk_widget_get_scale_factor(widget_)) : 1.0;
+}
+
+PhysicalSize GtkNativeWindow::innerSize() const {
+    if (widget_ == nullptr) {
+        return {};
+    }
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget_), &width, &height);
+    int scale = gtk_widget_get_scale_factor(widget_);
+    return {std::uint32_t(width * scale), std::uint32_t(height * scale)};
+}
+
+PhysicalSize GtkNativeWindow::outerSize() const {
+    GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
+    if (gdk == nullptr) {
+        return innerSize();
+    }
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    int scale = gtk_widget_get_scale_factor(widget_);
+    return {std::uint32_t(frame.width * scale), std::uint32_t(frame.height * scale)};
+}
+
+PhysicalPosition GtkNativeWindow::innerPosition() const {
+    GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
+    if (gdk == nullptr) {
+        return {};
+    }
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk, &x, &y);
+    int scale = gtk_widget_get_scale_factor(widget_);
+    return {x * scale, y * scale};
+}
+
+PhysicalPosition GtkNativeWindow::outerPosition() const {
+    GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
+    if (gdk == nullptr) {
+        return {};
+    }
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    int scale = gtk_widget_get_scale_factor(widget_);
+    return {frame.x * scale, frame.y * scale};
+}
+
+std::optional<Monitor> GtkNativeWindow::currentMonitor() const {
+    GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
+    if (gdk == nullptr) {
+        return std::nullopt;
+    }
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+    if (monitor == nullptr) {
+        return std::nullopt;
+    }
+    return monitorFromGdk(monitor);
+}
+
+Theme GtkNativeWindow::theme() const {
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean preferDark = FALSE;
+    gchar* themeName = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name",
+                 &themeName, nullptr);
+    bool dark = preferDark || (themeName != nullptr && std::strstr(themeName, "-dark") != nullptr);
+    g_free(themeName);
+    return dark ? Theme::Dark : Theme::Light;
+}
+
+namespace {
+GdkWindowState windowState(GtkWidget* widget) {
+    GdkWindow* gdk = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+    return gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState(0);
+}
+} // namespace
+
+bool GtkNativeWindow::isMaximized() const {
+    return widget_ != nullptr && gtk_window_is_maximized(GTK_WINDOW(widget_));
+}
+
+bool GtkNativeWindow::isMinimized() const {
+    return (windowState(widget_) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool GtkNativeWindow::isFullscreen() const {
+    return (windowState(widget_) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+bool GtkNativeWindow::isFocused() const {
+    return widget_ != nullptr && gtk_window_is_active(GTK_WINDOW(widget_));
+}
+
+bool GtkNativeWindow::isVisible() const {
+    return widget_ != nullptr && gtk_widget_get_visible(widget_);
+}
+
+void GtkNativeWindow::toggleMaximize() {
+    if (widget_ == nullptr) {
+        return;
+    }
+    if (isMaximized()) {
+        gtk_window_unmaximize(GTK_WINDOW(widget_));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(widget_));
+    }
+}
+
+void GtkNativeWindow::destroy() {
+    if (widget_ != nullptr) {
+        gtk_widget_destroy(widget_); // "destroy" reports to the observer
+    }
+}
+
+} // namespace dovrel

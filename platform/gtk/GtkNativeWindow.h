@@ -1,0 +1,54 @@
+// A GtkWindow as the shell's native window.
+#pragma once
+
+#include "platform/NativeWindow.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace dovrel {
+
+class GtkEventLoop;
+
+class GtkNativeWindow final : public NativeWindow {
+public:
+    GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& options, WindowObserver& observer);
+    ~GtkNativeWindow() override;
+
+    GtkNativeWindow(const GtkNativeWindow&) = delete;
+    GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+
+    const std::string& label() const override { return label_; }
+    std::string title() const override;
+    void setTitle(const std::string& title) override;
+    double scaleFactor() const override;
+    PhysicalSize innerSize() const override;
+    PhysicalSize outerSize() const override;
+    PhysicalPosition innerPosition() const override;
+    PhysicalPosition outerPosition() const override;
+    std::optional<Monitor> currentMonitor() const override;
+    Theme theme() const override;
+    bool isMaximized() const override;
+    bool isMinimized() const override;
+    bool isFullscreen() const override;
+    bool isFocused() const override;
+    bool isVisible() const override;
+    void toggleMaximize() override;
+    void destroy() override;
+
+    // The toplevel widget; null once destroyed.
+    GtkWidget* widget() const { return widget_; }
+
+private:
+    static int onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self);
+    static void onDestroy(GtkWidget*, GtkNativeWindow* self);
+
+    GtkEventLoop& loop_;
+    WindowObserver& observer_;
+    std::string label_;
+    GtkWidget* widget_ = nullptr;
+};
+
+// A monitor description from GDK: geometry and work area in logical pixels, and the scale.
+Monitor monitorFromGdk(void* gdkMonitor);
+
+} // namespace dovrel

@@ -1,0 +1,23 @@
+// The GTK backend: every platform interface with GTK 3, WebKitGTK 4.1 and libnotify.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/gtk/GtkEventLoop.h"
+#include "platform/gtk/GtkMenuSystem.h"
+#include "platform/gtk/GtkNotificationCenter.h"
+#include "platform/gtk/GtkWindowSystem.h"
+
+namespace dovrel {
+
+struct GtkPlatform {
+    Platform platform() {
+        return Platform{kLinuxProfile, eventLoop, windowSystem, notificationCenter, menuSystem};
+    }
+
+    GtkEventLoop eventLoop;
+    GtkWindowSystem windowSystem{eventLoop};
+    GtkNotificationCenter notificationCenter;
+    GtkMenuSystem menuSystem;
+};
+
+} // namespace dovrel

@@ -1,0 +1,40 @@
+// Displays from GDK, GtkWindows, and the WebKit context that every web view shares.
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <set>
+#include <string>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace dovrel {
+
+class GtkEventLoop;
+
+class GtkWindowSystem final : public WindowSystem {
+public:
+    explicit GtkWindowSystem(GtkEventLoop& loop) : loop_(loop) {}
+    ~GtkWindowSystem() override;
+
+    GtkWindowSystem(const GtkWindowSystem&) = delete;
+    GtkWindowSystem& operator=(const GtkWindowSystem&) = delete;
+
+    std::vector<Monitor> monitors() const override;
+    std::optional<Monitor> primaryMonitor() const override;
+    Result<std::unique_ptr<NativeWindow>> createWindow(const WindowOptions& options,
+                                                       WindowObserver& observer) override;
+    Result<std::unique_ptr<NativeWebView>> createWebView(NativeWindow& window,
+                                                         const WebViewOptions& options,
+                                                         WebViewObserver& observer) override;
+
+private:
+    // The engine context with the persistent data store, made with the first web view.
+    Result<WebKitWebContext*> webContext(const WebViewOptions& options);
+
+    GtkEventLoop& loop_;
+    WebKitWebContext* context_ = nullptr;
+    std::set<std::string> schemes_;
+};
+
+} // namespace dovrel

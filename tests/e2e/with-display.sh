@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs a command in a private desktop: an Xvfb display (1920x1080) with the openbox window
+# manager, a private D-Bus session, and fresh XDG directories, all removed afterwards.
+# usage: with-display.sh [--scale N] command [args...]
+set -euo pipefail
+
+scale=1
+if [[ "${1:-}" == "--scale" ]]; then
+    scale=$2
+    shift 2
+fi
+
+tmp=$(mktemp -d /tmp/dovrel-e2e.XXXXXX)
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+    [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -m 0700 "$tmp/run"
+export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
+export XDG_RUNTIME_DIR="$tmp/run" DOVREL_E2E_TMP="$tmp"
+unset WAYLAND_DISPLAY
+# No accessibility bus: it is not under test and only adds start-up noise.
+export NO_AT_BRIDGE=1
+
+# Xvfb picks a free display number and writes it to fd 3 once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s "$tmp/display" ]] && break
+    sleep 0.05
+done
+[[ -s "$tmp/display" ]] || { echo "with-display: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$tmp/display")"
+
+openbox >"$tmp/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+    wmctrl -m >/dev/null 2>&1 && break
+    sleep 0.05
+done
+wmctrl -m >/dev/null 2>&1 || { echo "with-display: openbox did not start" >&2; exit 1; }
+
+if [[ "$scale" != 1 ]]; then
+    export GDK_SCALE="$scale"
+fi
+set +e
+dbus-run-session -- "$@"
+status=$?
+set -e
+exit "$status"
