@@ -19,6 +19,8 @@ public:
 
     // The quit shortcut and menu item land here; the handler ends the process.
     void requestQuit();
+    // True once quit() was called.
+    bool quitRequested() const { return quitCode_.has_value(); }
 
 private:
     std::optional<std::thread::id> uiThread_;

@@ -4,7 +4,7 @@
 #include "app/BuildConfig.h"
 #include "app/CoreServices.h"
 #include "platform/headless/HeadlessPlatform.h"
-#include "support/FakeProcessControl.h"
+#include "tests/support/FakeProcessControl.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

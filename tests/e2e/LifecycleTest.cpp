@@ -1,0 +1,92 @@
+// How the real program ends: closing its window, the quit shortcut, no display; and what it
+// keeps across a restart (cookies). Each runs the application as a child process.
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace dovrel::e2e {
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    LifecycleTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+    }
+    std::vector<std::string> appCommand() {
+        return {DOVREL_E2E_APP, "--host", server.host(), "--certificate", server.certificatePath()};
+    }
+    std::size_t requestsFor(const std::string& path) {
+        return std::size_t(std::ranges::count(server.requests(), path, &ServedRequest::path));
+    }
+
+    TestServer server;
+};
+
+TEST_F(LifecycleTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
+    ChildProcess app(appCommand());
+    ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
+    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+    ASSERT_TRUE(app.waitForExit()) << "still running after the close request";
+    EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
+    EXPECT_EQ(app.exitStatus(), 0);
+}
+
+TEST_F(LifecycleTest, TheQuitShortcutEndsTheProcessWithStatusZero) {
+    ChildProcess app(appCommand());
+    std::optional<WindowGeometry> window;
+    ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
+    ASSERT_EQ(
+        runCommand({"xdotool", "windowactivate", "--sync", window->id, "key", "ctrl+q"}).status, 0);
+    ASSERT_TRUE(app.waitForExit()) << "still running after Ctrl+Q";
+    EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
+    EXPECT_EQ(app.exitStatus(), 0);
+}
+
+TEST_F(LifecycleTest, CookiesSetByThePageSurviveARestart) {
+    server.route("/desktop", [](const ServedRequest& request) {
+        ServedResponse response{.body = "<!doctype html><script>fetch('/stored')</script>"};
+        if (!request.headers.contains("cookie")) {
+            response.headers.push_back(
+                {"Set-Cookie", "session=kept; Max-Age=86400; Secure; Path=/"});
+        }
+        return response;
+    });
+    {
+        ChildProcess first(appCommand());
+        // The page's own follow-up request carries the cookie once the engine has stored it.
+        ASSERT_TRUE(spinUntil([&] {
+            return std::ranges::any_of(server.requests(), [](const ServedRequest& r) {
+                return r.path == "/stored" && r.headers.contains("cookie");
+            });
+        }));
+        ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
+        ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+        ASSERT_TRUE(first.waitForExit());
+        ASSERT_EQ(first.exitStatus(), 0);
+    }
+    const std::size_t before = server.requests().size();
+    ChildProcess second(appCommand());
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 2; }));
+    const ServedRequest& again = *std::ranges::find_if(
+        server.requests().begin() + std::ptrdiff_t(before), server.requests().end(),
+        [](const ServedRequest& r) { return r.path == "/desktop"; });
+    ASSERT_TRUE(again.headers.contains("cookie"));
+    EXPECT_EQ(again.headers.at("cookie"), "session=kept");
+}
+
+TEST_F(LifecycleTest, WithoutADisplayTheProgramFailsWithTheStartupMessage) {
+    ChildProcess app({DOVREL_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"});
+    ASSERT_TRUE(app.waitForExit());
+    EXPECT_FALSE(app.exitedNormally());
+    EXPECT_EQ(app.terminationSignal(), SIGABRT);
+    EXPECT_NE(app.stderrText().find("error while running Dovrel: "), std::string::npos)
+        << app.stderrText();
+}
+
+} // namespace
+} // namespace dovrel::e2e

@@ -1,0 +1,37 @@
+// The in-process application harness.
+#include "tests/e2e/support/AppHarness.h"
+
+#include "app/Startup.h"
+#include "platform/gtk/GtkNativeWebView.h"
+#include "tests/e2e/support/Desktop.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel::e2e {
+
+void AppHarness::run(AppContext context, const std::function<void(Application&)>& scenario) {
+    StartupEnvironment env{.platform = gtk.platform(), .process = process};
+    env.buildContext = [context]() -> Result<AppContext> {
+        return context;
+    };
+    env.onBuilt = [this, &scenario](Application& app) {
+        gtk.eventLoop.post([this, &app, &scenario] {
+            EXPECT_TRUE(spinUntil([&] { return app.state() == AppState::Ready; }))
+                << "the main window was not created";
+            if (app.state() == AppState::Ready) {
+                scenario(app);
+            }
+            if (!gtk.eventLoop.quitRequested()) {
+                app.quit();
+            }
+        });
+    };
+    runApplication(env);
+}
+
+WebKitWebView* engineView(Application& app, const std::string& label) {
+    auto* view = dynamic_cast<GtkNativeWebView*>(app.webview(label));
+    return view != nullptr ? view->view() : nullptr;
+}
+
+} // namespace dovrel::e2e

@@ -1,0 +1,77 @@
+// Page helpers on WebKitGTK.
+#include "tests/e2e/support/Page.h"
+
+#include "tests/e2e/support/Desktop.h"
+
+#include <optional>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+
+bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout) {
+    if (!webkit_web_view_is_loading(view)) {
+        return true;
+    }
+    bool finished = false;
+    gulong handler = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+            if (event == WEBKIT_LOAD_FINISHED) {
+                *static_cast<bool*>(flag) = true;
+            }
+        }),
+        &finished);
+    bool done = spinUntil([&] { return finished; }, timeout);
+    g_signal_handler_disconnect(view, handler);
+    return done;
+}
+
+bool loadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
+              std::chrono::milliseconds timeout) {
+    bool finished = false;
+    gulong handler = g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+            if (event == WEBKIT_LOAD_FINISHED) {
+                *static_cast<bool*>(flag) = true;
+            }
+        }),
+        &finished);
+    webkit_web_view_load_html(view, html.c_str(), baseUri.c_str());
+    bool done = spinUntil([&] { return finished; }, timeout);
+    g_signal_handler_disconnect(view, handler);
+    return done;
+}
+
+Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
+                                std::chrono::milliseconds timeout) {
+    struct State {
+        WebKitWebView* view;
+        std::optional<Result<nlohmann::json>> result;
+    } state{view, std::nullopt};
+    webkit_web_view_call_async_javascript_function(
+        view, functionBody.c_str(), gssize(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
+        +[](GObject*, GAsyncResult* async, gpointer data) {
+            auto* s = static_cast<State*>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(s->view, async, &error);
+            if (value == nullptr) {
+                s->result = fail(error != nullptr ? error->message : "evaluation failed");
+                g_clear_error(&error);
+                return;
+            }
+            char* json = jsc_value_to_json(value, 0);
+            s->result = json != nullptr ? nlohmann::json::parse(json, nullptr, false)
+                                        : nlohmann::json(nullptr);
+            g_free(json);
+            g_object_unref(value);
+        },
+        &state);
+    if (!spinUntil([&] { return state.result.has_value(); }, timeout)) {
+        // The callback still refers to `state`: keep spinning until it has run.
+        spinUntil([&] { return state.result.has_value(); }, 60s);
+        return fail("evaluation timed out");
+    }
+    return *state.result;
+}
+
+} // namespace dovrel::e2e

@@ -1,0 +1,28 @@
+// Page helpers: load a document at any origin, evaluate page code and read its JSON result.
+#pragma once
+
+#include "base/Error.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace dovrel::e2e {
+
+using namespace std::chrono_literals;
+
+// Loads `html` as if it came from `baseUri` (no network), and waits until it has loaded.
+bool loadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
+              std::chrono::milliseconds timeout = 15s);
+
+// Waits until the current load has finished (successfully or not).
+bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = 15s);
+
+// Runs `functionBody` as the body of an async function in the page's main frame, awaits its
+// result and returns it as JSON (undefined becomes null). A thrown error is an error value.
+Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
+                                std::chrono::milliseconds timeout = 15s);
+
+} // namespace dovrel::e2e
