@@ -49,7 +49,13 @@ Result<AppContext> buildAppContextFor(std::string_view webHost,
     const std::string startPage = "https://" + std::string(webHost) + "/desktop";
     auto windowUrl = Url::parse(startPage);
     if (!windowUrl) {
-        return std::unexpected(windowUrl.error());
+        return fail("cannot parse the start page \"" + startPage +
+                    "\": " + windowUrl.error().description);
+    }
+    // A host that carries a path, credentials, a query or a fragment would move the start page.
+    if (windowUrl->pathname() != "/desktop" || !windowUrl->username().empty() ||
+        !windowUrl->password().empty() || windowUrl->query() || windowUrl->fragment()) {
+        return fail("invalid web host \"" + std::string(webHost) + "\"");
     }
     auto frontendUrl = Url::parse(startPage);
     if (!frontendUrl) {

@@ -206,8 +206,10 @@ TEST(AppContext, FollowsTheBuildTimeWebHost) {
 }
 
 TEST(AppContext, ABadWebHostFailsConstruction) {
-    EXPECT_FALSE(buildAppContextFor("bad host", ""));
-    EXPECT_FALSE(buildAppContextFor("", ""));
+    for (const char* host : {"bad host", "", "dovrel.com/other", "user@dovrel.com", "dovrel.com?q",
+                             "dovrel.com#f", "dovrel.com:99999"}) {
+        EXPECT_FALSE(buildAppContextFor(host, "")) << host;
+    }
 }
 
 } // namespace

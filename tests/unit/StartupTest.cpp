@@ -206,13 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ContextConstructionFails",
                     [](StartupEnvironment& env, HeadlessPlatform&) {
                         env.buildContext = [] {
-                            return buildAppContextFor("bad_host", "");
+                            return buildAppContextFor("bad host", "");
                         };
                     },
                     101,
                     std::nullopt,
-                    {"the generated application context failed during creation: invalid host "
-                     "in URL \"https://bad_host/desktop\""}},
+                    {"the generated application context failed during creation: cannot parse the "
+                     "start page \"https://bad host/desktop\": forbidden code point in domain "
+                     "name"}},
         FailureCase{
             "EventLoopOffTheMainThread",
             [](StartupEnvironment&, HeadlessPlatform& p) { p.eventLoop.setOnMainThread(false); },

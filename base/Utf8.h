@@ -1,0 +1,16 @@
+// UTF-8 decoding to code points (ill-formed sequences become U+FFFD) and encoding back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dovrel {
+
+// Decodes `bytes`; each maximal ill-formed subpart becomes one U+FFFD, as the Encoding
+// Standard's UTF-8 decoder does. Surrogate code points never come out.
+std::u32string decodeUtf8(std::string_view bytes);
+
+void appendUtf8(std::string& out, char32_t codePoint);
+std::string encodeUtf8(std::u32string_view codePoints);
+
+} // namespace dovrel
