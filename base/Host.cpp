@@ -89,14 +89,16 @@ std::optional<std::uint64_t> parseIpv4Number(std::u32string_view input) {
 }
 
 bool endsInANumber(std::u32string_view input) {
-    auto parts = splitOnDots(input);
-    if (parts.back().empty()) {
-        if (parts.size() == 1) {
+    // The last label, ignoring one trailing dot.
+    std::u32string_view rest = input;
+    if (!rest.empty() && rest.back() == '.') {
+        if (rest.size() == 1) {
             return false;
         }
-        parts.pop_back();
+        rest.remove_suffix(1);
     }
-    std::u32string_view last = parts.back();
+    const std::size_t dot = rest.rfind(U'.');
+    std::u32string_view last = dot == std::u32string_view::npos ? rest : rest.substr(dot + 1);
     if (!last.empty() && std::ranges::all_of(last, isAsciiDigit)) {
         return true;
     }
@@ -424,7 +426,10 @@ Result<std::string> parseHost(std::u32string_view input, bool isOpaque) {
         }
         return out;
     }
-    const std::u32string domain = decodeUtf8(percentDecode(encodeUtf8(input)));
+    const bool plain =
+        std::ranges::none_of(input, [](char32_t c) { return c >= 0x80 || c == '%'; });
+    const std::u32string domain =
+        plain ? std::u32string(input) : decodeUtf8(percentDecode(encodeUtf8(input)));
     auto ascii = domainToAscii(domain);
     if (!ascii) {
         return ascii;

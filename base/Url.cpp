@@ -77,6 +77,16 @@ std::u32string trimAndStripTabsAndNewlines(std::u32string input, bool trim) {
 
 } // namespace
 
+bool sameSchemeHostAndPort(const Url& url, const Url& base) {
+    return url.scheme() == base.scheme() && url.hasHost() == base.hasHost() &&
+           url.hostname() == base.hostname() && url.portNumber() == base.portNumber();
+}
+
+bool sameSchemeAndHost(const Url& url, const Url& other) {
+    return url.scheme() == other.scheme() && url.hasHost() == other.hasHost() &&
+           url.hostname() == other.hostname();
+}
+
 bool isSpecialScheme(std::string_view scheme) {
     return std::ranges::any_of(kSpecialSchemes,
                                [&](const SchemePort& s) { return s.scheme == scheme; });
@@ -112,7 +122,7 @@ private:
         auto rest = remaining();
         return !rest.empty() && rest.front() == c;
     }
-    bool special() const { return isSpecialScheme(url_.scheme_); }
+    bool special() const { return special_; }
     bool includesCredentials() const { return !url_.username_.empty() || !url_.password_.empty(); }
     void shortenPath() {
         auto& path = url_.path_;
@@ -124,8 +134,8 @@ private:
         }
     }
 
-    // Each returns: nothing to go on, or a final result (success or failure) to return.
-    using Step = std::optional<Result<void>>;
+    // What a state tells the loop: go on, stop with success, or stop with `error_`.
+    enum class Step { Next, Done, Fail };
     Step schemeStart(char32_t c);
     Step scheme(char32_t c);
     Step noScheme(char32_t c);
@@ -142,8 +152,15 @@ private:
     Step opaquePath(char32_t c);
     Step query(char32_t c);
 
-    static Step done() { return Result<void>{}; }
-    static Step failure(std::string why) { return Result<void>(fail(std::move(why))); }
+    static Step done() { return Step::Done; }
+    Step failure(std::string why) {
+        error_ = std::move(why);
+        return Step::Fail;
+    }
+    void setScheme(std::string scheme) {
+        url_.scheme_ = std::move(scheme);
+        special_ = isSpecialScheme(url_.scheme_);
+    }
 
     std::u32string input_;
     const Url* base_;
@@ -156,12 +173,15 @@ private:
     bool insideBrackets_ = false;
     bool passwordTokenSeen_ = false;
     bool startOver_ = false;
+    bool special_ = false; // whether url_'s scheme is special, kept with the scheme
+    std::string error_;
 };
 
 Result<void> UrlParser::run() {
+    special_ = isSpecialScheme(url_.scheme_);
     for (pointer_ = 0;; ++pointer_) {
         const char32_t c = at(pointer_);
-        Step step;
+        Step step = Step::Next;
         switch (state_) {
         case State::SchemeStart:
             step = schemeStart(c);
@@ -246,8 +266,11 @@ Result<void> UrlParser::run() {
             }
             break;
         }
-        if (step) {
-            return *step;
+        if (step == Step::Done) {
+            return {};
+        }
+        if (step == Step::Fail) {
+            return fail(std::move(error_));
         }
         if (startOver_) {
             startOver_ = false;
@@ -270,13 +293,13 @@ UrlParser::Step UrlParser::schemeStart(char32_t c) {
     } else {
         return failure("invalid scheme");
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::scheme(char32_t c) {
     if (isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
         buffer_.push_back(asciiLower(c));
-        return std::nullopt;
+        return Step::Next;
     }
     if (c == ':') {
         const std::string newScheme(buffer_.begin(), buffer_.end());
@@ -291,7 +314,7 @@ UrlParser::Step UrlParser::scheme(char32_t c) {
                 return done();
             }
         }
-        url_.scheme_ = newScheme;
+        setScheme(newScheme);
         if (override_) {
             if (url_.port_ && url_.port_ == defaultPort(url_.scheme_)) {
                 url_.port_.reset();
@@ -312,13 +335,13 @@ UrlParser::Step UrlParser::scheme(char32_t c) {
             url_.opaquePath_ = std::string();
             state_ = State::OpaquePath;
         }
-        return std::nullopt;
+        return Step::Next;
     }
     if (!override_) {
         buffer_.clear();
         state_ = State::NoScheme;
         startOver_ = true;
-        return std::nullopt;
+        return Step::Next;
     }
     return failure("invalid scheme");
 }
@@ -328,7 +351,7 @@ UrlParser::Step UrlParser::noScheme(char32_t c) {
         return failure("relative URL without a usable base");
     }
     if (base_->opaquePath_ && c == '#') {
-        url_.scheme_ = base_->scheme_;
+        setScheme(base_->scheme_);
         url_.opaquePath_ = base_->opaquePath_;
         url_.query_ = base_->query_;
         url_.fragment_ = std::string();
@@ -340,14 +363,14 @@ UrlParser::Step UrlParser::noScheme(char32_t c) {
         state_ = State::File;
         --pointer_;
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::relative(char32_t c) {
-    url_.scheme_ = base_->scheme_;
+    setScheme(base_->scheme_);
     if (c == '/' || (special() && c == '\\')) {
         state_ = State::RelativeSlash;
-        return std::nullopt;
+        return Step::Next;
     }
     url_.username_ = base_->username_;
     url_.password_ = base_->password_;
@@ -367,7 +390,7 @@ UrlParser::Step UrlParser::relative(char32_t c) {
         state_ = State::Path;
         --pointer_;
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::relativeSlash(char32_t c) {
@@ -383,7 +406,7 @@ UrlParser::Step UrlParser::relativeSlash(char32_t c) {
         state_ = State::Path;
         --pointer_;
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::authority(char32_t c) {
@@ -411,7 +434,7 @@ UrlParser::Step UrlParser::authority(char32_t c) {
     } else {
         buffer_.push_back(c);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::host(char32_t c) {
@@ -427,7 +450,7 @@ UrlParser::Step UrlParser::host(char32_t c) {
         }
         auto parsed = parseHost(buffer_, !special());
         if (!parsed) {
-            return Result<void>(std::unexpected(parsed.error()));
+            return failure(parsed.error().description);
         }
         url_.host_ = std::move(*parsed);
         buffer_.clear();
@@ -442,7 +465,7 @@ UrlParser::Step UrlParser::host(char32_t c) {
         }
         auto parsed = parseHost(buffer_, !special());
         if (!parsed) {
-            return Result<void>(std::unexpected(parsed.error()));
+            return failure(parsed.error().description);
         }
         url_.host_ = std::move(*parsed);
         buffer_.clear();
@@ -458,13 +481,13 @@ UrlParser::Step UrlParser::host(char32_t c) {
         }
         buffer_.push_back(c);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::port(char32_t c) {
     if (isAsciiDigit(c)) {
         buffer_.push_back(c);
-        return std::nullopt;
+        return Step::Next;
     }
     if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\') || override_) {
         if (!buffer_.empty()) {
@@ -489,13 +512,13 @@ UrlParser::Step UrlParser::port(char32_t c) {
         }
         state_ = State::PathStart;
         --pointer_;
-        return std::nullopt;
+        return Step::Next;
     }
     return failure("invalid port");
 }
 
 UrlParser::Step UrlParser::file(char32_t c) {
-    url_.scheme_ = "file";
+    setScheme("file");
     url_.host_ = std::string();
     if (c == '/' || c == '\\') {
         state_ = State::FileSlash;
@@ -523,13 +546,13 @@ UrlParser::Step UrlParser::file(char32_t c) {
         state_ = State::Path;
         --pointer_;
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::fileSlash(char32_t c) {
     if (c == '/' || c == '\\') {
         state_ = State::FileHost;
-        return std::nullopt;
+        return Step::Next;
     }
     if (base_ != nullptr && base_->scheme_ == "file") {
         url_.host_ = base_->host_;
@@ -540,7 +563,7 @@ UrlParser::Step UrlParser::fileSlash(char32_t c) {
     }
     state_ = State::Path;
     --pointer_;
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::fileHost(char32_t c) {
@@ -557,7 +580,7 @@ UrlParser::Step UrlParser::fileHost(char32_t c) {
         } else {
             auto parsed = parseHost(buffer_, !special());
             if (!parsed) {
-                return Result<void>(std::unexpected(parsed.error()));
+                return failure(parsed.error().description);
             }
             url_.host_ = *parsed == "localhost" ? std::string() : std::move(*parsed);
             if (override_) {
@@ -569,7 +592,7 @@ UrlParser::Step UrlParser::fileHost(char32_t c) {
     } else {
         buffer_.push_back(c);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::pathStart(char32_t c) {
@@ -592,7 +615,7 @@ UrlParser::Step UrlParser::pathStart(char32_t c) {
     } else if (override_ && !url_.host_) {
         url_.path_.emplace_back();
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::path(char32_t c) {
@@ -626,7 +649,7 @@ UrlParser::Step UrlParser::path(char32_t c) {
     } else {
         buffer_.push_back(c);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::opaquePath(char32_t c) {
@@ -642,7 +665,7 @@ UrlParser::Step UrlParser::opaquePath(char32_t c) {
     } else if (c != kEof) {
         appendPercentEncoded(*url_.opaquePath_, c, PercentEncodeSet::C0Control);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 UrlParser::Step UrlParser::query(char32_t c) {
@@ -662,7 +685,7 @@ UrlParser::Step UrlParser::query(char32_t c) {
     } else {
         buffer_.push_back(c);
     }
-    return std::nullopt;
+    return Step::Next;
 }
 
 // --- Url ------------------------------------------------------------------------------------

@@ -75,6 +75,10 @@ public:
     void setPassword(std::string_view value);
     void setScheme(std::string scheme) { scheme_ = std::move(scheme); }
     void setOpaquePath(std::string path) { opaquePath_ = std::move(path); }
+    void clearPath() {
+        path_.clear();
+        opaquePath_.reset();
+    }
 
     friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
@@ -91,6 +95,11 @@ private:
     std::optional<std::string> query_;
     std::optional<std::string> fragment_;
 };
+
+// Same scheme, host and port: `url` can be written relative to `base` without an authority.
+bool sameSchemeHostAndPort(const Url& url, const Url& base);
+// Same scheme and host (domain), whatever the ports.
+bool sameSchemeAndHost(const Url& url, const Url& other);
 
 // The default port of a special scheme, if it has one.
 std::optional<std::uint16_t> defaultPort(std::string_view scheme);

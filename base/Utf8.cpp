@@ -1,10 +1,16 @@
 // UTF-8 per the Encoding Standard's decoder.
 #include "base/Utf8.h"
 
+#include <algorithm>
+
 namespace dovrel {
 
 std::u32string decodeUtf8(std::string_view bytes) {
     std::u32string out;
+    if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; })) {
+        out.assign(bytes.begin(), bytes.end()); // ASCII: one code point per byte
+        return out;
+    }
     out.reserve(bytes.size());
     std::size_t i = 0;
     const std::size_t n = bytes.size();

@@ -9,7 +9,7 @@ packages=(
     g++ cmake make pkg-config
     # libraries
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev
-    nlohmann-json3-dev libidn2-dev libpng-dev
+    nlohmann-json3-dev libicu-dev libpng-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # real-window test peers
