@@ -85,6 +85,11 @@ Result<AppContext> buildAppContextFor(std::string_view webHost,
                                             .description = "Dovrel desktop app",
                                             .packageName = "dovrel-desktop"};
     parts.bridgePattern = BridgePattern::Brownfield;
+    auto rules = AccessRules::forWebHost(webHost);
+    if (!rules) {
+        return std::unexpected(rules.error());
+    }
+    parts.accessRules = std::move(*rules);
     parts.globalApiScripts = std::vector<std::string_view>{embedded::kGlobalApiCoreScript,
                                                            embedded::kGlobalApiNotificationScript};
     if (!devCertificatePem.empty()) {

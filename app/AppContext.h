@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,7 +34,7 @@ struct AppContextParts {
     std::optional<std::vector<std::uint8_t>> applicationIcon;
     PackageIdentity packageIdentity;
     BridgePattern bridgePattern = BridgePattern::Brownfield;
-    AccessRules accessRules;
+    std::shared_ptr<const AccessRules> accessRules = std::make_shared<const AccessRules>();
     std::optional<std::vector<std::string_view>> globalApiScripts;
     // Certificates accepted for one host each beyond the system's trust (development builds).
     std::vector<std::pair<std::string, std::string>> trustedCertificates; // host, PEM
@@ -49,7 +50,7 @@ public:
     const std::optional<std::vector<std::uint8_t>>& applicationIcon() const {
         return parts_.applicationIcon;
     }
-    const AccessRules& accessRules() const { return parts_.accessRules; }
+    const AccessRules& accessRules() const { return *parts_.accessRules; }
     BridgePattern bridgePattern() const { return parts_.bridgePattern; }
     const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
         return parts_.globalApiScripts;

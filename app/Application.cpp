@@ -1,6 +1,12 @@
 // The application core's lifecycle: built -> launched -> ready -> exiting.
 #include "app/Application.h"
 
+#include "base/Utf8.h"
+#include "bridge/SchemeCarrier.h"
+#include "bridge/ScriptMessageCarrier.h"
+
+#include <variant>
+
 namespace dovrel {
 
 Application::Application(const Platform& platform, ProcessControl& process,
@@ -16,6 +22,14 @@ Result<void> Application::finishBuilding() {
     if (auto done = services_.runSetup(); !done) {
         return done;
     }
+    // Pages are classified against the start page when the frontend is a URL.
+    std::optional<Url> base;
+    if (const auto* url = std::get_if<Url>(&context_->settings().frontendUrl)) {
+        base = *url;
+    }
+    dispatcher_ = std::make_unique<Dispatcher>(
+        invokeKey_, context_->accessRules(), OriginClassifier(std::move(base)), services_, *this,
+        [this](std::string_view line) { process_.writeError(line); });
     state_ = AppState::Built;
     return {};
 }
@@ -148,17 +162,55 @@ void Application::exitProcessing() {
     }
 }
 
-void Application::onSchemeRequest(NativeWebView&, SchemeRequest,
+void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
                                   std::unique_ptr<SchemeResponder> responder) {
-    // The bridge transport is not attached yet: refuse rather than leave the page waiting.
-    responder->respond(SchemeResponse{
-        .status = 501,
-        .headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", "*"}},
-        .body = {}});
+    if (request.url.starts_with("shell:")) {
+        // The application's own scheme: no asset is compiled in, so every lookup misses.
+        const std::string path = normalizedAssetPath(request.url);
+        std::string allowOrigin = "null";
+        if (const auto* start = std::get_if<Url>(&context_->settings().frontendUrl)) {
+            allowOrigin = start->origin();
+        }
+        responder->respond(assetNotFoundAnswer(path, allowOrigin));
+        return;
+    }
+    const std::string label = view.label();
+    auto received = receiveIpcRequest(request, label, windows_.contains(label));
+    if (auto* answer = std::get_if<SchemeResponse>(&received)) {
+        responder->respond(std::move(*answer));
+        return;
+    }
+    std::shared_ptr<SchemeResponder> http = std::move(responder);
+    BridgeResponder bridge(platform_.eventLoop, [http](BridgeResponse response) {
+        http->respond(schemeAnswer(response));
+    });
+    dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
 }
 
-void Application::onScriptMessage(NativeWebView&, std::string, std::string) {
-    // Script messages are ignored until the bridge transport is attached.
+void Application::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) {
+    // Only well-formed text from a readable page address is a bridge message.
+    if (!isValidUtf8(body)) {
+        return;
+    }
+    auto frame = Url::parse(frameUrl);
+    if (!frame) {
+        return;
+    }
+    const std::string label = view.label();
+    auto request = decodeScriptMessage(body, *frame, label);
+    if (!request) {
+        view.evaluateScript(consoleErrorScript(request.error().description));
+        return;
+    }
+    const std::uint32_t callback = request->callback;
+    const std::uint32_t error = request->error;
+    BridgeResponder bridge(platform_.eventLoop, [this, label, callback, error](BridgeResponse r) {
+        // The web view may have gone while the command ran.
+        if (NativeWebView* target = webview(label)) {
+            target->evaluateScript(callbackScript(r, callback, error));
+        }
+    });
+    dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
 }
 
 } // namespace dovrel

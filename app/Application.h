@@ -5,6 +5,8 @@
 #include "app/AppContext.h"
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
+#include "bridge/CommandCall.h"
+#include "bridge/Dispatcher.h"
 #include "bridge/ResourceStore.h"
 #include "bridge/ServiceList.h"
 #include "platform/Platform.h"
@@ -20,7 +22,10 @@ namespace dovrel {
 
 enum class AppState { Starting, Built, Launched, Ready, Exiting };
 
-class Application final : public EventLoopHandler, WindowObserver, WebViewObserver {
+class Application final : public EventLoopHandler,
+                          public CallEnvironment,
+                          WindowObserver,
+                          WebViewObserver {
 public:
     Application(const Platform& platform, ProcessControl& process,
                 std::shared_ptr<const AppContext> context, ServiceList services,
@@ -31,15 +36,17 @@ public:
     Application& operator=(const Application&) = delete;
 
     AppState state() const { return state_; }
-    const AppContext& context() const { return *context_; }
+    const AppContext& context() const override { return *context_; }
     const ServiceList& services() const { return services_; }
     const std::string& invokeKey() const { return invokeKey_; }
     const std::string& bridgeScript() const { return bridgeScript_; }
     ResourceStore& resources() { return resources_; }
+    ResourceStore& applicationResources() override { return resources_; }
 
     // Adds a service while the application is being built (same-name entries are replaced).
     void registerService(Service service) { services_.registerService(std::move(service)); }
-    // Runs each service's setup step; on success the application is built.
+    // Runs each service's setup step and attaches the bridge; on success the application is
+    // built.
     Result<void> finishBuilding();
 
     // Runs the event loop until the application ends, then ends the process.
@@ -50,8 +57,8 @@ public:
 
     NativeWindow* window(const std::string& label) const;
     NativeWebView* webview(const std::string& label) const;
-    ResourceStore* windowResources(const std::string& label);
-    ResourceStore* webviewResources(const std::string& label);
+    ResourceStore* windowResources(const std::string& label) override;
+    ResourceStore* webviewResources(const std::string& label) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.
@@ -96,6 +103,7 @@ private:
     // Windows destroyed from inside a native callback, released at the next safe point.
     std::vector<std::unique_ptr<WindowEntry>> retired_;
     std::vector<std::function<void()>> exitListeners_;
+    std::unique_ptr<Dispatcher> dispatcher_;
 };
 
 } // namespace dovrel

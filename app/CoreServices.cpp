@@ -1,6 +1,9 @@
-// Registers the core services. Each is a named entry whose commands are added with its plugin;
-// until then it takes no call, and the dispatcher answers such calls as not found.
+// Registers the core services. The ones whose commands are not built yet are named entries that
+// take no call, which the dispatcher answers as not found.
 #include "app/CoreServices.h"
+
+#include "commands/AppCommands.h"
+#include "commands/ResourcesCommands.h"
 
 namespace dovrel {
 namespace {
@@ -9,17 +12,26 @@ Service namedService(std::string_view name) {
     return Service{.name = std::string(name),
                    .pageScript = std::nullopt,
                    .setup = nullptr,
-                   .handle = [](const CommandCall&) {
+                   .handle = [](CommandCall&) {
                        return false;
                    }};
 }
 
 } // namespace
 
-std::vector<Service> coreServices() {
+std::vector<Service> coreServices(const AppContext& context, const OsProfile& os,
+                                  PathEnvironment paths) {
     std::vector<Service> services;
     for (std::string_view name : kCoreServiceOrder) {
-        services.push_back(namedService(name));
+        if (name == "path") {
+            services.push_back(makePathService(os, std::move(paths)));
+        } else if (name == "app") {
+            services.push_back(makeAppService(context));
+        } else if (name == "resources") {
+            services.push_back(makeResourcesService());
+        } else {
+            services.push_back(namedService(name));
+        }
     }
     services.push_back(namedService(kChannelServiceName));
     return services;

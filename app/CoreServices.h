@@ -2,6 +2,8 @@
 #pragma once
 
 #include "bridge/ServiceList.h"
+#include "commands/PathCommands.h"
+#include "platform/OsProfile.h"
 
 #include <string_view>
 #include <vector>
@@ -14,7 +16,10 @@ inline constexpr std::string_view kCoreServiceOrder[] = {"path", "event",     "w
 // The service that serves parked channel data; registered after the core services.
 inline constexpr std::string_view kChannelServiceName = "__SHELL_CHANNEL__";
 
+class AppContext;
+
 // The core services followed by the channel service, in registration order.
-std::vector<Service> coreServices();
+std::vector<Service> coreServices(const AppContext& context, const OsProfile& os,
+                                  PathEnvironment paths);
 
 } // namespace dovrel

@@ -59,7 +59,8 @@ void runApplication(StartupEnvironment& env) {
     // 6.2 The application core; 6.4 the core services, then the channel service.
     Application app(env.platform, process, std::move(context), std::move(services),
                     std::move(*invokeKey), std::move(bridgeScript));
-    for (Service& service : coreServices()) {
+    for (Service& service :
+         coreServices(app.context(), env.platform.os, env.pathEnvironment(app.context()))) {
         app.registerService(std::move(service));
     }
 

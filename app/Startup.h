@@ -6,6 +6,7 @@
 #include "app/InvokeKey.h"
 #include "app/ProcessControl.h"
 #include "base/DedicatedThread.h"
+#include "commands/PathCommands.h"
 #include "platform/Platform.h"
 
 #include <cstddef>
@@ -27,6 +28,11 @@ struct StartupEnvironment {
     std::function<Result<AppContext>()> buildContext = [] {
         return buildAppContext();
     };
+    // The environment path commands resolve directories from.
+    std::function<PathEnvironment(const AppContext&)> pathEnvironment =
+        [](const AppContext& context) {
+            return systemPathEnvironment(context.settings().bundleIdentifier);
+        };
     // Called once the application is built, before the event loop runs.
     std::function<void(Application&)> onBuilt = nullptr;
 };

@@ -917,9 +917,11 @@ bool UrlPattern::Compiled::matches(std::string_view input) const {
 
 bool UrlPattern::test(std::string_view url) const {
     auto parsed = Url::parse(url);
-    if (!parsed) {
-        return false;
-    }
+    return parsed && test(*parsed);
+}
+
+bool UrlPattern::test(const Url& url) const {
+    const Url* parsed = &url;
     auto at = [this](C c) -> const Compiled& {
         return components_[std::size_t(c)];
     };

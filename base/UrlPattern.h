@@ -14,6 +14,8 @@
 
 namespace dovrel {
 
+class Url;
+
 enum class UrlPatternComponent {
     Protocol,
     Username,
@@ -86,6 +88,7 @@ public:
     // itself is malformed as a call (an init record together with a base URL string).
     Result<std::optional<UrlPatternResult>> exec(const UrlPatternInput& input) const;
     bool test(std::string_view url) const;
+    bool test(const Url& url) const;
 
     struct Compiled {
         enum class Kind { Exact, Anything, PrefixThenAnything, Expression };

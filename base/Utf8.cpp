@@ -70,6 +70,17 @@ std::u32string decodeUtf8(std::string_view bytes) {
     return out;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char b) { return (b & 0x80) == 0; })) {
+        return true;
+    }
+    const std::u32string decoded = decodeUtf8(bytes);
+    if (decoded.find(U'\uFFFD') == std::u32string::npos) {
+        return true;
+    }
+    return encodeUtf8(decoded) == bytes; // U+FFFD written out in the input itself
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));

@@ -10,6 +10,9 @@ namespace dovrel {
 // Standard's UTF-8 decoder does. Surrogate code points never come out.
 std::u32string decodeUtf8(std::string_view bytes);
 
+// Whether `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
+bool isValidUtf8(std::string_view bytes);
+
 void appendUtf8(std::string& out, char32_t codePoint);
 std::string encodeUtf8(std::u32string_view codePoints);
 

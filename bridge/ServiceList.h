@@ -17,7 +17,7 @@ struct Service {
         std::nullopt;                              // installed in every page, in registration order
     std::function<Result<void>()> setup = nullptr; // initialisation step, run once after building
     // Handles a call addressed to this service; false when the service has no such command.
-    std::function<bool(const CommandCall&)> handle = nullptr;
+    std::function<bool(CommandCall&)> handle = nullptr;
 };
 
 class ServiceList {

@@ -18,7 +18,7 @@ Service makeNotificationService() {
         .name = std::string(kNotificationServiceName),
         .pageScript = prepareNotificationScript(embedded::kNotificationPolyfillScript, false),
         .setup = nullptr,
-        .handle = [](const CommandCall&) { return false; },
+        .handle = [](CommandCall&) { return false; },
     };
 }
 

@@ -1,0 +1,54 @@
+// One page-to-native call and its answer.
+#pragma once
+
+#include "base/Url.h"
+#include "platform/NativeWebView.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace dovrel {
+
+using Bytes = std::vector<std::uint8_t>;
+// A command's arguments: a JSON value, or raw bytes (octet-stream requests).
+using Payload = std::variant<nlohmann::json, Bytes>;
+
+struct BridgeRequest {
+    std::string command;
+    std::uint32_t callback = 0;
+    std::uint32_t error = 0;
+    Url origin;
+    Payload body;
+    HttpHeaders headers;
+    std::string invokeKey;
+    std::string webview; // label of the web view that sent it
+};
+
+struct BridgeResponse {
+    enum class Kind { OkJson, OkRaw, Error };
+    Kind kind = Kind::OkJson;
+    std::string json;     // OkJson: serialised JSON text
+    Bytes bytes;          // OkRaw
+    nlohmann::json error; // Error: most often a string holding the message
+
+    static BridgeResponse ok(const nlohmann::json& value) {
+        return {Kind::OkJson,
+                value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                {},
+                nullptr};
+    }
+    static BridgeResponse okJsonText(std::string text) {
+        return {Kind::OkJson, std::move(text), {}, nullptr};
+    }
+    static BridgeResponse okRaw(Bytes bytes) {
+        return {Kind::OkRaw, {}, std::move(bytes), nullptr};
+    }
+    static BridgeResponse fail(nlohmann::json error) {
+        return {Kind::Error, {}, {}, std::move(error)};
+    }
+};
+
+} // namespace dovrel

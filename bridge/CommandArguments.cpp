@@ -1,0 +1,43 @@
+// Argument lookup and the invalid-args wrapper.
+#include "bridge/CommandArguments.h"
+
+namespace dovrel {
+
+void CommandCall::respond(Result<nlohmann::json> result) {
+    if (result) {
+        responder.respond(BridgeResponse::ok(*result));
+    } else {
+        responder.respond(BridgeResponse::fail(result.error().description));
+    }
+}
+
+namespace detail {
+
+Error invalidArgs(std::string_view key, std::string_view command, const Error& inner) {
+    return Error{"invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+                 "`: " + inner.description};
+}
+
+Result<const nlohmann::json*> lookupArgument(const CommandCall& call, std::string_view key,
+                                             bool optional) {
+    if (key.empty()) {
+        if (optional) {
+            return nullptr;
+        }
+        return fail("command " + call.command +
+                    " has an argument with no name with a non-optional value");
+    }
+    const auto* payload = std::get_if<nlohmann::json>(&call.payload);
+    if (payload == nullptr) {
+        return fail("command " + call.command + " expected a value for key " + std::string(key) +
+                    " but the IPC call used a bytes payload");
+    }
+    if (!payload->is_object()) {
+        return nullptr;
+    }
+    auto it = payload->find(key);
+    return it == payload->end() ? nullptr : &*it;
+}
+
+} // namespace detail
+} // namespace dovrel

@@ -1,0 +1,66 @@
+// Reading a command's arguments from the call's payload, with the bridge's argument errors.
+#pragma once
+
+#include "base/JsonDecode.h"
+#include "bridge/CommandCall.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dovrel {
+
+namespace detail {
+
+// "invalid args `{key}` for command `{command}`: {inner}"
+Error invalidArgs(std::string_view key, std::string_view command, const Error& inner);
+
+// The member for `key`, or nothing; an error for a bytes payload or an unnamed argument.
+Result<const nlohmann::json*> lookupArgument(const CommandCall& call, std::string_view key,
+                                             bool optional);
+
+} // namespace detail
+
+// A required argument: the payload member `key` decoded by `decode`.
+template <typename T, typename Decode>
+Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& decode) {
+    auto member = detail::lookupArgument(call, key, false);
+    if (!member) {
+        return std::unexpected(detail::invalidArgs(key, call.command, member.error()));
+    }
+    if (*member == nullptr) {
+        return std::unexpected(detail::invalidArgs(
+            key, call.command,
+            Error{"command " + call.command + " missing required key " + std::string(key)}));
+    }
+    Result<T> decoded = decode(**member);
+    if (!decoded) {
+        return std::unexpected(detail::invalidArgs(key, call.command, decoded.error()));
+    }
+    return decoded;
+}
+
+// A required argument: the payload member `key` decoded as T.
+template <typename T>
+Result<T> argument(const CommandCall& call, std::string_view key) {
+    return argumentWith<T>(call, key, json::Decoder<T>::decode);
+}
+
+// An optional argument: absent, or JSON null, is nothing.
+template <typename T>
+Result<std::optional<T>> optionalArgument(const CommandCall& call, std::string_view key) {
+    auto member = detail::lookupArgument(call, key, true);
+    if (!member) {
+        return std::unexpected(detail::invalidArgs(key, call.command, member.error()));
+    }
+    if (*member == nullptr || (*member)->is_null()) {
+        return std::optional<T>();
+    }
+    auto decoded = json::Decoder<T>::decode(**member);
+    if (!decoded) {
+        return std::unexpected(detail::invalidArgs(key, call.command, decoded.error()));
+    }
+    return std::optional<T>(std::move(*decoded));
+}
+
+} // namespace dovrel

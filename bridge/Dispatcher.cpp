@@ -1,0 +1,87 @@
+// Dispatch: key, origin, grants, split, gate, route.
+#include "bridge/Dispatcher.h"
+
+namespace dovrel {
+
+CommandAddress splitCommand(std::string_view command) {
+    constexpr std::string_view kPrefix = "plugin:";
+    if (!command.starts_with(kPrefix)) {
+        return {false, {}, std::string(command)};
+    }
+    std::string_view rest = command.substr(kPrefix.size());
+    const std::size_t bar = rest.find('|');
+    if (bar == std::string_view::npos) {
+        return {true, std::string(rest), {}};
+    }
+    std::string_view name = rest.substr(bar + 1);
+    return {true, std::string(rest.substr(0, bar)), std::string(name.substr(0, name.find('|')))};
+}
+
+bool constantTimeEquals(std::string_view a, std::string_view b) {
+    unsigned difference = a.size() == b.size() ? 0u : 1u;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const unsigned char x = a.empty() ? 0 : static_cast<unsigned char>(a[i % a.size()]);
+        difference |= x ^ static_cast<unsigned char>(b[i]);
+    }
+    return difference == 0;
+}
+
+Dispatcher::Dispatcher(std::string invokeKey, const AccessRules& rules, OriginClassifier classifier,
+                       const ServiceList& services, CallEnvironment& environment, ErrorLog log)
+    : invokeKey_(std::move(invokeKey)), rules_(rules), classifier_(std::move(classifier)),
+      services_(services), environment_(environment), log_(std::move(log)) {}
+
+void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
+                          const std::string& window) {
+    // 1. Only pages of this launch hold the key; anything else gets no answer at all.
+    if (!constantTimeEquals(request.invokeKey, invokeKey_)) {
+        log_("dovrel: dropped a bridge request that carried a wrong invoke key");
+        return;
+    }
+    // 2-3. Origin and grants; the rules take their lock inside resolve.
+    const CallOrigin origin = classifier_.classify(request.origin);
+    auto grants = rules_.resolve(request.command, window, request.webview, origin);
+
+    // 4. Split.
+    CommandAddress address = splitCommand(request.command);
+
+    CommandCall call{.plugin = address.plugin,
+                     .command = address.command,
+                     .payload = std::move(request.body),
+                     .headers = std::move(request.headers),
+                     .origin = std::move(request.origin),
+                     .webviewLabel = std::move(request.webview),
+                     .windowLabel = window,
+                     .grants = std::nullopt,
+                     .responder = std::move(responder),
+                     .environment = &environment_};
+
+    // 5. Gate.
+    const bool localApplicationCommand = !address.isPlugin &&
+                                         origin.kind == CallOrigin::Kind::Local &&
+                                         !rules_.hasApplicationRules();
+    if (!localApplicationCommand) {
+        if (request.command != kChannelFetchCommand && !grants) {
+            call.responder.respond(
+                BridgeResponse::fail("Command " + request.command + " not allowed by ACL"));
+            return;
+        }
+        call.grants = std::move(grants);
+    }
+
+    // 6. Route. The program has no application commands: its handler takes none.
+    if (!address.isPlugin) {
+        call.responder.respond(BridgeResponse::fail("Command " + address.command + " not found"));
+        return;
+    }
+    const Service* service = services_.find(address.plugin);
+    if (service == nullptr) {
+        call.responder.respond(BridgeResponse::fail("plugin " + address.plugin + " not found"));
+        return;
+    }
+    if (!service->handle || !service->handle(call)) {
+        call.responder.respond(BridgeResponse::fail("Command " + address.command + " not found"));
+    }
+}
+
+} // namespace dovrel

@@ -1,0 +1,364 @@
+// Custom-scheme requests, decoded in the stated order with the stated messages.
+#include "bridge/SchemeCarrier.h"
+
+#include "base/PercentEncoding.h"
+#include "base/Url.h"
+#include "base/Utf8.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace dovrel {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::ranges::transform(out, out.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    });
+    return out;
+}
+
+const std::string* header(const HttpHeaders& headers, std::string_view name) {
+    for (const auto& [n, v] : headers) {
+        if (n.size() == name.size() && lower(n) == lower(name)) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+bool printable(std::string_view value) {
+    return std::ranges::all_of(value, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == '\t' || (b >= 0x20 && b <= 0x7E);
+    });
+}
+
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+struct MediaType {
+    std::string essence; // lower-case type/subtype
+    bool hasParameters = false;
+};
+
+// type "/" subtype *( OWS ";" OWS name "=" ( token / quoted-string ) )
+std::optional<MediaType> parseMediaType(std::string_view text) {
+    text = trim(text);
+    std::size_t i = 0;
+    auto token = [&] {
+        const std::size_t start = i;
+        while (i < text.size() && isTokenChar(text[i])) {
+            ++i;
+        }
+        return text.substr(start, i - start);
+    };
+    const std::string_view type = token();
+    if (type.empty() || i >= text.size() || text[i] != '/') {
+        return std::nullopt;
+    }
+    ++i;
+    const std::string_view subtype = token();
+    if (subtype.empty()) {
+        return std::nullopt;
+    }
+    MediaType media{lower(type) + "/" + lower(subtype), false};
+    while (true) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+            ++i;
+        }
+        if (i == text.size()) {
+            return media;
+        }
+        if (text[i] != ';') {
+            return std::nullopt;
+        }
+        ++i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+            ++i;
+        }
+        if (token().empty() || i >= text.size() || text[i] != '=') {
+            return std::nullopt;
+        }
+        ++i;
+        if (i < text.size() && text[i] == '"') {
+            ++i;
+            while (i < text.size() && text[i] != '"') {
+                i += text[i] == '\\' ? 2 : 1;
+            }
+            if (i >= text.size()) {
+                return std::nullopt;
+            }
+            ++i;
+        } else if (token().empty()) {
+            return std::nullopt;
+        }
+        media.hasParameters = true;
+    }
+}
+
+// An unsigned 32-bit decimal with at most one leading "+".
+std::optional<std::uint32_t> parseCallbackId(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+Result<std::uint32_t> callbackHeader(const HttpHeaders& headers, std::string_view name) {
+    const std::string* value = header(headers, name);
+    if (value == nullptr) {
+        return fail("missing " + std::string(name) + " header");
+    }
+    if (!printable(*value)) {
+        return fail(std::string(name) + " header value must be a string");
+    }
+    auto id = parseCallbackId(*value);
+    if (!id) {
+        return fail(std::string(name) + " header value must be a numeric string");
+    }
+    return *id;
+}
+
+// JSON nests at most this deep, so that no body can exhaust the stack of a later reader.
+constexpr int kMaxJsonDepth = 128;
+
+Result<nlohmann::json> parseJsonBody(const Bytes& body) {
+    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+    if (text.empty()) {
+        return nlohmann::json::object();
+    }
+    int depth = 0;
+    bool inString = false;
+    std::size_t line = 1;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        ++column;
+        if (c == '\n') {
+            ++line;
+            column = 0;
+        }
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+                ++column;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) {
+                return fail("recursion limit exceeded at line " + std::to_string(line) +
+                            " column " + std::to_string(column));
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        std::string message = error.what();
+        if (auto at = message.find("] "); at != std::string::npos) {
+            message.erase(0, at + 2); // drop the library's "[json.exception...]" tag
+        }
+        return fail(message);
+    }
+}
+
+} // namespace
+
+void addCorsHeaders(SchemeResponse& response) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    response.headers.emplace_back("Access-Control-Expose-Headers", "Shell-Response");
+}
+
+SchemeResponse plainTextAnswer(int status, std::string body) {
+    SchemeResponse response{
+        status, {{"Content-Type", "text/plain"}}, Bytes(body.begin(), body.end())};
+    addCorsHeaders(response);
+    return response;
+}
+
+Result<BridgeRequest> decodeSchemeRequest(const SchemeRequest& request,
+                                          const std::string& webviewLabel) {
+    BridgeRequest out;
+    out.webview = webviewLabel;
+    out.headers = request.headers;
+
+    // Command: the path without its leading "/", percent-decoded, read as UTF-8.
+    std::string path;
+    if (auto url = Url::parse(request.url)) {
+        path = url->pathname();
+    } else {
+        path = request.url;
+    }
+    if (!path.empty() && path[0] == '/') {
+        path.erase(0, 1);
+    }
+    out.command = encodeUtf8(decodeUtf8(percentDecode(path)));
+
+    // Media type. An unsupported one is reported at the body step, after the headers.
+    bool json = false;
+    std::optional<std::string> unsupported;
+    const std::string* contentType = header(request.headers, "Content-Type");
+    if (contentType != nullptr && printable(*contentType)) {
+        auto media = parseMediaType(*contentType);
+        if (!media) {
+            return fail("unknown content type");
+        }
+        if (!media->hasParameters && media->essence == "application/json") {
+            json = true;
+        } else if (media->hasParameters || media->essence != "application/octet-stream") {
+            unsupported = "content type " + std::string(trim(*contentType)) + " is not implemented";
+        }
+    }
+
+    // Invoke key.
+    const std::string* key = header(request.headers, "Shell-Invoke-Key");
+    if (key == nullptr) {
+        return fail("missing Shell-Invoke-Key header");
+    }
+    if (!printable(*key)) {
+        return fail("Shell-Invoke-Key header value must be a string");
+    }
+    out.invokeKey = *key;
+
+    // Origin.
+    const std::string* origin = header(request.headers, "Origin");
+    if (origin == nullptr) {
+        return fail("missing Origin header");
+    }
+    if (!printable(*origin)) {
+        return fail("Origin header value must be a string");
+    }
+    auto originUrl = Url::parse(*origin);
+    if (!originUrl) {
+        return fail("Origin header is not a valid URL");
+    }
+    out.origin = std::move(*originUrl);
+
+    // Callback ids.
+    auto callback = callbackHeader(request.headers, "Shell-Callback");
+    if (!callback) {
+        return std::unexpected(callback.error());
+    }
+    out.callback = *callback;
+    auto error = callbackHeader(request.headers, "Shell-Error");
+    if (!error) {
+        return std::unexpected(error.error());
+    }
+    out.error = *error;
+
+    // Body by media type.
+    if (unsupported) {
+        return fail(*unsupported);
+    }
+    if (json) {
+        auto parsed = parseJsonBody(request.body);
+        if (!parsed) {
+            return std::unexpected(parsed.error());
+        }
+        out.body = std::move(*parsed);
+    } else {
+        out.body = request.body;
+    }
+    return out;
+}
+
+std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeRequest& request,
+                                                              const std::string& webviewLabel,
+                                                              bool webviewExists) {
+    if (request.method == "OPTIONS") {
+        SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
+        addCorsHeaders(response);
+        return response;
+    }
+    if (request.method != "POST") {
+        return plainTextAnswer(405, "only POST and OPTIONS are allowed");
+    }
+    if (!webviewExists) {
+        return plainTextAnswer(500, "failed to acquire webview reference");
+    }
+    auto decoded = decodeSchemeRequest(request, webviewLabel);
+    if (!decoded) {
+        return plainTextAnswer(500, decoded.error().description);
+    }
+    return std::move(*decoded);
+}
+
+SchemeResponse schemeAnswer(const BridgeResponse& response) {
+    SchemeResponse out;
+    out.status = 200;
+    switch (response.kind) {
+    case BridgeResponse::Kind::OkJson:
+        out.headers = {{"Content-Type", "application/json"}, {"Shell-Response", "ok"}};
+        out.body.assign(response.json.begin(), response.json.end());
+        break;
+    case BridgeResponse::Kind::OkRaw:
+        out.headers = {{"Content-Type", "application/octet-stream"}, {"Shell-Response", "ok"}};
+        out.body = response.bytes;
+        break;
+    case BridgeResponse::Kind::Error: {
+        const std::string text =
+            response.error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out.headers = {{"Content-Type", "application/json"}, {"Shell-Response", "error"}};
+        out.body.assign(text.begin(), text.end());
+        break;
+    }
+    }
+    addCorsHeaders(out);
+    return out;
+}
+
+std::string normalizedAssetPath(const std::string& url) {
+    std::string path = url;
+    if (auto cut = path.find_first_of("?#"); cut != std::string::npos) {
+        path.erase(cut);
+    }
+    constexpr std::string_view kPrefix = "shell://localhost";
+    if (path.starts_with(kPrefix)) {
+        path.erase(0, kPrefix.size());
+    }
+    if (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    path = percentDecode(path);
+    if (!path.empty() && path[0] == '/') {
+        path.erase(0, 1);
+    }
+    return path.empty() ? "index.html" : path;
+}
+
+SchemeResponse assetNotFoundAnswer(const std::string& path, const std::string& allowOrigin) {
+    const std::string body = "asset not found: " + path;
+    return SchemeResponse{
+        500,
+        {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", allowOrigin}},
+        Bytes(body.begin(), body.end())};
+}
+
+} // namespace dovrel

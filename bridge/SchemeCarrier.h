@@ -1,0 +1,35 @@
+// The custom-scheme carrier: `ipc` requests decoded into bridge requests, answers written as
+// HTTP responses; and the application's own `shell` scheme.
+#pragma once
+
+#include "base/Error.h"
+#include "bridge/BridgeRequest.h"
+#include "platform/NativeWebView.h"
+
+#include <string>
+#include <variant>
+
+namespace dovrel {
+
+// Every answer of the carrier carries these.
+void addCorsHeaders(SchemeResponse& response);
+
+SchemeResponse plainTextAnswer(int status, std::string body);
+
+// The checks of an `ipc` request in their order; the first failure is its message.
+Result<BridgeRequest> decodeSchemeRequest(const SchemeRequest& request,
+                                          const std::string& webviewLabel);
+
+// Method and web-view checks, then decoding: an immediate answer, or a request to dispatch.
+std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeRequest& request,
+                                                              const std::string& webviewLabel,
+                                                              bool webviewExists);
+
+// The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
+SchemeResponse schemeAnswer(const BridgeResponse& response);
+
+// A `shell://localhost/...` request: the normalised asset path, looked up by `lookup`.
+std::string normalizedAssetPath(const std::string& url);
+SchemeResponse assetNotFoundAnswer(const std::string& path, const std::string& allowOrigin);
+
+} // namespace dovrel

@@ -1,0 +1,178 @@
+// Script messages in, evaluated scripts out.
+#include "bridge/ScriptMessageCarrier.h"
+
+#include "base/JsonDecode.h"
+#include "base/Url.h"
+
+#include <algorithm>
+#include <set>
+
+namespace dovrel {
+namespace {
+
+constexpr std::size_t kInlineLimit = 10240;
+constexpr std::size_t kWrappedLimit = 1073741821;
+constexpr int kMaxDepth = 128;
+
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool validHeaderName(std::string_view name) {
+    return !name.empty() && std::ranges::all_of(name, isTokenChar);
+}
+
+bool validHeaderValue(std::string_view value) {
+    return std::ranges::none_of(value, [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == 0 || b == '\r' || b == '\n' || (b < 0x20 && b != '\t') || b == 0x7F;
+    });
+}
+
+// options.headers: all of them, or none when any name or value is not a valid header.
+HttpHeaders convertHeaders(const nlohmann::json& headers) {
+    HttpHeaders out;
+    if (!headers.is_object()) {
+        return out;
+    }
+    for (const auto& [name, value] : headers.items()) {
+        if (!value.is_string() || !validHeaderName(name) ||
+            !validHeaderValue(value.get_ref<const std::string&>())) {
+            return {};
+        }
+        out.emplace_back(name, value.get<std::string>());
+    }
+    return out;
+}
+
+} // namespace
+
+Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
+                                          const std::string& webviewLabel) {
+    // Parse, remembering top-level members seen twice and refusing deep nesting.
+    std::optional<std::string> duplicate;
+    std::set<std::string> seen;
+    bool tooDeep = false;
+    nlohmann::json::parser_callback_t watch = [&](int depth, nlohmann::json::parse_event_t event,
+                                                  nlohmann::json& parsed) {
+        if (depth > kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 && !duplicate &&
+            !seen.insert(parsed.get<std::string>()).second) {
+            duplicate = parsed.get<std::string>();
+        }
+        return true;
+    };
+    nlohmann::json message;
+    try {
+        message = nlohmann::json::parse(body, watch);
+    } catch (const nlohmann::json::parse_error& error) {
+        std::string text = error.what();
+        if (auto at = text.find("] "); at != std::string::npos) {
+            text.erase(0, at + 2);
+        }
+        return fail(text);
+    }
+    if (tooDeep) {
+        return fail("recursion limit exceeded");
+    }
+    if (duplicate) {
+        return std::unexpected(json::duplicateField(*duplicate));
+    }
+    if (!message.is_object()) {
+        return std::unexpected(json::invalidType(message, "struct Message"));
+    }
+
+    BridgeRequest out;
+    out.origin = frameUrl;
+    out.webview = webviewLabel;
+    auto member = [&](const char* name) -> const nlohmann::json* {
+        auto it = message.find(name);
+        return it == message.end() ? nullptr : &*it;
+    };
+    for (const char* required : {"cmd", "callback", "error", "payload", "__SHELL_INVOKE_KEY__"}) {
+        if (member(required) == nullptr) {
+            return std::unexpected(json::missingField(required));
+        }
+    }
+    auto command = json::Decoder<std::string>::decode(*member("cmd"));
+    if (!command) {
+        return std::unexpected(command.error());
+    }
+    out.command = std::move(*command);
+    auto callback = json::Decoder<std::uint32_t>::decode(*member("callback"));
+    if (!callback) {
+        return std::unexpected(callback.error());
+    }
+    out.callback = *callback;
+    auto error = json::Decoder<std::uint32_t>::decode(*member("error"));
+    if (!error) {
+        return std::unexpected(error.error());
+    }
+    out.error = *error;
+    out.body = *member("payload");
+    auto key = json::Decoder<std::string>::decode(*member("__SHELL_INVOKE_KEY__"));
+    if (!key) {
+        return std::unexpected(key.error());
+    }
+    out.invokeKey = std::move(*key);
+    if (const nlohmann::json* options = member("options");
+        options != nullptr && !options->is_null()) {
+        if (!options->is_object()) {
+            return std::unexpected(json::invalidType(*options, "struct Options"));
+        }
+        if (auto headers = options->find("headers"); headers != options->end()) {
+            out.headers = convertHeaders(*headers);
+        }
+    }
+    return out;
+}
+
+std::string consoleErrorScript(const std::string& message) {
+    return "console.error(" +
+           nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           ")";
+}
+
+std::string scriptValue(const std::string& jsonText) {
+    if (jsonText.size() > kInlineLimit && (jsonText[0] == '{' || jsonText[0] == '[')) {
+        std::string wrapped = "JSON.parse('";
+        wrapped.reserve(jsonText.size() + jsonText.size() / 16 + 16);
+        for (char c : jsonText) {
+            if (c == '\\' || c == '\'') {
+                wrapped.push_back('\\');
+            }
+            wrapped.push_back(c);
+        }
+        wrapped += "')";
+        if (wrapped.size() <= kWrappedLimit) {
+            return wrapped;
+        }
+    }
+    return jsonText;
+}
+
+std::string callbackScript(const BridgeResponse& response, std::uint32_t callback,
+                           std::uint32_t error) {
+    auto run = [](std::uint32_t id, const std::string& value) {
+        return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
+    };
+    switch (response.kind) {
+    case BridgeResponse::Kind::OkJson:
+        if (!nlohmann::json::accept(response.json)) {
+            return run(error, nlohmann::json("the command's result is not valid JSON").dump());
+        }
+        return run(callback, scriptValue(response.json));
+    case BridgeResponse::Kind::OkRaw:
+        return run(callback, scriptValue(nlohmann::json(response.bytes).dump()));
+    case BridgeResponse::Kind::Error:
+        return run(error, scriptValue(response.error.dump(
+                              -1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    }
+    return {};
+}
+
+} // namespace dovrel
