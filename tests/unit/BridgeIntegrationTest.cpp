@@ -1,0 +1,108 @@
+// A running application on the headless backend, driven as a page would: custom-scheme
+// requests and script messages reach the dispatcher and come back as HTTP answers or scripts.
+#include "app/Startup.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "tests/support/FakeProcessControl.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel {
+namespace {
+
+class BridgeIntegrationTest : public ::testing::Test {
+protected:
+    // Starts the application and runs `page` against its main web view.
+    void withPage(const std::function<void(Application&, HeadlessWebView&)>& page) {
+        StartupEnvironment env{.platform = headless.platform(), .process = process};
+        env.buildContext = [] {
+            return buildAppContextFor("dovrel.com", "");
+        };
+        env.onBuilt = [&](Application& app) {
+            headless.eventLoop.post([&] {
+                page(app, *headless.windowSystem.webview("main"));
+                app.quit();
+            });
+        };
+        runApplication(env);
+    }
+
+    static SchemeRequest post(const std::string& command, const std::string& key,
+                              const std::string& origin, std::string body = "{}") {
+        return SchemeRequest{"POST",
+                             "ipc://localhost/" + command,
+                             {{"Content-Type", "application/json"},
+                              {"Shell-Invoke-Key", key},
+                              {"Origin", origin},
+                              {"Shell-Callback", "1"},
+                              {"Shell-Error", "2"}},
+                             Bytes(body.begin(), body.end())};
+    }
+    static std::string bodyOf(const HeadlessSchemeExchange& e) {
+        return e.response ? std::string(e.response->body.begin(), e.response->body.end())
+                          : "<no answer>";
+    }
+
+    HeadlessPlatform headless{kLinuxProfile};
+    test::FakeProcessControl process;
+};
+
+TEST_F(BridgeIntegrationTest, CustomSchemeRequestsAreAnsweredOrDropped) {
+    std::string key;
+    withPage([&](Application& app, HeadlessWebView& view) {
+        key = app.invokeKey();
+        auto version =
+            view.sendSchemeRequest(post("plugin%3Aapp%7Cversion", key, "https://dovrel.com"));
+        EXPECT_EQ(bodyOf(*version), "\"0.1.0\"");
+        auto remote =
+            view.sendSchemeRequest(post("plugin%3Aapp%7Cname", key, "https://www.dovrel.com"));
+        EXPECT_EQ(bodyOf(*remote), "\"Dovrel\"");
+        auto refused =
+            view.sendSchemeRequest(post("plugin%3Aapp%7Cname", key, "https://dovrel.com.evil.com"));
+        EXPECT_EQ(bodyOf(*refused), "\"Command plugin:app|name not allowed by ACL\"");
+        auto dropped =
+            view.sendSchemeRequest(post("plugin%3Aapp%7Cname", "wrong", "https://dovrel.com"));
+        EXPECT_EQ(dropped->responses, 0);
+        auto nullOrigin = view.sendSchemeRequest(post("plugin%3Aapp%7Cname", key, "null"));
+        EXPECT_EQ(nullOrigin->response->status, 500);
+        EXPECT_EQ(bodyOf(*nullOrigin), "Origin header is not a valid URL");
+        auto resolved = view.sendSchemeRequest(post("plugin%3Apath%7Cresolve_directory", key,
+                                                    "https://dovrel.com", R"({"directory":0})"));
+        EXPECT_NE(bodyOf(*resolved).find("invalid args `directory`"), std::string::npos);
+        auto asset = view.sendSchemeRequest(SchemeRequest{"GET", "shell://localhost/", {}, {}});
+        EXPECT_EQ(bodyOf(*asset), "asset not found: index.html");
+    });
+    // The wrong key left exactly one line, naming no key.
+    ASSERT_EQ(process.errorLines.size(), 1u);
+    EXPECT_NE(process.errorLines[0].find("wrong invoke key"), std::string::npos);
+    EXPECT_EQ(process.errorLines[0].find(key), std::string::npos);
+    EXPECT_EQ(process.errorLines[0].find("wrong\""), std::string::npos);
+}
+
+TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
+    withPage([&](Application& app, HeadlessWebView& view) {
+        const std::string key = app.invokeKey();
+        auto message = [&](const std::string& cmd) {
+            return nlohmann::json{{"cmd", cmd},
+                                  {"callback", 11},
+                                  {"error", 12},
+                                  {"payload", nlohmann::json::object()},
+                                  {"__SHELL_INVOKE_KEY__", key}}
+                .dump();
+        };
+        view.postScriptMessage(message("plugin:app|identifier"), "https://dovrel.com/desktop");
+        view.postScriptMessage(message("plugin:tray|new"), "https://www.dovrel.com/desktop");
+        view.postScriptMessage(R"({"cmd":"x"})", "https://dovrel.com/desktop");
+        view.postScriptMessage(message("plugin:app|name"), "not a url"); // ignored
+        view.postScriptMessage(message("plugin:app|name") + "\xFF",
+                               "https://dovrel.com/"); // ignored
+        const std::vector<std::string> expected = {
+            R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
+            R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
+            R"(console.error("missing field `callback`"))",
+        };
+        EXPECT_EQ(view.evaluatedScripts(), expected);
+    });
+}
+
+} // namespace
+} // namespace dovrel

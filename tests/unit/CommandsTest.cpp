@@ -1,0 +1,280 @@
+// Argument decoding and the app, path and resources commands.
+#include "app/AppContext.h"
+#include "bridge/CommandArguments.h"
+#include "bridge/ResourceStore.h"
+#include "commands/AppCommands.h"
+#include "commands/PathCommands.h"
+#include "commands/ResourcesCommands.h"
+#include "platform/headless/HeadlessEventLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel {
+namespace {
+
+using nlohmann::json;
+
+class Environment final : public CallEnvironment {
+public:
+    const AppContext& context() const override { return *appContext; }
+    ResourceStore& applicationResources() override { return app; }
+    ResourceStore* windowResources(const std::string& label) override {
+        return label == "main" ? &window : nullptr;
+    }
+    ResourceStore* webviewResources(const std::string& label) override {
+        return label == "main" ? &webview : nullptr;
+    }
+    std::shared_ptr<AppContext> appContext =
+        std::make_shared<AppContext>(buildAppContextFor("dovrel.com", "").value());
+    ResourceStore app, window, webview;
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    // Runs `service` on `command` with `payload`; the answer, or nothing when not handled.
+    std::optional<BridgeResponse> run(const Service& service, const std::string& command,
+                                      Payload payload = json::object()) {
+        std::optional<BridgeResponse> answer;
+        CommandCall call{.plugin = service.name,
+                         .command = command,
+                         .payload = std::move(payload),
+                         .headers = {},
+                         .origin = Url::parse("https://dovrel.com").value(),
+                         .webviewLabel = "main",
+                         .windowLabel = "main",
+                         .grants = std::nullopt,
+                         .responder = BridgeResponder(loop, [&](BridgeResponse r) { answer = r; }),
+                         .environment = &environment};
+        if (!service.handle(call)) {
+            return std::nullopt;
+        }
+        return answer;
+    }
+    static json valueOf(const std::optional<BridgeResponse>& r) {
+        if (!r) {
+            return "<not handled>";
+        }
+        if (r->kind == BridgeResponse::Kind::Error) {
+            return json{{"error", r->error}};
+        }
+        return json::parse(r->json);
+    }
+
+    HeadlessEventLoop loop;
+    Environment environment;
+};
+
+TEST_F(CommandsTest, ArgumentErrorsUseTheBridgeTexts) {
+    Service echo{.name = "test", .handle = [](CommandCall& call) {
+                     if (call.command == "unnamed") {
+                         call.respond(argument<std::string>(call, ""));
+                         return true;
+                     }
+                     auto label = argument<std::string>(call, "label");
+                     if (!label) {
+                         call.respond(std::unexpected(label.error()));
+                         return true;
+                     }
+                     auto count = optionalArgument<std::uint32_t>(call, "count");
+                     if (!count) {
+                         call.respond(std::unexpected(count.error()));
+                         return true;
+                     }
+                     call.respond(json{{"label", *label}, {"count", count->value_or(0)}});
+                     return true;
+                 }};
+    struct Case {
+        const char* command;
+        Payload payload;
+        json expected;
+    };
+    const Case cases[] = {
+        {"title", json{{"label", "main"}}, json{{"label", "main"}, {"count", 0}}},
+        {"title", json{{"label", "main"}, {"count", nullptr}},
+         json{{"label", "main"}, {"count", 0}}},
+        {"title", json{{"label", "main"}, {"count", 3}}, json{{"label", "main"}, {"count", 3}}},
+        {"title", json{{"label", 5}},
+         json{{"error", "invalid args `label` for command `title`: invalid type: integer `5`, "
+                        "expected a string"}}},
+        {"title", json::object(),
+         json{{"error", "invalid args `label` for command `title`: command title missing "
+                        "required key label"}}},
+        {"title", json::array(),
+         json{{"error", "invalid args `label` for command `title`: command title missing "
+                        "required key label"}}},
+        {"title", Bytes{1, 2},
+         json{{"error", "invalid args `label` for command `title`: command title expected a "
+                        "value for key label but the IPC call used a bytes payload"}}},
+        {"title", json{{"label", "m"}, {"count", -1}},
+         json{{"error", "invalid args `count` for command `title`: invalid value: integer `-1`, "
+                        "expected u32"}}},
+        {"title", json{{"label", "m"}, {"count", 1.5}},
+         json{{"error", "invalid args `count` for command `title`: invalid type: floating point "
+                        "`1.5`, expected u32"}}},
+        {"unnamed", json::object(),
+         json{{"error", "invalid args `` for command `unnamed`: command unnamed has an argument "
+                        "with no name with a non-optional value"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valueOf(run(echo, c.command, c.payload)), c.expected) << c.expected.dump();
+    }
+}
+
+TEST_F(CommandsTest, AppCommandsAnswerTheProgramsIdentity) {
+    const Service app = makeAppService(*environment.appContext);
+    EXPECT_EQ(valueOf(run(app, "version")), "0.1.0");
+    EXPECT_EQ(valueOf(run(app, "name")), "Dovrel");
+    EXPECT_EQ(valueOf(run(app, "shell_version")), "2.12.4");
+    EXPECT_EQ(valueOf(run(app, "identifier")), "com.dovrel.desktop");
+    EXPECT_EQ(valueOf(run(app, "bundle_type")), "app");
+    EXPECT_EQ(valueOf(run(app, "supports_multiple_windows")), true);
+    EXPECT_FALSE(run(app, "register_listener"));
+    EXPECT_FALSE(run(app, "exit"));
+}
+
+TEST(BundleType, ReadsThePackagingMarker) {
+    EXPECT_EQ(bundleTypeMarker().size(), 27u);
+    EXPECT_EQ(bundleTypeFor(bundleTypeMarker()), "app");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_DEB___"), "deb");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_RPM___"), "rpm");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_APPIMG"), "appimage");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_MSI___"), "msi");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_NSIS__"), "nsis");
+    EXPECT_EQ(bundleTypeFor("__DOVREL_BUNDLE_TYPE_DEB__"), "app");
+}
+
+PathEnvironment testPaths() {
+    PathEnvironment env;
+    env.home = "/home/ada";
+    env.tempDir = "/tmp";
+    env.executableDir = "/opt/dovrel/bin";
+    env.identifier = "com.dovrel.desktop";
+    env.currentDir = [] {
+        return Result<std::string>("/work/dir");
+    };
+    return env;
+}
+
+TEST(BaseDirectories, MacOsTableFromTheHomeDirectory) {
+    const PathEnvironment env = testPaths();
+    const std::map<int, std::optional<std::string>> expected = {
+        {1, "/home/ada/Music"},
+        {2, "/home/ada/Library/Caches"},
+        {3, "/home/ada/Library/Application Support"},
+        {4, "/home/ada/Library/Application Support"},
+        {5, "/home/ada/Library/Application Support"},
+        {6, "/home/ada/Documents"},
+        {7, "/home/ada/Downloads"},
+        {8, "/home/ada/Pictures"},
+        {9, "/home/ada/Public"},
+        {10, "/home/ada/Movies"},
+        {11, "/opt/dovrel/bin/../Resources"},
+        {12, "/tmp"},
+        {13, "/home/ada/Library/Application Support/com.dovrel.desktop"},
+        {14, "/home/ada/Library/Application Support/com.dovrel.desktop"},
+        {15, "/home/ada/Library/Application Support/com.dovrel.desktop"},
+        {16, "/home/ada/Library/Caches/com.dovrel.desktop"},
+        {17, "/home/ada/Library/Logs/com.dovrel.desktop"},
+        {18, "/home/ada/Desktop"},
+        {19, std::nullopt},
+        {20, "/home/ada/Library/Fonts"},
+        {21, "/home/ada"},
+        {22, std::nullopt},
+        {23, std::nullopt},
+    };
+    for (const auto& [value, path] : expected) {
+        EXPECT_EQ(resolveBaseDirectory(value, kMacOsProfile, env), path) << value;
+    }
+    EXPECT_FALSE(resolveBaseDirectory(0, kMacOsProfile, env));
+    EXPECT_FALSE(resolveBaseDirectory(24, kMacOsProfile, env));
+}
+
+TEST(BaseDirectories, LinuxTableFollowsXdg) {
+    PathEnvironment env = testPaths();
+    EXPECT_EQ(resolveBaseDirectory(2, kLinuxProfile, env), "/home/ada/.cache");
+    EXPECT_EQ(resolveBaseDirectory(14, kLinuxProfile, env),
+              "/home/ada/.local/share/com.dovrel.desktop");
+    EXPECT_EQ(resolveBaseDirectory(7, kLinuxProfile, env), "/home/ada/Downloads");
+    EXPECT_EQ(resolveBaseDirectory(20, kLinuxProfile, env), "/home/ada/.local/share/fonts");
+    EXPECT_FALSE(resolveBaseDirectory(22, kLinuxProfile, env)); // no runtime directory set
+    env.variables["XDG_CACHE_HOME"] = "/var/cache/ada";
+    env.variables["XDG_RUNTIME_DIR"] = "/run/user/1000";
+    env.userDirs["XDG_DOWNLOAD_DIR"] = "/home/ada/Incoming";
+    EXPECT_EQ(resolveBaseDirectory(16, kLinuxProfile, env), "/var/cache/ada/com.dovrel.desktop");
+    EXPECT_EQ(resolveBaseDirectory(22, kLinuxProfile, env), "/run/user/1000");
+    EXPECT_EQ(resolveBaseDirectory(7, kLinuxProfile, env), "/home/ada/Incoming");
+}
+
+TEST_F(CommandsTest, PathCommands) {
+    const Service path = makePathService(kMacOsProfile, testPaths());
+    struct Case {
+        const char* command;
+        json payload;
+        json expected;
+    };
+    const std::string badDirectory =
+        "invalid args `directory` for command `resolve_directory`: invalid value: integer `24`, "
+        "expected one of `1`, `2`, `3`, `4`, `5`, `6`, `7`, `8`, `9`, `10`, `11`, `12`, `13`, "
+        "`14`, `15`, `16`, `17`, `18`, `19`, `20`, `21`, `22`, `23`";
+    const Case cases[] = {
+        {"resolve_directory",
+         {{"directory", 14}},
+         "/home/ada/Library/Application Support/com.dovrel.desktop"},
+        {"resolve_directory",
+         {{"directory", 7}, {"path", "x/y.txt"}},
+         "/home/ada/Downloads/x/y.txt"},
+        {"resolve_directory", {{"directory", 7}, {"path", "/etc"}}, "/etc"},
+        {"resolve_directory", {{"directory", 19}}, {{"error", "unknown path"}}},
+        {"resolve_directory", {{"directory", 24}}, {{"error", badDirectory}}},
+        {"normalize", {{"path", "a/./b/../c/"}}, "a/c/"},
+        {"normalize", {{"path", ""}}, "."},
+        {"normalize", {{"path", "."}}, "."},
+        {"normalize", {{"path", ".."}}, ".."},
+        {"normalize", {{"path", "/../a//b"}}, "/a/b"},
+        {"normalize", {{"path", "../../a"}}, "../../a"},
+        {"join", {{"paths", json::array()}}, "."},
+        {"join", {{"paths", {"a", "b/", "../c"}}}, "a/c"},
+        {"join", {{"paths", {"/x", "y/"}}}, "/x/y/"},
+        {"resolve", {{"paths", {"a", "../b"}}}, "/work/dir/b"},
+        {"resolve", {{"paths", {"a", "/etc", "x"}}}, "/etc/x"},
+        {"dirname", {{"path", "/x/y/z.txt"}}, "/x/y"},
+        {"dirname", {{"path", "/x"}}, "/"},
+        {"dirname", {{"path", "/"}}, {{"error", "path does not have a parent"}}},
+        {"dirname", {{"path", ""}}, {{"error", "path does not have a parent"}}},
+        {"extname", {{"path", "/x/a.tar.gz"}}, "gz"},
+        {"extname", {{"path", "/x/archive"}}, {{"error", "path does not have an extension"}}},
+        {"extname", {{"path", "/x/.bashrc"}}, {{"error", "path does not have an extension"}}},
+        {"basename", {{"path", "/x/report.txt"}, {"ext", ".txt"}}, "report"},
+        {"basename", {{"path", "/x/report.txt"}, {"ext", "pdf"}}, "report.txt"},
+        {"basename", {{"path", "/x/dir/"}}, "dir"},
+        {"basename", {{"path", "/"}}, {{"error", "path does not have a basename"}}},
+        {"basename", {{"path", "a/.."}}, {{"error", "path does not have a basename"}}},
+        {"is_absolute", {{"path", "/a"}}, true},
+        {"is_absolute", {{"path", "a"}}, false},
+        {"join",
+         {{"paths", "a"}},
+         {{"error", "invalid args `paths` for command `join`: invalid type: string \"a\", "
+                    "expected a sequence"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valueOf(run(path, c.command, c.payload)), c.expected)
+            << c.command << " " << c.payload.dump();
+    }
+    EXPECT_FALSE(run(path, "resolve_resource"));
+}
+
+TEST_F(CommandsTest, ResourcesCloseSearchesWebViewWindowThenApplication) {
+    const Service resources = makeResourcesService();
+    const ResourceId inWebview = environment.webview.add(std::make_shared<Resource>());
+    const ResourceId inWindow = environment.window.add(std::make_shared<Resource>());
+    const ResourceId inApp = environment.app.add(std::make_shared<Resource>());
+    for (ResourceId id : {inWebview, inWindow, inApp}) {
+        EXPECT_EQ(valueOf(run(resources, "close", json{{"rid", id}})), nullptr);
+        EXPECT_EQ(valueOf(run(resources, "close", json{{"rid", id}})),
+                  (json{{"error", "The resource id " + std::to_string(id) + " is invalid."}}));
+    }
+    EXPECT_EQ(environment.webview.size() + environment.window.size() + environment.app.size(), 0u);
+}
+
+} // namespace
+} // namespace dovrel

@@ -1,0 +1,169 @@
+// The dispatcher's order of checks and its three error texts, on the program's own table.
+#include "bridge/Dispatcher.h"
+
+#include "bridge/ResourceStore.h"
+#include "platform/headless/HeadlessEventLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel {
+namespace {
+
+constexpr const char* kKey = "0123456789abcdefghij";
+
+class NoEnvironment final : public CallEnvironment {
+public:
+    const AppContext& context() const override { std::abort(); }
+    ResourceStore& applicationResources() override { return store; }
+    ResourceStore* windowResources(const std::string&) override { return nullptr; }
+    ResourceStore* webviewResources(const std::string&) override { return nullptr; }
+    ResourceStore store;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    DispatcherTest()
+        : rules(AccessRules::forWebHost("dovrel.com").value()),
+          dispatcher(kKey, *rules,
+                     OriginClassifier(Url::parse("https://dovrel.com/desktop").value()), services,
+                     environment, [this](std::string_view line) { log.emplace_back(line); }) {
+        for (const char* name : {"notification", "path", "event", "window", "webview", "app",
+                                 "resources", "image", "menu", "__SHELL_CHANNEL__"}) {
+            services.registerService(
+                Service{.name = name, .handle = [this, name](CommandCall& call) {
+                            handled.push_back(std::string(name) + "/" + call.command);
+                            if (call.command != "title" && call.command != "fetch") {
+                                return false;
+                            }
+                            call.respond(nlohmann::json("handled"));
+                            return true;
+                        }});
+        }
+    }
+
+    // Dispatches and returns the answer, or nothing when none came.
+    std::optional<BridgeResponse> call(const std::string& command,
+                                       const std::string& origin = "https://dovrel.com",
+                                       const std::string& key = kKey,
+                                       const std::string& window = "main") {
+        std::optional<BridgeResponse> answer;
+        BridgeRequest request{.command = command,
+                              .callback = 1,
+                              .error = 2,
+                              .origin = Url::parse(origin).value(),
+                              .body = nlohmann::json::object(),
+                              .headers = {},
+                              .invokeKey = key,
+                              .webview = window};
+        dispatcher.dispatch(std::move(request),
+                            BridgeResponder(loop, [&](BridgeResponse r) { answer = std::move(r); }),
+                            window);
+        return answer;
+    }
+    static std::string errorOf(const std::optional<BridgeResponse>& r) {
+        return r && r->kind == BridgeResponse::Kind::Error ? r->error.get<std::string>() : "<none>";
+    }
+
+    HeadlessEventLoop loop;
+    std::shared_ptr<const AccessRules> rules;
+    ServiceList services;
+    NoEnvironment environment;
+    std::vector<std::string> log;
+    std::vector<std::string> handled;
+    Dispatcher dispatcher;
+};
+
+TEST_F(DispatcherTest, WrongKeysGetNoAnswerAndOneLineThatNamesNoKey) {
+    const std::string key = kKey;
+    for (const std::string& wrong :
+         {std::string(), key.substr(0, 19), key + "k", " " + key, key + key, std::string(20, 'a'),
+          std::string(key.rbegin(), key.rend())}) {
+        log.clear();
+        EXPECT_FALSE(call("plugin:window|title", "https://dovrel.com", wrong)) << wrong;
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].find(key), std::string::npos);
+        if (!wrong.empty()) {
+            EXPECT_EQ(log[0].find(wrong), std::string::npos);
+        }
+    }
+    EXPECT_TRUE(handled.empty()) << "no command may run with a wrong key";
+}
+
+TEST_F(DispatcherTest, RoutesWithTheThreeErrorTexts) {
+    struct Case {
+        const char* command;
+        const char* origin;
+        const char* answer; // the error text, or "handled"
+    };
+    const Case cases[] = {
+        {"plugin:window|title", "https://dovrel.com", "handled"},
+        {"plugin:window|title", "https://www.dovrel.com", "handled"},
+        {"plugin:window|title", "https://evil.com",
+         "Command plugin:window|title not allowed by ACL"},
+        {"plugin:window|close", "https://dovrel.com",
+         "Command plugin:window|close not allowed by ACL"},
+        {"plugin:window|title|extra", "https://dovrel.com",
+         "Command plugin:window|title|extra not allowed by ACL"},
+        {"plugin:", "https://dovrel.com", "Command plugin: not allowed by ACL"},
+        {"plugin:window", "https://dovrel.com", "Command plugin:window not allowed by ACL"},
+        {"plugin:tray|new", "https://dovrel.com", "plugin tray not found"},
+        {"plugin:window|activity_name", "https://dovrel.com", "Command activity_name not found"},
+        {"greet", "https://dovrel.com", "Command greet not found"},
+        {"greet", "https://www.dovrel.com", "Command greet not allowed by ACL"},
+        {"PLUGIN:window|title", "https://dovrel.com", "Command PLUGIN:window|title not found"},
+        {"plugin:Window|title", "https://dovrel.com",
+         "Command plugin:Window|title not allowed by ACL"},
+        {"plugin%3Awindow%7Ctitle", "https://dovrel.com",
+         "Command plugin%3Awindow%7Ctitle not found"},
+        {"plugin:__SHELL_CHANNEL__|fetch", "https://evil.com", "handled"},
+        {"plugin:__SHELL_CHANNEL__|fetch|x", "https://evil.com",
+         "Command plugin:__SHELL_CHANNEL__|fetch|x not allowed by ACL"},
+    };
+    for (const Case& c : cases) {
+        auto answer = call(c.command, c.origin);
+        ASSERT_TRUE(answer) << c.command;
+        if (std::string(c.answer) == "handled") {
+            EXPECT_EQ(answer->kind, BridgeResponse::Kind::OkJson) << c.command << " " << c.origin;
+        } else {
+            EXPECT_EQ(errorOf(answer), c.answer) << c.command << " " << c.origin;
+        }
+    }
+}
+
+TEST_F(DispatcherTest, RefusesOtherWindowsWhateverTheOrigin) {
+    EXPECT_EQ(errorOf(call("plugin:window|title", "https://dovrel.com", kKey, "other")),
+              "Command plugin:window|title not allowed by ACL");
+    EXPECT_EQ(errorOf(call("plugin:window|title", "shell://localhost", kKey, "Main")),
+              "Command plugin:window|title not allowed by ACL");
+}
+
+TEST(CommandSplit, SplitsAtTheFirstTwoBars) {
+    const std::tuple<const char*, bool, const char*, const char*> cases[] = {
+        {"plugin:window|title", true, "window", "title"},
+        {"plugin:window", true, "window", ""},
+        {"plugin:a|b|c", true, "a", "b"},
+        {"plugin:", true, "", ""},
+        {"plugin:|x", true, "", "x"},
+        {"greet", false, "", "greet"},
+        {"Plugin:a|b", false, "", "Plugin:a|b"},
+    };
+    for (const auto& [text, isPlugin, plugin, command] : cases) {
+        const CommandAddress a = splitCommand(text);
+        EXPECT_EQ(a.isPlugin, isPlugin) << text;
+        EXPECT_EQ(a.plugin, plugin) << text;
+        EXPECT_EQ(a.command, command) << text;
+    }
+}
+
+TEST(ConstantTimeEquals, ComparesWholeStrings) {
+    EXPECT_TRUE(constantTimeEquals("abc", "abc"));
+    EXPECT_TRUE(constantTimeEquals("", ""));
+    EXPECT_FALSE(constantTimeEquals("abc", "abd"));
+    EXPECT_FALSE(constantTimeEquals("abc", "abcabc"));
+    EXPECT_FALSE(constantTimeEquals("abcabc", "abc"));
+    EXPECT_FALSE(constantTimeEquals("", "a"));
+    EXPECT_FALSE(constantTimeEquals("a", ""));
+}
+
+} // namespace
+} // namespace dovrel
