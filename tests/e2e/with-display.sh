@@ -22,6 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -m 0700 "$tmp/run"
+mkdir -p "$tmp/data" "$tmp/cache" "$tmp/config"
 export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
 export XDG_RUNTIME_DIR="$tmp/run" DOVREL_E2E_TMP="$tmp"
 unset WAYLAND_DISPLAY

@@ -1,0 +1,120 @@
+// The bridge in the real engine: a page's raw fetch to ipc://localhost/... and its script
+// messages reach the dispatcher and are answered or refused as the bridge defines.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+// Page code: `send(command, key, body, type)` posts one raw bridge request.
+const std::string kSend = R"(
+  const send = (cmd, key, body = '{}', type = 'application/json') =>
+    fetch('ipc://localhost/' + encodeURIComponent(cmd), {
+      method: 'POST', body,
+      headers: {'Content-Type': type, 'Shell-Invoke-Key': key,
+                'Shell-Callback': '1', 'Shell-Error': '2'}
+    }).then(async r => ({status: r.status, response: r.headers.get('Shell-Response'),
+                         body: await r.text()}));
+  const orTimeout = (p) => Promise.race([p, new Promise(r => setTimeout(() => r('no answer'), 1500))]);
+)";
+
+class BridgeTest : public ::testing::Test {
+protected:
+    BridgeTest() : server(runDirectory()) {}
+    AppContext context() { return buildAppContextFor(server.host(), server.certificatePem()).value(); }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+        const std::string key = app.invokeKey();
+        auto result = evaluate(view, kSend + "return {"
+            "ok: await send('plugin:app|version', '" + key + "'),"
+            "acl: await send('plugin:window|close', '" + key + "'),"
+            "tray: await send('plugin:tray|new', '" + key + "'),"
+            "badJson: await send('plugin:app|version', '" + key + "', '{'),"
+            "charset: await send('plugin:app|version', '" + key + "', '{}', 'application/json; charset=utf-8'),"
+            "wrongKey: await orTimeout(send('plugin:app|version', 'x'.repeat(20))),"
+            "}");
+        ASSERT_TRUE(result) << result.error().description;
+        const json& r = *result;
+        EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
+        EXPECT_EQ(r["acl"]["response"], "error");
+        EXPECT_EQ(r["acl"]["body"], "\"Command plugin:window|close not allowed by ACL\"");
+        EXPECT_EQ(r["tray"]["body"], "\"plugin tray not found\"");
+        EXPECT_EQ(r["badJson"]["status"], 500);
+        EXPECT_NE(r["badJson"]["body"].get<std::string>().find("column"), std::string::npos);
+        EXPECT_EQ(r["charset"]["body"],
+                  "content type application/json; charset=utf-8 is not implemented");
+        EXPECT_EQ(r["wrongKey"], "no answer");
+    });
+    // The wrong key was reported once on standard error.
+    EXPECT_EQ(std::ranges::count_if(harness.process.errorLines,
+                                    [](const std::string& l) {
+                                        return l.find("wrong invoke key") != std::string::npos;
+                                    }),
+              1);
+}
+
+TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string key = app.invokeKey();
+        for (const std::string& base : {"https://www." + server.host() + ".evil.com/desktop",
+                                       "http://" + server.host() + "/desktop",
+                                       "https://evil.com/" + server.host() + "/desktop"}) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", base));
+            auto result = evaluate(view, kSend + "return await send('plugin:app|version', '" +
+                                             key + "')");
+            ASSERT_TRUE(result) << base << ": " << result.error().description;
+            // Refused by the access check, or (when the engine sends "Origin: null" for the
+            // page) by the decoder; never answered.
+            const json& body = (*result)["body"];
+            EXPECT_TRUE(body == "\"Command plugin:app|version not allowed by ACL\"" ||
+                        body == "Origin header is not a valid URL")
+                << base << ": " << body;
+        }
+    });
+}
+
+TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(loadHtml(view,
+                             "<script>window.results = [];"
+                             "window.__SHELL_INTERNALS__ = {runCallback: (id, v) => results.push([id, v])};"
+                             "</script>",
+                             "https://" + server.host() + "/desktop"));
+        const std::string key = app.invokeKey();
+        auto result = evaluate(view, R"(
+            const post = (m) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(m));
+            post({cmd: 'plugin:app|name', callback: 5, error: 6, payload: {}, __SHELL_INVOKE_KEY__: ')" +
+                                         key + R"('});
+            post({cmd: 'plugin:window|close', callback: 7, error: 8, payload: {}, __SHELL_INVOKE_KEY__: ')" +
+                                         key + R"('});
+            post({cmd: 'plugin:app|name', callback: 9, error: 10, payload: {}, __SHELL_INVOKE_KEY__: 'wrong'});
+            post({cmd: 'plugin:app|name', callback: 9, error: 10, payload: {}, __SHELL_INVOKE_KEY__: ')" +
+                                         key + R"(', big: [)" + std::string("1") + R"(]});
+            window.webkit.messageHandlers.ipc.postMessage(42);
+            await new Promise(r => setTimeout(r, 1000));
+            return results;)");
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(*result, (json{{5, "Dovrel"},
+                                 {8, "Command plugin:window|close not allowed by ACL"},
+                                 {9, "Dovrel"}}));
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
