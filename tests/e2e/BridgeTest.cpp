@@ -28,7 +28,9 @@ const std::string kSend = R"(
 class BridgeTest : public ::testing::Test {
 protected:
     BridgeTest() : server(runDirectory()) {}
-    AppContext context() { return buildAppContextFor(server.host(), server.certificatePem()).value(); }
+    AppContext context() {
+        return buildAppContextFor(server.host(), server.certificatePem()).value();
+    }
 
     TestServer server;
     AppHarness harness;
@@ -39,14 +41,26 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
         const std::string key = app.invokeKey();
-        auto result = evaluate(view, kSend + "return {"
-            "ok: await send('plugin:app|version', '" + key + "'),"
-            "acl: await send('plugin:window|close', '" + key + "'),"
-            "tray: await send('plugin:tray|new', '" + key + "'),"
-            "badJson: await send('plugin:app|version', '" + key + "', '{'),"
-            "charset: await send('plugin:app|version', '" + key + "', '{}', 'application/json; charset=utf-8'),"
-            "wrongKey: await orTimeout(send('plugin:app|version', 'x'.repeat(20))),"
-            "}");
+        auto result = evaluate(
+            view, kSend +
+                      "return {"
+                      "ok: await send('plugin:app|version', '" +
+                      key +
+                      "'),"
+                      "acl: await send('plugin:window|close', '" +
+                      key +
+                      "'),"
+                      "tray: await send('plugin:tray|new', '" +
+                      key +
+                      "'),"
+                      "badJson: await send('plugin:app|version', '" +
+                      key +
+                      "', '{'),"
+                      "charset: await send('plugin:app|version', '" +
+                      key +
+                      "', '{}', 'application/json; charset=utf-8'),"
+                      "wrongKey: await orTimeout(send('plugin:app|version', 'x'.repeat(20))),"
+                      "}");
         ASSERT_TRUE(result) << result.error().description;
         const json& r = *result;
         EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
@@ -72,11 +86,11 @@ TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
         WebKitWebView* view = engineView(app);
         const std::string key = app.invokeKey();
         for (const std::string& base : {"https://www." + server.host() + ".evil.com/desktop",
-                                       "http://" + server.host() + "/desktop",
-                                       "https://evil.com/" + server.host() + "/desktop"}) {
+                                        "http://" + server.host() + "/desktop",
+                                        "https://evil.com/" + server.host() + "/desktop"}) {
             ASSERT_TRUE(loadHtml(view, "<p>page</p>", base));
-            auto result = evaluate(view, kSend + "return await send('plugin:app|version', '" +
-                                             key + "')");
+            auto result =
+                evaluate(view, kSend + "return await send('plugin:app|version', '" + key + "')");
             ASSERT_TRUE(result) << base << ": " << result.error().description;
             // Refused by the access check, or (when the engine sends "Origin: null" for the
             // page) by the decoder; never answered.
@@ -91,11 +105,12 @@ TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
 TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view,
-                             "<script>window.results = [];"
-                             "window.__SHELL_INTERNALS__ = {runCallback: (id, v) => results.push([id, v])};"
-                             "</script>",
-                             "https://" + server.host() + "/desktop"));
+        ASSERT_TRUE(
+            loadHtml(view,
+                     "<script>window.results = [];"
+                     "window.__SHELL_INTERNALS__ = {runCallback: (id, v) => results.push([id, v])};"
+                     "</script>",
+                     "https://" + server.host() + "/desktop"));
         const std::string key = app.invokeKey();
         auto result = evaluate(view, R"(
             const post = (m) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(m));

@@ -1,0 +1,62 @@
+// Asynchronous commands run here: a fixed pool of worker threads, and the hand-off of
+// window-system work to the UI thread with the result handed back.
+#pragma once
+
+#include "platform/EventLoop.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace dovrel {
+
+// Where asynchronous work is started.
+class TaskSpawner {
+public:
+    virtual ~TaskSpawner() = default;
+    virtual void spawn(std::function<void()> task) = 0;
+};
+
+class TaskPool final : public TaskSpawner {
+public:
+    explicit TaskPool(std::size_t workers = std::max(2u, std::thread::hardware_concurrency()));
+    // Finishes the tasks already queued, then joins the workers.
+    ~TaskPool() override;
+
+    void spawn(std::function<void()> task) override;
+
+private:
+    void work();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+// Runs tasks at once on the calling thread: deterministic, for tests.
+class InlineTaskSpawner final : public TaskSpawner {
+public:
+    void spawn(std::function<void()> task) override { task(); }
+};
+
+// Runs `work` on the UI thread and returns its result to the calling thread, which waits for it.
+// On the UI thread itself it runs at once (waiting there would never end).
+template <typename F>
+auto onUiThread(EventLoop& loop, F&& work) -> std::invoke_result_t<F> {
+    using T = std::invoke_result_t<F>;
+    if (loop.isUiThread()) {
+        return work();
+    }
+    auto task = std::make_shared<std::packaged_task<T()>>(std::forward<F>(work));
+    std::future<T> result = task->get_future();
+    loop.post([task] { (*task)(); });
+    return result.get();
+}
+
+} // namespace dovrel

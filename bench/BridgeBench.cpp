@@ -1,0 +1,75 @@
+// The native path of one granted synchronous call, and the access check alone.
+#include "bridge/AccessRules.h"
+#include "bridge/Dispatcher.h"
+#include "bridge/ResourceStore.h"
+#include "bridge/SchemeCarrier.h"
+#include "commands/PathCommands.h"
+#include "platform/OsProfile.h"
+#include "platform/headless/HeadlessEventLoop.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace dovrel;
+
+class BenchEnvironment final : public CallEnvironment {
+public:
+    const AppContext& context() const override { std::abort(); }
+    ResourceStore& applicationResources() override { return store; }
+    ResourceStore* windowResources(const std::string&) override { return nullptr; }
+    ResourceStore* webviewResources(const std::string&) override { return nullptr; }
+    ResourceStore store;
+};
+
+// decode a scheme request -> key check -> classify -> grant -> route -> decode arguments ->
+// run `normalize` -> the HTTP answer.
+void GrantedSynchronousCall(benchmark::State& state) {
+    const std::string key = "0123456789abcdefghij";
+    auto rules = AccessRules::forWebHost("dovrel.com").value();
+    ServiceList services;
+    PathEnvironment paths;
+    paths.home = "/home/ada";
+    services.registerService(makePathService(kLinuxProfile, paths));
+    BenchEnvironment environment;
+    HeadlessEventLoop loop;
+    Dispatcher dispatcher(key, *rules,
+                          OriginClassifier(Url::parse("https://dovrel.com/desktop").value()),
+                          services, environment, [](std::string_view) {});
+    const std::string body = R"({"path":"a/./b/../c/"})";
+    const SchemeRequest request{"POST",
+                                "ipc://localhost/plugin%3Apath%7Cnormalize",
+                                {{"Content-Type", "application/json"},
+                                 {"Shell-Invoke-Key", key},
+                                 {"Origin", "https://dovrel.com"},
+                                 {"Shell-Callback", "1"},
+                                 {"Shell-Error", "2"}},
+                                Bytes(body.begin(), body.end())};
+    std::size_t answered = 0;
+    for (auto _ : state) {
+        auto received = receiveIpcRequest(request, "main", true);
+        dispatcher.dispatch(std::get<BridgeRequest>(std::move(received)),
+                            BridgeResponder(loop,
+                                            [&](BridgeResponse r) {
+                                                auto http = schemeAnswer(r);
+                                                answered += http.body.size();
+                                            }),
+                            "main");
+    }
+    if (answered == 0) {
+        state.SkipWithError("no answer");
+    }
+}
+BENCHMARK(GrantedSynchronousCall);
+
+void ResolveRemoteGrant(benchmark::State& state) {
+    auto rules = AccessRules::forWebHost("dovrel.com").value();
+    const CallOrigin origin{CallOrigin::Kind::Remote, Url::parse("https://www.dovrel.com").value()};
+    for (auto _ : state) {
+        auto grants = rules->resolve("plugin:window|title", "main", "main", origin);
+        benchmark::DoNotOptimize(grants);
+    }
+}
+BENCHMARK(ResolveRemoteGrant);
+
+} // namespace
