@@ -120,6 +120,31 @@ TEST_F(CommandsTest, ArgumentErrorsUseTheBridgeTexts) {
     }
 }
 
+TEST(JsonDecode, NamesValuesAndChoicesAsTheDecoderDoes) {
+    EXPECT_EQ(dovrel::json::describe(nullptr), "null");
+    EXPECT_EQ(dovrel::json::describe(true), "boolean `true`");
+    EXPECT_EQ(dovrel::json::describe(-3), "integer `-3`");
+    EXPECT_EQ(dovrel::json::describe(2.5), "floating point `2.5`");
+    EXPECT_EQ(dovrel::json::describe("a\"b"), "string \"a\\\"b\"");
+    EXPECT_EQ(dovrel::json::describe(json::array()), "sequence");
+    EXPECT_EQ(dovrel::json::describe(json::object()), "map");
+    EXPECT_EQ(dovrel::json::unknownVariant("Sideways", {"Any", "AnyLabel"}).description,
+              "unknown variant `Sideways`, expected one of `Any`, `AnyLabel`");
+    EXPECT_EQ(dovrel::json::invalidLength(3, "a tuple of size 2").description,
+              "invalid length 3, expected a tuple of size 2");
+    EXPECT_EQ(dovrel::json::missingField("label").description, "missing field `label`");
+    EXPECT_EQ(
+        dovrel::json::Decoder<std::vector<std::uint8_t>>::decode(json{1, 256}).error().description,
+        "invalid value: integer `256`, expected u8");
+    enum class Side { Left, Right };
+    const std::vector<std::pair<std::int64_t, Side>> sides = {{1, Side::Left}, {2, Side::Right}};
+    EXPECT_EQ(dovrel::json::decodeNumberedEnum<Side>(2, sides), Side::Right);
+    EXPECT_EQ(dovrel::json::decodeNumberedEnum<Side>(3, sides).error().description,
+              "invalid value: integer `3`, expected one of `1`, `2`");
+    EXPECT_EQ(dovrel::json::decodeNumberedEnum<Side>("1", sides).error().description,
+              "invalid type: string \"1\", expected one of `1`, `2`");
+}
+
 TEST_F(CommandsTest, AppCommandsAnswerTheProgramsIdentity) {
     const Service app = makeAppService(*environment.appContext);
     EXPECT_EQ(valueOf(run(app, "version")), "0.1.0");

@@ -158,6 +158,17 @@ TEST(SchemeCarrier, ReportsJsonErrorsWithLineAndColumn) {
     EXPECT_NE(bad.error().description.find("column"), std::string::npos);
     auto trailing = decodeSchemeRequest(post(goodHeaders(), "{} {}"), "main");
     EXPECT_FALSE(trailing);
+    auto invalidUtf8 = decodeSchemeRequest(post(goodHeaders(), "\"\xFF\xFE\""), "main");
+    EXPECT_FALSE(invalidUtf8);
+    // A large body decodes whole.
+    std::string big = "[";
+    for (int i = 0; i < 500000; ++i) {
+        big += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
+    }
+    big += "]";
+    auto huge = decodeSchemeRequest(post(goodHeaders(), big), "main");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(std::get<nlohmann::json>(huge->body).size(), 500000u);
     auto deep = decodeSchemeRequest(post(goodHeaders(), std::string(100000, '[')), "main");
     ASSERT_FALSE(deep);
     EXPECT_NE(deep.error().description.find("recursion limit exceeded"), std::string::npos);
