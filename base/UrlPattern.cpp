@@ -63,33 +63,34 @@ Result<std::string> canonicalizeProtocol(const std::string& value) {
     return out;
 }
 
-Result<std::string> canonicalizeUsername(const std::string& value) {
+// Runs the URL parser on `value` from `state` inside `dummy` and reads the component back.
+Result<std::string> parseComponent(const std::string& value, Url dummy, Url::State state,
+                                   std::string (*read)(const Url&), std::string_view what) {
     if (value.empty()) {
         return value;
     }
+    if (auto parsed = dummy.parseWithStateOverride(value, state); !parsed) {
+        return fail("invalid " + std::string(what) + " \"" + value + "\"");
+    }
+    return read(dummy);
+}
+
+Result<std::string> canonicalizeUsername(const std::string& value) {
     Url dummy = dummyUrl();
     dummy.setUsername(value);
     return dummy.username();
 }
 
 Result<std::string> canonicalizePassword(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
     Url dummy = dummyUrl();
     dummy.setPassword(value);
     return dummy.password();
 }
 
 Result<std::string> canonicalizeHostname(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
-    Url dummy = dummyUrl();
-    if (auto parsed = dummy.parseWithStateOverride(value, Url::State::Hostname); !parsed) {
-        return fail("invalid hostname \"" + value + "\"");
-    }
-    return dummy.hostname();
+    return parseComponent(
+        value, dummyUrl(), Url::State::Hostname, [](const Url& u) { return u.hostname(); },
+        "hostname");
 }
 
 Result<std::string> canonicalizeIpv6Hostname(const std::string& value) {
@@ -106,67 +107,46 @@ Result<std::string> canonicalizeIpv6Hostname(const std::string& value) {
 
 Result<std::string> canonicalizePort(const std::string& value,
                                      const std::optional<std::string>& protocol) {
-    if (value.empty()) {
-        return value;
-    }
-    Url dummy; // no scheme, so that no default port is dropped here
+    Url dummy; // no scheme unless given, so that no default port is dropped here
     if (protocol) {
         dummy.setScheme(*protocol);
     }
-    if (auto parsed = dummy.parseWithStateOverride(value, Url::State::Port); !parsed) {
-        return fail("invalid port \"" + value + "\"");
-    }
-    return dummy.port();
+    return parseComponent(
+        value, std::move(dummy), Url::State::Port, [](const Url& u) { return u.port(); }, "port");
 }
 
 Result<std::string> canonicalizePathname(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
-    const bool leadingSlash = value[0] == '/';
+    // A relative pattern path is parsed behind "/-" so that it stays relative.
+    const bool leadingSlash = !value.empty() && value[0] == '/';
     Url dummy = dummyUrl();
     dummy.clearPath();
-    if (auto parsed = dummy.parseWithStateOverride(leadingSlash ? value : "/-" + value,
-                                                   Url::State::PathStart);
-        !parsed) {
-        return fail("invalid pathname \"" + value + "\"");
+    auto result = parseComponent(
+        leadingSlash || value.empty() ? value : "/-" + value, std::move(dummy),
+        Url::State::PathStart, [](const Url& u) { return u.pathname(); }, "pathname");
+    if (!result || leadingSlash || value.empty()) {
+        return result;
     }
-    std::string result = dummy.pathname();
-    return leadingSlash ? result : result.substr(std::min<std::size_t>(2, result.size()));
+    return result->substr(std::min<std::size_t>(2, result->size()));
 }
 
 Result<std::string> canonicalizeOpaquePathname(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
     Url dummy;
     dummy.setOpaquePath("");
-    if (auto parsed = dummy.parseWithStateOverride(value, Url::State::OpaquePath); !parsed) {
-        return fail("invalid pathname \"" + value + "\"");
-    }
-    return dummy.pathname();
+    return parseComponent(
+        value, std::move(dummy), Url::State::OpaquePath, [](const Url& u) { return u.pathname(); },
+        "pathname");
 }
 
 Result<std::string> canonicalizeSearch(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
-    Url dummy = dummyUrl();
-    if (auto parsed = dummy.parseWithStateOverride(value, Url::State::Query); !parsed) {
-        return fail("invalid search \"" + value + "\"");
-    }
-    return dummy.query().value_or("");
+    return parseComponent(
+        value, dummyUrl(), Url::State::Query, [](const Url& u) { return u.query().value_or(""); },
+        "search");
 }
 
 Result<std::string> canonicalizeHash(const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
-    Url dummy = dummyUrl();
-    if (auto parsed = dummy.parseWithStateOverride(value, Url::State::Fragment); !parsed) {
-        return fail("invalid hash \"" + value + "\"");
-    }
-    return dummy.fragment().value_or("");
+    return parseComponent(
+        value, dummyUrl(), Url::State::Fragment,
+        [](const Url& u) { return u.fragment().value_or(""); }, "hash");
 }
 
 // Wraps a UTF-8 canonicaliser as the pattern parser's encoding callback.
