@@ -2,6 +2,7 @@
 #include "app/Application.h"
 
 #include "base/Utf8.h"
+#include "bridge/PageScriptAssembly.h"
 #include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
 
@@ -57,7 +58,8 @@ void Application::createStartupWindows() {
         if (!settings.create) {
             continue;
         }
-        auto created = createMainWindow(platform_, settings, *context_, {*this, *this});
+        auto created = createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
+                                        {*this, *this});
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;
@@ -67,6 +69,24 @@ void Application::createStartupWindows() {
         windows_[settings.label] = std::move(entry);
     }
     state_ = AppState::Ready;
+}
+
+std::vector<UserScript> Application::pageScriptsFor(const WindowSettings& settings) const {
+    PageScriptInputs inputs;
+    inputs.osName = platform_.os.osName;
+    inputs.windowLabel = settings.label;
+    inputs.webviewLabel = settings.label; // each window has one web view of the same label
+    inputs.freezePrototype = context_->settings().security.freezeObjectPrototype;
+    inputs.useHttpsScheme = settings.useHttpsScheme;
+    for (const Service& service : services_.services()) {
+        if (service.pageScript) {
+            inputs.pluginScripts.push_back(*service.pageScript);
+        }
+    }
+    if (context_->settings().globalPageApi && context_->globalApiScripts()) {
+        inputs.globalApiScripts = *context_->globalApiScripts();
+    }
+    return assemblePageScripts(bridgeScript_, inputs);
 }
 
 void Application::onReopen(bool) {

@@ -88,6 +88,7 @@ private:
     void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) override;
 
     void createStartupWindows();
+    std::vector<UserScript> pageScriptsFor(const WindowSettings& settings) const;
     void requestExit();
     void exitProcessing();
 

@@ -2,6 +2,7 @@
 // take no call, which the dispatcher answers as not found.
 #include "app/CoreServices.h"
 
+#include "bridge/PageScriptAssembly.h"
 #include "commands/AppCommands.h"
 #include "commands/ResourcesCommands.h"
 
@@ -25,12 +26,24 @@ std::vector<Service> coreServices(const AppContext& context, const OsProfile& os
     for (std::string_view name : kCoreServiceOrder) {
         if (name == "path") {
             services.push_back(makePathService(os, std::move(paths)));
+            services.back().pageScript = pathPluginScript();
         } else if (name == "app") {
             services.push_back(makeAppService(context));
         } else if (name == "resources") {
             services.push_back(makeResourcesService());
         } else {
             services.push_back(namedService(name));
+        }
+    }
+    // The page scripts of the plugins whose commands come later: event internals, drag regions
+    // (window) and print (webview).
+    for (Service& service : services) {
+        if (service.name == "event") {
+            service.pageScript = eventPluginScript();
+        } else if (service.name == "window") {
+            service.pageScript = dragRegionScript(os.osName);
+        } else if (service.name == "webview") {
+            service.pageScript = printScript();
         }
     }
     services.push_back(namedService(kChannelServiceName));

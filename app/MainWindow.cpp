@@ -49,10 +49,12 @@ WindowOptions windowOptionsFor(const WindowSettings& s, const std::optional<Moni
     return options;
 }
 
-WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& context) {
+WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& context,
+                                 std::vector<UserScript> userScripts) {
     WebViewOptions options;
     options.label = s.label;
     options.url = pageUrlText(s.url);
+    options.userScripts = std::move(userScripts);
     options.customSchemes = {"ipc", "shell"};
     options.scriptMessageHandler = "ipc";
     options.dataStoreName = context.settings().bundleIdentifier;
@@ -64,7 +66,8 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
 }
 
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
-                                   const AppContext& context, WindowObservers observers) {
+                                   const AppContext& context, std::vector<UserScript> userScripts,
+                                   WindowObservers observers) {
     WindowOptions windowOptions = windowOptionsFor(settings, platform.windowSystem.primaryMonitor(),
                                                    context.defaultWindowIcon());
     auto window = platform.windowSystem.createWindow(windowOptions, observers.window);
@@ -72,7 +75,7 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
         return std::unexpected(window.error());
     }
     auto webview = platform.windowSystem.createWebView(
-        **window, webViewOptionsFor(settings, context), observers.webview);
+        **window, webViewOptionsFor(settings, context, std::move(userScripts)), observers.webview);
     if (!webview) {
         (*window)->destroy();
         return std::unexpected(webview.error());

@@ -21,7 +21,8 @@ WindowOptions windowOptionsFor(const WindowSettings& settings,
                                const std::optional<Monitor>& monitor, const RgbaImageView& icon);
 
 // The web view options for `settings` in the application described by `context`.
-WebViewOptions webViewOptionsFor(const WindowSettings& settings, const AppContext& context);
+WebViewOptions webViewOptionsFor(const WindowSettings& settings, const AppContext& context,
+                                 std::vector<UserScript> userScripts);
 
 struct WindowObservers {
     WindowObserver& window;
@@ -30,6 +31,7 @@ struct WindowObservers {
 
 // Creates the window and its web view, which starts loading the window's first page.
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
-                                   const AppContext& context, WindowObservers observers);
+                                   const AppContext& context, std::vector<UserScript> userScripts,
+                                   WindowObservers observers);
 
 } // namespace dovrel

@@ -5,8 +5,21 @@
 
 namespace dovrel::embedded {
 
-extern const std::string_view kSenderScript;            // sender.js
-extern const std::string_view kProcessIpcMessageScript; // process-ipc-message.js
-extern const std::string_view kGlobalApiCoreScript;     // global-api-core.js
+extern const std::string_view kIpcScript;                 // ipc.js: script 0, window.ipc
+extern const std::string_view kMarkerScript;              // marker.js
+extern const std::string_view kSenderScript;              // sender.js
+extern const std::string_view kProcessIpcMessageScript;   // process-ipc-message.js
+extern const std::string_view kMetadataScript;            // metadata.js
+extern const std::string_view kInitBundleScript;          // init.js
+extern const std::string_view kPatternScript;             // pattern.js
+extern const std::string_view kPatternSwitchScript;       // pattern-switch.js
+extern const std::string_view kCoreScript;                // core.js
+extern const std::string_view kEventInitializationScript; // event-initialization.js
+extern const std::string_view kPathPluginScript;          // path-plugin.js
+extern const std::string_view kEventPluginScript;         // event-plugin.js
+extern const std::string_view kUnregisterListenerScript;  // unregister-listener.js
+extern const std::string_view kDragRegionScript;          // drag-region.js
+extern const std::string_view kPrintScript;               // print.js
+extern const std::string_view kGlobalApiCoreScript;       // global-api-core.js
 
 } // namespace dovrel::embedded

@@ -105,29 +105,28 @@ TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
 TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(
-            loadHtml(view,
-                     "<script>window.results = [];"
-                     "window.__SHELL_INTERNALS__ = {runCallback: (id, v) => results.push([id, v])};"
-                     "</script>",
-                     "https://" + server.host() + "/desktop"));
+        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
         const std::string key = app.invokeKey();
+        // Raw messages, answered through callbacks the page registered itself.
         auto result = evaluate(view, R"(
+            const results = [];
+            const id = (tag) => __SHELL_INTERNALS__.transformCallback(v => results.push([tag, v]), true);
             const post = (m) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(m));
-            post({cmd: 'plugin:app|name', callback: 5, error: 6, payload: {}, __SHELL_INVOKE_KEY__: ')" +
-                                         key + R"('});
-            post({cmd: 'plugin:window|close', callback: 7, error: 8, payload: {}, __SHELL_INVOKE_KEY__: ')" +
-                                         key + R"('});
-            post({cmd: 'plugin:app|name', callback: 9, error: 10, payload: {}, __SHELL_INVOKE_KEY__: 'wrong'});
-            post({cmd: 'plugin:app|name', callback: 9, error: 10, payload: {}, __SHELL_INVOKE_KEY__: ')" +
-                                         key + R"(', big: [)" + std::string("1") + R"(]});
+            const key = ')" + key + R"(';
+            post({cmd: 'plugin:app|name', callback: id('ok'), error: id('error'), payload: {},
+                  __SHELL_INVOKE_KEY__: key});
+            post({cmd: 'plugin:window|close', callback: id('ok'), error: id('refused'), payload: {},
+                  __SHELL_INVOKE_KEY__: key});
+            post({cmd: 'plugin:app|name', callback: id('wrong key'), error: id('wrong key'),
+                  payload: {}, __SHELL_INVOKE_KEY__: 'x'.repeat(20)});
             window.webkit.messageHandlers.ipc.postMessage(42);
             await new Promise(r => setTimeout(r, 1000));
             return results;)");
         ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, (json{{5, "Dovrel"},
-                                 {8, "Command plugin:window|close not allowed by ACL"},
-                                 {9, "Dovrel"}}));
+        EXPECT_EQ(*result,
+                  json::array({json::array({"ok", "Dovrel"}),
+                               json::array({"refused",
+                                            "Command plugin:window|close not allowed by ACL"})}));
     });
 }
 

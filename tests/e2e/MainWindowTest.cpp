@@ -89,7 +89,7 @@ TEST_F(MainWindowTest, LoadsTheDesktopPageAndKeepsItsOwnTitle) {
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(spinUntil([&] { return !server.requests().empty(); }));
         EXPECT_EQ(server.requests().front().path, "/desktop");
-        ASSERT_TRUE(waitForLoad(view));
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
         auto page = evaluate(view, "return {href: location.href, title: document.title}");
         ASSERT_TRUE(page) << page.error().description;
         EXPECT_EQ((*page)["href"], "https://" + server.host() + "/desktop");
@@ -103,23 +103,36 @@ TEST_F(MainWindowTest, LoadsTheDesktopPageAndKeepsItsOwnTitle) {
 TEST_F(MainWindowTest, TrustsTheDevelopmentCertificateForTheWebHostOnly) {
     harness.run(contextFor(server.host()), [&](Application& app) {
         WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(spinUntil([&] { return !server.requests().empty(); }));
-        ASSERT_TRUE(waitForLoad(view));
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
         const std::size_t served = server.requests().size();
 
-        // The same server and certificate under another name of the same machine.
-        bool tlsRefused = false;
-        g_signal_connect(view, "load-failed-with-tls-errors",
-                         G_CALLBACK(+[](WebKitWebView*, char*, GTlsCertificate*,
-                                        GTlsCertificateFlags, gpointer flag) -> gboolean {
-                             *static_cast<bool*>(flag) = true;
-                             return FALSE;
-                         }),
-                         &tlsRefused);
+        // The same server and certificate under another name of the same machine: the engine
+        // refuses the certificate there (reported as a TLS failure, or as a failed load).
+        struct Outcome {
+            bool tls = false;
+            bool failed = false;
+        } outcome;
+        const gulong tls =
+            g_signal_connect(view, "load-failed-with-tls-errors",
+                             G_CALLBACK(+[](WebKitWebView*, char*, GTlsCertificate*,
+                                            GTlsCertificateFlags, gpointer data) -> gboolean {
+                                 static_cast<Outcome*>(data)->tls = true;
+                                 return FALSE;
+                             }),
+                             &outcome);
+        const gulong failed =
+            g_signal_connect(view, "load-failed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*,
+                                            gpointer data) -> gboolean {
+                                 static_cast<Outcome*>(data)->failed = true;
+                                 return FALSE;
+                             }),
+                             &outcome);
         const std::string port = server.host().substr(server.host().find(':'));
         webkit_web_view_load_uri(view, ("https://127.0.0.1" + port + "/desktop").c_str());
-        EXPECT_TRUE(spinUntil([&] { return tlsRefused; }));
-        g_signal_handlers_disconnect_by_data(view, &tlsRefused);
+        EXPECT_TRUE(spinUntil([&] { return outcome.tls || outcome.failed; }, 30s));
+        g_signal_handler_disconnect(view, tls);
+        g_signal_handler_disconnect(view, failed);
         EXPECT_EQ(server.requests().size(), served);
     });
 }

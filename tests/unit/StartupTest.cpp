@@ -83,6 +83,9 @@ TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
     EXPECT_EQ(webview.customSchemes, (std::vector<std::string>{"ipc", "shell"}));
     EXPECT_EQ(webview.scriptMessageHandler, "ipc");
     EXPECT_EQ(webview.dataStoreName, "com.dovrel.desktop");
+    // ipc, marker, sender, metadata, init bundle; notification, path, event, window and webview
+    // plugin scripts; the two global API scripts.
+    EXPECT_EQ(webview.userScripts.size(), 12u);
 }
 
 TEST_F(StartupTest, BuildsTheContextOnAThreadWithAnEightMiBStack) {

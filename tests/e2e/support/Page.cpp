@@ -25,6 +25,15 @@ bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout) {
     return done;
 }
 
+bool waitForPageAt(WebKitWebView* view, const std::string& uri, std::chrono::milliseconds timeout) {
+    return spinUntil(
+        [&] {
+            const char* current = webkit_web_view_get_uri(view);
+            return current != nullptr && uri == current && !webkit_web_view_is_loading(view);
+        },
+        timeout);
+}
+
 bool loadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
               std::chrono::milliseconds timeout) {
     bool finished = false;

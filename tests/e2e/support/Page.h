@@ -17,6 +17,10 @@ using namespace std::chrono_literals;
 bool loadHtml(WebKitWebView* view, const std::string& html, const std::string& baseUri,
               std::chrono::milliseconds timeout = 15s);
 
+// Waits until the main frame shows `uri` and nothing is loading.
+bool waitForPageAt(WebKitWebView* view, const std::string& uri,
+                   std::chrono::milliseconds timeout = 15s);
+
 // Waits until the current load has finished (successfully or not).
 bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = 15s);
 

@@ -1,0 +1,35 @@
+// The scripts every page of a web view receives, in installation order, assembled once when the
+// web view is created.
+#pragma once
+
+#include "platform/NativeWebView.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dovrel {
+
+struct PageScriptInputs {
+    std::string_view osName;
+    std::string windowLabel;
+    std::string webviewLabel;
+    std::string pattern = "brownfield";
+    bool freezePrototype = false;
+    bool useHttpsScheme = false;
+    std::vector<std::string> pluginScripts;         // the services' scripts, in registration order
+    std::vector<std::string_view> globalApiScripts; // empty when the global API is off
+};
+
+// Script 0 (window.ipc), the marker, the sender (`bridgeScript`, rendered at start-up), the
+// metadata, the init bundle, the plugin scripts each wrapped in a function, then the global API.
+std::vector<UserScript> assemblePageScripts(const std::string& bridgeScript,
+                                            const PageScriptInputs& inputs);
+
+// The plugin scripts of the core services that have one.
+std::string pathPluginScript();
+std::string eventPluginScript();
+std::string dragRegionScript(std::string_view osName);
+std::string printScript();
+
+} // namespace dovrel

@@ -1,0 +1,4 @@
+// Printing goes through the web view plugin.
+window.print = function () {
+  return window.__SHELL_INTERNALS__.invoke('plugin:webview|print')
+}

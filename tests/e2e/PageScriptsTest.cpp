@@ -1,0 +1,229 @@
+// The scripts every page receives, in the real engine: globals and their attributes, frames,
+// invoke through both carriers, the fallback when a page's policy blocks the custom scheme,
+// concurrent calls, and the drag-region walk.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+class PageScriptsTest : public ::testing::Test {
+protected:
+    PageScriptsTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+        // The same page under a policy that refuses connections to the custom scheme.
+        server.route("/strict", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>strict</p>",
+                                  .headers = {{"Content-Security-Policy", "connect-src 'self'"}}};
+        });
+    }
+    AppContext context() {
+        return buildAppContextFor(server.host(), server.certificatePem()).value();
+    }
+    // Loads `path` from the test server and waits for it.
+    void open(WebKitWebView* view, const std::string& path) {
+        const std::string uri = "https://" + server.host() + path;
+        webkit_web_view_load_uri(view, uri.c_str());
+        ASSERT_TRUE(waitForPageAt(view, uri));
+    }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
+            const attributes = (o, n) => {
+              const d = Object.getOwnPropertyDescriptor(o, n);
+              return d ? [d.writable, d.enumerable, d.configurable] : null;
+            };
+            const internals = window.__SHELL_INTERNALS__;
+            const before = internals.invoke;
+            try { internals.invoke = () => 'replaced'; } catch (e) {}
+            let deleted;
+            try { deleted = delete internals.invoke; } catch (e) { deleted = 'threw'; }
+            return {
+              isShell: window.isShell,
+              ipc: attributes(window, 'ipc'),
+              isShellAttributes: attributes(window, 'isShell'),
+              internals: attributes(window, '__SHELL_INTERNALS__'),
+              invoke: attributes(internals, 'invoke'),
+              postMessage: attributes(internals, 'postMessage'),
+              sameInvoke: internals.invoke === before,
+              deleted,
+              ipcFrozen: Object.isFrozen(window.ipc),
+              patternFrozen: Object.isFrozen(internals.__SHELL_PATTERN__),
+              pattern: internals.__SHELL_PATTERN__,
+              metadata: internals.metadata,
+              convert: internals.convertFileSrc('a b', 'ipc'),
+              convertDefault: __SHELL__.core.convertFileSrc('/x'),
+              sep: internals.plugins.path.sep,
+              delimiter: internals.plugins.path.delimiter,
+              coreFrozen: Object.isFrozen(__SHELL__.core),
+              coreMembers: Object.keys(__SHELL__.core).sort(),
+              serialize: __SHELL__.core.SERIALIZE_TO_IPC_FN,
+              delivery: typeof window.__internal_unstable_listeners_function_id__,
+              unregister: typeof __SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener,
+              senderHidesKey: !String(internals.postMessage).includes(')" +
+                                         app.invokeKey() + R"('),
+              prototypeFrozen: Object.isFrozen(Object.prototype),
+            };)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json readOnly = {false, false, false};
+        const json& r = *result;
+        EXPECT_EQ(r["isShell"], true);
+        EXPECT_EQ(r["ipc"], readOnly);
+        EXPECT_EQ(r["isShellAttributes"], readOnly);
+        EXPECT_EQ(r["internals"], readOnly);
+        EXPECT_EQ(r["invoke"], readOnly);
+        EXPECT_EQ(r["postMessage"], readOnly);
+        EXPECT_EQ(r["sameInvoke"], true);
+        EXPECT_EQ(r["deleted"], false);
+        EXPECT_EQ(r["ipcFrozen"], true);
+        EXPECT_EQ(r["patternFrozen"], true);
+        EXPECT_EQ(r["pattern"], (json{{"pattern", "brownfield"}}));
+        EXPECT_EQ(r["metadata"], (json{{"currentWindow", {{"label", "main"}}},
+                                       {"currentWebview", {{"label", "main"}}}}));
+        EXPECT_EQ(r["convert"], "ipc://localhost/a%20b");
+        EXPECT_EQ(r["convertDefault"], "asset://localhost/%2Fx");
+        EXPECT_EQ(r["sep"], "/");
+        EXPECT_EQ(r["delimiter"], ":");
+        EXPECT_EQ(r["coreFrozen"], true);
+        EXPECT_EQ(r["coreMembers"],
+                  (json{"Channel", "PluginListener", "Resource", "SERIALIZE_TO_IPC_FN",
+                        "addPluginListener", "checkPermissions", "convertFileSrc", "invoke",
+                        "isShell", "requestPermissions", "transformCallback"}));
+        EXPECT_EQ(r["serialize"], "__SHELL_TO_IPC_KEY__");
+        EXPECT_EQ(r["delivery"], "function");
+        EXPECT_EQ(r["unregister"], "function");
+        EXPECT_EQ(r["senderHidesKey"], true);
+        EXPECT_EQ(r["prototypeFrozen"], false);
+    });
+}
+
+TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p>frame</p>';
+            document.body.appendChild(frame);
+            await new Promise(r => frame.onload = r);
+            const w = frame.contentWindow;
+            return [typeof w.__SHELL_INTERNALS__, typeof w.ipc, typeof w.__SHELL__, typeof w.isShell];)");
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(*result, (json{"undefined", "undefined", "undefined", "undefined"}));
+    });
+}
+
+TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string calls = R"(
+            const invoke = __SHELL__.core.invoke;
+            const settle = (p) => p.then(v => ['ok', v], e => ['error', e]);
+            const many = await Promise.all(Array.from({length: 40}, (_, i) =>
+              settle(invoke(i % 2 ? 'plugin:app|name' : 'plugin:path|basename', {path: '/x/' + i}))));
+            return {
+              name: await settle(invoke('plugin:app|name')),
+              refused: await settle(invoke('plugin:window|close')),
+              missing: await settle(invoke('plugin:path|basename', {})),
+              tray: await settle(__SHELL_INTERNALS__.invoke('plugin:tray|new')),
+              resource: await settle(new __SHELL__.core.Resource(7).close()),
+              many,
+            };)";
+        json expectedMany = json::array();
+        for (int i = 0; i < 40; ++i) {
+            expectedMany.push_back(i % 2 ? json{"ok", "Dovrel"} : json{"ok", std::to_string(i)});
+        }
+        const json expected = {
+            {"name", {"ok", "Dovrel"}},
+            {"refused", {"error", "Command plugin:window|close not allowed by ACL"}},
+            {"missing",
+             {"error", "invalid args `path` for command `basename`: command basename missing "
+                       "required key path"}},
+            {"tray", {"error", "plugin tray not found"}},
+            {"resource", {"error", "The resource id 7 is invalid."}},
+            {"many", expectedMany},
+        };
+        for (const char* path : {"/desktop", "/strict"}) {
+            open(view, path);
+            auto result = evaluate(view, calls);
+            ASSERT_TRUE(result) << path << ": " << result.error().description;
+            EXPECT_EQ(*result, expected) << path;
+            // Under the strict policy the custom scheme is refused: the calls above went by
+            // script messages.
+            auto direct = evaluate(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
+                                         ".then(() => 'allowed', () => 'blocked')");
+            ASSERT_TRUE(direct);
+            EXPECT_EQ(*direct, std::string(path) == "/strict" ? "blocked" : "allowed") << path;
+        }
+    });
+}
+
+TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        // A mousedown that starts a drag is cancelled by the script; others are left alone.
+        auto result = evaluate(view, R"(
+            document.body.innerHTML = `
+              <div id=deep data-shell-drag-region=deep><span id=deepChild>x</span>
+                <button id=deepButton>b</button>
+                <button id=markedButton data-shell-drag-region>b</button></div>
+              <div id=plain data-shell-drag-region><span id=plainChild>x</span></div>
+              <div id=off data-shell-drag-region=false><span id=offChild>x</span></div>
+              <div data-shell-drag-region=deep><div id=other data-shell-drag-region=other>
+                <span id=otherChild>x</span></div></div>
+              <div data-shell-drag-region=deep><a id=link href=#>l</a>
+                <span id=editable contenteditable>e</span><span id=editableFalse contenteditable=false>e</span>
+                <span id=tab tabindex=0>t</span><span id=tabMinus tabindex=-1>t</span>
+                <span id=role role=button>r</span><span id=roleNone role=presentation>r</span></div>
+              <span id=outside>x</span>`;
+            const drags = (id, detail = 1, button = 0) => {
+              const event = new MouseEvent('mousedown', {bubbles: true, cancelable: true, composed: true,
+                                                         detail, button});
+              document.getElementById(id).dispatchEvent(event);
+              return event.defaultPrevented;
+            };
+            const ids = ['deep', 'deepChild', 'deepButton', 'markedButton', 'plain', 'plainChild', 'off',
+                         'offChild', 'otherChild', 'link', 'editable', 'editableFalse', 'tab', 'tabMinus',
+                         'role', 'roleNone', 'outside'];
+            const verdicts = Object.fromEntries(ids.map(id => [id, drags(id)]));
+            verdicts.doubleClick = drags('deep', 2);
+            verdicts.tripleClick = drags('deep', 3);
+            verdicts.secondaryButton = drags('deep', 1, 2);
+            return verdicts;)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json expected = {
+            {"deep", true},         {"deepChild", true},
+            {"deepButton", false},  {"markedButton", true},
+            {"plain", true},        {"plainChild", false},
+            {"off", false},         {"offChild", false},
+            {"otherChild", true},   {"link", false},
+            {"editable", false},    {"editableFalse", true},
+            {"tab", false},         {"tabMinus", true},
+            {"role", false},        {"roleNone", true},
+            {"outside", false},     {"doubleClick", true},
+            {"tripleClick", false}, {"secondaryButton", false},
+        };
+        EXPECT_EQ(*result, expected);
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
