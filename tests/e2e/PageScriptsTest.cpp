@@ -225,5 +225,67 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
     });
 }
 
+TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        // Messages are delivered the way native code does it: runCallback(channel id, {...}).
+        auto result = evaluate(view, R"(
+            const seen = [];
+            const errors = [];
+            window.addEventListener('error', (e) => { errors.push(e.error ? e.error.message : e.message); e.preventDefault(); });
+            const channel = new __SHELL__.core.Channel((m) => {
+              seen.push(m);
+              if (m === 'boom') throw new Error('handler failed');
+            });
+            const run = (data) => __SHELL_INTERNALS__.runCallback(channel.id, data);
+            const wire = JSON.stringify({handler: channel});
+            run({message: 'c', index: 2});
+            run({end: true, index: 4});
+            run({message: 'a', index: 0});
+            run({message: 'boom', index: 1});
+            run({message: 'd', index: 3});
+            const registeredAfterEnd = __SHELL_INTERNALS__.callbacks.has(channel.id);
+            await new Promise(r => setTimeout(r, 50));
+            return {seen, registeredAfterEnd, wire: wire === `{"handler":"__CHANNEL__:${channel.id}"}`,
+                    errors, idFixed: (() => { try { channel.id = 1 } catch (e) {} return channel.id !== 1 })()};)");
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ((*result)["seen"], (json{"a", "boom", "c", "d"}));
+        EXPECT_EQ((*result)["registeredAfterEnd"], false);
+        EXPECT_EQ((*result)["wire"], true);
+        EXPECT_EQ((*result)["idFixed"], true);
+        // The handler's exception surfaced once, as an uncaught error of a later microtask (the
+        // engine hides its text from code evaluated from outside the page), and delivery went on.
+        EXPECT_EQ((*result)["errors"].size(), 1u) << result->dump();
+    });
+}
+
+TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string uri = "https://" + server.host() + "/desktop";
+        ASSERT_TRUE(waitForPageAt(view, uri));
+        auto before = evaluate(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
+        ASSERT_TRUE(before);
+        webkit_web_view_reload(view);
+        spinFor(100ms);
+        ASSERT_TRUE(waitForPageAt(view, uri));
+        // An answer for a callback of the earlier document finds nothing and only warns.
+        auto after = evaluate(view, R"(
+            const warnings = [];
+            console.warn = (...args) => warnings.push(args.join(' '));
+            __SHELL_INTERNALS__.runCallback()" +
+                                        before->dump() + R"(, 'late answer');
+            return {size: __SHELL_INTERNALS__.callbacks.size, warnings,
+                    still: await __SHELL__.core.invoke('plugin:app|name')};)");
+        ASSERT_TRUE(after) << after.error().description;
+        EXPECT_EQ((*after)["size"], 0);
+        ASSERT_EQ((*after)["warnings"].size(), 1u);
+        EXPECT_NE((*after)["warnings"][0].get<std::string>().find(before->dump()),
+                  std::string::npos);
+        EXPECT_EQ((*after)["still"], "Dovrel");
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e
