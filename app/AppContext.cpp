@@ -44,8 +44,8 @@ WindowSettings mainWindowSettings(const Url& startPage) {
     return main;
 }
 
-Result<AppContext> buildAppContextFor(std::string_view webHost,
-                                      std::string_view devCertificatePem) {
+Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view devCertificatePem,
+                                      const std::vector<std::string>& extraCommands) {
     const std::string startPage = "https://" + std::string(webHost) + "/desktop";
     auto windowUrl = Url::parse(startPage);
     if (!windowUrl) {
@@ -85,7 +85,7 @@ Result<AppContext> buildAppContextFor(std::string_view webHost,
                                             .description = "Dovrel desktop app",
                                             .packageName = "dovrel-desktop"};
     parts.bridgePattern = BridgePattern::Brownfield;
-    auto rules = AccessRules::forWebHost(webHost);
+    auto rules = AccessRules::forWebHost(webHost, extraCommands);
     if (!rules) {
         return std::unexpected(rules.error());
     }

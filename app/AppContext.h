@@ -69,7 +69,9 @@ private:
 Result<AppContext> buildAppContext();
 
 // The compiled-in context for another web host; buildAppContext() uses the build's host.
-Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view devCertificatePem);
+// `extraCommands` are granted besides the program's own (tests and benchmarks only).
+Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view devCertificatePem,
+                                      const std::vector<std::string>& extraCommands = {});
 
 // The main window's settings for the desktop page at `startPage`.
 WindowSettings mainWindowSettings(const Url& startPage);

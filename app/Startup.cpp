@@ -63,6 +63,9 @@ void runApplication(StartupEnvironment& env) {
          coreServices(app.context(), env.platform.os, env.pathEnvironment(app.context()))) {
         app.registerService(std::move(service));
     }
+    for (Service& service : env.extraServices) {
+        app.registerService(std::move(service));
+    }
 
     // 6.5 No tray icon is defined. 6.6 Each service's setup, in registration order.
     if (auto done = app.finishBuilding(); !done) {

@@ -33,6 +33,8 @@ struct StartupEnvironment {
         [](const AppContext& context) {
             return systemPathEnvironment(context.settings().bundleIdentifier);
         };
+    // Services added after the program's own (tests and benchmarks only).
+    std::vector<Service> extraServices = {};
     // Called once the application is built, before the event loop runs.
     std::function<void(Application&)> onBuilt = nullptr;
 };

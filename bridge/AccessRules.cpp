@@ -83,7 +83,8 @@ const std::vector<PermissionSet>& defaultPermissionSets() {
     return sets;
 }
 
-Result<std::shared_ptr<const AccessRules>> AccessRules::forWebHost(std::string_view webHost) {
+Result<std::shared_ptr<const AccessRules>>
+AccessRules::forWebHost(std::string_view webHost, const std::vector<std::string>& extraCommands) {
     std::vector<OriginRule> origins = {OriginRule{OriginRule::Kind::Local, {}, nullptr}};
     for (const std::string& text :
          {"https://" + std::string(webHost) + "/*", "https://www." + std::string(webHost) + "/*"}) {
@@ -99,13 +100,18 @@ Result<std::shared_ptr<const AccessRules>> AccessRules::forWebHost(std::string_v
         entries.push_back(ResolvedCommand{origin, {"main"}, {}, std::nullopt});
     }
     auto rules = std::make_shared<AccessRules>();
+    auto grant = [&](std::string_view command) {
+        if (rules->allowed_.emplace(std::string(command), entries).second) {
+            rules->order_.emplace_back(command);
+        }
+    };
     for (const PermissionSet& set : defaultPermissionSets()) {
         for (std::string_view command : set.commands) {
-            auto [it, added] = rules->allowed_.emplace(std::string(command), entries);
-            if (added) {
-                rules->order_.emplace_back(command);
-            }
+            grant(command);
         }
+    }
+    for (const std::string& command : extraCommands) {
+        grant(command);
     }
     return std::shared_ptr<const AccessRules>(std::move(rules));
 }

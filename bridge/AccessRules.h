@@ -50,7 +50,10 @@ class AccessRules {
 public:
     // The program's table for a web host: local pages, https://<host>/* and
     // https://www.<host>/*, in the window "main".
-    static Result<std::shared_ptr<const AccessRules>> forWebHost(std::string_view webHost);
+    // `extraCommands` are granted the same way after the default sets; only tests and
+    // benchmarks that register their own plugins pass any.
+    static Result<std::shared_ptr<const AccessRules>>
+    forWebHost(std::string_view webHost, const std::vector<std::string>& extraCommands = {});
     // An empty table that grants nothing.
     AccessRules() = default;
 

@@ -6,6 +6,7 @@
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
+#include "tests/support/EchoPlugin.h"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -285,6 +286,45 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
                   std::string::npos);
         EXPECT_EQ((*after)["still"], "Dovrel");
     });
+}
+
+TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
+    auto echoContext =
+        buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
+    ASSERT_TRUE(echoContext);
+    std::vector<Service> plugins;
+    plugins.push_back(test::makeEchoPlugin());
+    harness.run(
+        *echoContext,
+        [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            const std::string calls = R"(
+                const invoke = __SHELL__.core.invoke;
+                const big = Array.from({length: 3000}, (_, i) => ({i, s: "it's \ ok"}));
+                const echoed = await invoke('plugin:test|echo', {big});
+                const bytes = new Uint8Array(300000).map((_, i) => (i * 7) & 255);
+                const back = new Uint8Array(await invoke('plugin:test|echo', bytes));
+                const raw = new Uint8Array(await invoke('plugin:test|bytes', {size: 1 << 20}));
+                return {
+                  bigSize: JSON.stringify(echoed).length,
+                  bigSame: JSON.stringify(echoed) === JSON.stringify({big}),
+                  bytesSame: back.length === bytes.length && back.every((b, i) => b === bytes[i]),
+                  rawSize: raw.length, rawOk: raw.every((b, i) => b === (i & 255)),
+                  typed: await invoke('plugin:test|echo', {a: new Uint8Array([1, 2]), m: new Map([['k', 1]])}),
+                };)";
+            for (const char* path : {"/desktop", "/strict"}) {
+                open(view, path);
+                auto result = evaluate(view, calls, 60s);
+                ASSERT_TRUE(result) << path << ": " << result.error().description;
+                EXPECT_GT((*result)["bigSize"], 10240) << path;
+                EXPECT_EQ((*result)["bigSame"], true) << path;
+                EXPECT_EQ((*result)["bytesSame"], true) << path;
+                EXPECT_EQ((*result)["rawSize"], 1 << 20) << path;
+                EXPECT_EQ((*result)["rawOk"], true) << path;
+                EXPECT_EQ((*result)["typed"], (json{{"a", {1, 2}}, {"m", {{"k", 1}}}})) << path;
+            }
+        },
+        std::move(plugins));
 }
 
 } // namespace

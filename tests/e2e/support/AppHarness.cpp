@@ -9,8 +9,10 @@
 
 namespace dovrel::e2e {
 
-void AppHarness::run(AppContext context, const std::function<void(Application&)>& scenario) {
+void AppHarness::run(AppContext context, const std::function<void(Application&)>& scenario,
+                     std::vector<Service> extraServices) {
     StartupEnvironment env{.platform = gtk.platform(), .process = process};
+    env.extraServices = std::move(extraServices);
     env.buildContext = [context]() -> Result<AppContext> {
         return context;
     };

@@ -16,7 +16,8 @@ class AppHarness {
 public:
     // Returns once the application has ended. The scenario runs when the main window exists;
     // if the application is still running afterwards, it is quit.
-    void run(AppContext context, const std::function<void(Application&)>& scenario);
+    void run(AppContext context, const std::function<void(Application&)>& scenario,
+             std::vector<Service> extraServices = {});
 
     test::FakeProcessControl process;
     GtkPlatform gtk;

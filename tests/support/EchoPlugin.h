@@ -1,0 +1,15 @@
+// A plugin for tests and benchmarks: `echo` answers its payload (JSON, or raw bytes as raw
+// bytes), `bytes` answers `size` raw bytes. Granted only in contexts built for tests.
+#pragma once
+
+#include "bridge/ServiceList.h"
+
+#include <string>
+#include <vector>
+
+namespace dovrel::test {
+
+Service makeEchoPlugin();
+const std::vector<std::string>& echoPluginCommands();
+
+} // namespace dovrel::test
