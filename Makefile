@@ -23,6 +23,7 @@ test: build
 
 bench: build
 	./$(BUILD_DIR)/bench/dovrel_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_e2e_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

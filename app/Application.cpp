@@ -202,7 +202,7 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     }
     std::shared_ptr<SchemeResponder> http = std::move(responder);
     BridgeResponder bridge(platform_.eventLoop, [http](BridgeResponse response) {
-        http->respond(schemeAnswer(response));
+        http->respond(schemeAnswer(std::move(response)));
     });
     dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
 }

@@ -310,7 +310,7 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeReques
     return std::move(*decoded);
 }
 
-SchemeResponse schemeAnswer(const BridgeResponse& response) {
+SchemeResponse schemeAnswer(BridgeResponse response) {
     SchemeResponse out;
     out.status = 200;
     switch (response.kind) {
@@ -320,7 +320,7 @@ SchemeResponse schemeAnswer(const BridgeResponse& response) {
         break;
     case BridgeResponse::Kind::OkRaw:
         out.headers = {{"Content-Type", "application/octet-stream"}, {"Shell-Response", "ok"}};
-        out.body = response.bytes;
+        out.body = std::move(response.bytes);
         break;
     case BridgeResponse::Kind::Error: {
         const std::string text =

@@ -26,7 +26,7 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeReques
                                                               bool webviewExists);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
-SchemeResponse schemeAnswer(const BridgeResponse& response);
+SchemeResponse schemeAnswer(BridgeResponse response);
 
 // A `shell://localhost/...` request: the normalised asset path, looked up by `lookup`.
 std::string normalizedAssetPath(const std::string& url);

@@ -39,7 +39,11 @@ public:
 private:
     static void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
         const gsize length = response.body.size();
-        GBytes* bytes = g_bytes_new(response.body.data(), length);
+        // The body moves into the bytes object: large answers are not copied again.
+        auto* owned = new std::vector<std::uint8_t>(std::move(response.body));
+        GBytes* bytes = g_bytes_new_with_free_func(
+            owned->data(), length,
+            [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
         GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
         WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, gint64(length));
         webkit_uri_scheme_response_set_status(answer, guint(response.status), nullptr);

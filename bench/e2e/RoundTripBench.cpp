@@ -1,0 +1,207 @@
+// End-to-end bridge bench: the real application in a real window, a local page, and round trips
+// per second of invoke('plugin:app|name') sequentially and with 100 calls in flight, against raw
+// baselines measured in the same run and page: a custom-scheme handler that answers at once
+// without any bridge logic, and a raw script message answered by one evaluated script. Also the
+// throughput of a 1 MiB binary answer over the custom scheme. Run under a display:
+//   tests/e2e/with-display.sh build/bench/dovrel_e2e_bench   (or `make bench`)
+#include "app/AppContext.h"
+#include "app/Startup.h"
+#include "platform/gtk/GtkNativeWebView.h"
+#include "platform/gtk/GtkPlatform.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/support/EchoPlugin.h"
+#include "tests/support/FakeProcessControl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <webkit2/webkit2.h>
+
+namespace {
+
+using namespace dovrel;
+using namespace dovrel::e2e;
+using nlohmann::json;
+
+constexpr int kRounds = 5;
+constexpr const char* kOrigin = "https://bench.invalid/desktop";
+
+// The raw custom-scheme baseline: answers at once, "Dovrel" as JSON or 1 MiB of bytes.
+void answerRaw(WebKitURISchemeRequest* request, gpointer) {
+    static const std::string name = "\"Dovrel\"";
+    static const std::string megabyte(1 << 20, 'x');
+    const bool bytes = g_str_has_suffix(webkit_uri_scheme_request_get_path(request), "/bytes");
+    const std::string& body = bytes ? megabyte : name;
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_response_set_content_type(response, bytes ? "application/octet-stream"
+                                                                : "application/json");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+// The raw script-message baseline: one evaluated script answers each message.
+void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    const std::string script = std::string("window.__rawAnswer(") + text + ", \"Dovrel\")";
+    g_free(text);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+const char* kMeasure = R"(
+  const invoke = __SHELL__.core.invoke;
+  const pending = new Map();
+  let next = 0;
+  window.__rawAnswer = (id, value) => { pending.get(id)(value); pending.delete(id); };
+  const kinds = {
+    bridge: () => invoke('plugin:app|name'),
+    // The same request as the bridge sends, to a handler without bridge logic.
+    rawScheme: () => fetch('rawbench://localhost/plugin%3Aapp%7Cname', {method: 'POST', body: '{}',
+                     headers: {'Content-Type': 'application/json', 'Shell-Callback': '1',
+                               'Shell-Error': '2', 'Shell-Invoke-Key': 'k'.repeat(20)}})
+                     .then(r => r.json()),
+    rawMessage: () => new Promise(resolve => {
+      const id = next++;
+      pending.set(id, resolve);
+      window.webkit.messageHandlers.rawbench.postMessage(String(id));
+    }),
+  };
+  async function sequential(call, n) {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) await call();
+    return n / ((performance.now() - t0) / 1000);
+  }
+  async function concurrent(call, total) {
+    const t0 = performance.now();
+    for (let done = 0; done < total; done += 100) {
+      await Promise.all(Array.from({length: 100}, () => call()));
+    }
+    return total / ((performance.now() - t0) / 1000);
+  }
+  async function megabytes(call, n) {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) {
+      const buffer = await call();
+      if (buffer.byteLength !== (1 << 20)) throw new Error('short answer');
+    }
+    return n / ((performance.now() - t0) / 1000);
+  }
+  const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
+  for (let i = 0; i < 50; i++) { await kinds.bridge(); await raw(); } // warm up
+  const result = {
+    bridgeSequential: await sequential(kinds.bridge, 400),
+    rawSequential: await sequential(raw, 400),
+    bridgeConcurrent: await concurrent(kinds.bridge, 2000),
+    rawConcurrent: await concurrent(raw, 2000),
+  };
+  if (MODE === 'scheme') {
+    result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
+    result.rawMiB = await megabytes(
+      () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
+  }
+  return result;
+)";
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void report(const char* carrier, const std::map<std::string, std::vector<double>>& samples,
+            const char* bridgeKey, const char* rawKey, const char* what) {
+    const double bridge = median(samples.at(bridgeKey));
+    const double raw = median(samples.at(rawKey));
+    std::printf("| %-14s | %-26s | %12.0f | %12.0f | %5.2f |\n", carrier, what, bridge, raw,
+                bridge / raw);
+}
+
+} // namespace
+
+int main() {
+    test::FakeProcessControl process;
+    GtkPlatform gtk;
+    StartupEnvironment env{.platform = gtk.platform(), .process = process};
+    env.buildContext = [] {
+        return buildAppContextFor("bench.invalid", "", test::echoPluginCommands());
+    };
+    env.extraServices.push_back(test::makeEchoPlugin());
+    int status = 1;
+    env.onBuilt = [&](Application& app) {
+        gtk.eventLoop.post([&] {
+            spinUntil([&] { return app.state() == AppState::Ready; });
+            auto* native = dynamic_cast<GtkNativeWebView*>(app.webview("main"));
+            WebKitWebView* view = native != nullptr ? native->view() : nullptr;
+            if (view == nullptr) {
+                std::fprintf(stderr, "bench: no web view\n");
+                app.quit();
+                return;
+            }
+            WebKitWebContext* context = webkit_web_view_get_context(view);
+            webkit_web_context_register_uri_scheme(context, "rawbench", answerRaw, nullptr,
+                                                   nullptr);
+            WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+            webkit_security_manager_register_uri_scheme_as_secure(security, "rawbench");
+            webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "rawbench");
+            WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
+            webkit_user_content_manager_register_script_message_handler(ucm, "rawbench");
+            g_signal_connect(ucm, "script-message-received::rawbench", G_CALLBACK(answerRawMessage),
+                             view);
+
+            std::map<std::string, std::map<std::string, std::vector<double>>> samples;
+            bool ok = true;
+            for (const std::string mode : {"scheme", "message"}) {
+                // The script-message page refuses the custom scheme, so the bridge falls back.
+                const std::string page =
+                    mode == "scheme"
+                        ? "<p>bench</p>"
+                        : "<meta http-equiv=Content-Security-Policy content=\"connect-src 'self'\">"
+                          "<p>bench</p>";
+                for (int round = 0; round < kRounds && ok; ++round) {
+                    if (!loadHtml(view, page, kOrigin)) {
+                        ok = false;
+                        break;
+                    }
+                    auto result = evaluate(view, "const MODE = '" + mode + "';" + kMeasure, 600s);
+                    if (!result) {
+                        std::fprintf(stderr, "bench: %s\n", result.error().description.c_str());
+                        ok = false;
+                        break;
+                    }
+                    for (const auto& [key, value] : result->items()) {
+                        samples[mode][key].push_back(value.get<double>());
+                    }
+                }
+            }
+            if (ok) {
+                std::printf("\nBridge round trips, median of %d rounds (per second; MiB/s)\n\n",
+                            kRounds);
+                std::printf("| %-14s | %-26s | %12s | %12s | %5s |\n", "carrier", "measure",
+                            "bridge", "raw", "ratio");
+                std::printf("|%s|%s|%s|%s|%s|\n", std::string(16, '-').c_str(),
+                            std::string(28, '-').c_str(), std::string(14, '-').c_str(),
+                            std::string(14, '-').c_str(), std::string(7, '-').c_str());
+                report("custom scheme", samples["scheme"], "bridgeSequential", "rawSequential",
+                       "sequential calls");
+                report("custom scheme", samples["scheme"], "bridgeConcurrent", "rawConcurrent",
+                       "100 in flight");
+                report("custom scheme", samples["scheme"], "bridgeMiB", "rawMiB",
+                       "1 MiB binary answers");
+                report("script message", samples["message"], "bridgeSequential", "rawSequential",
+                       "sequential calls");
+                report("script message", samples["message"], "bridgeConcurrent", "rawConcurrent",
+                       "100 in flight");
+                status = 0;
+            }
+            app.quit();
+        });
+    };
+    runApplication(env);
+    return status;
+}
