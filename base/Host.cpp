@@ -2,6 +2,7 @@
 // the URL Standard turns off are ignored from its error bits.
 #include "base/Host.h"
 
+#include "base/Ascii.h"
 #include "base/PercentEncoding.h"
 #include "base/Utf8.h"
 
@@ -15,20 +16,9 @@
 namespace dovrel {
 namespace {
 
-bool isAsciiDigit(char32_t c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isAsciiHexDigit(char32_t c) {
-    return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-int hexDigitValue(char32_t c) {
-    if (isAsciiDigit(c)) {
-        return int(c - '0');
-    }
-    return int((c | 0x20) - 'a' + 10);
-}
+using ascii::hexValue;
+using ascii::isDigit;
+using ascii::isHexDigit;
 
 bool isForbiddenHostCodePoint(char32_t c) {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' ||
@@ -72,9 +62,9 @@ std::optional<std::uint64_t> parseIpv4Number(std::u32string_view input) {
     std::uint64_t value = 0;
     for (char32_t c : input) {
         int digit = -1;
-        if (radix == 16 && isAsciiHexDigit(c)) {
-            digit = hexDigitValue(c);
-        } else if (radix == 10 && isAsciiDigit(c)) {
+        if (radix == 16 && isHexDigit(c)) {
+            digit = hexValue(c);
+        } else if (radix == 10 && isDigit(c)) {
             digit = int(c - '0');
         } else if (radix == 8 && c >= '0' && c <= '7') {
             digit = int(c - '0');
@@ -99,7 +89,7 @@ bool endsInANumber(std::u32string_view input) {
     }
     const std::size_t dot = rest.rfind(U'.');
     std::u32string_view last = dot == std::u32string_view::npos ? rest : rest.substr(dot + 1);
-    if (!last.empty() && std::ranges::all_of(last, isAsciiDigit)) {
+    if (!last.empty() && std::ranges::all_of(last, isDigit)) {
         return true;
     }
     return parseIpv4Number(last).has_value();
@@ -179,8 +169,8 @@ Result<std::string> parseIpv6(std::u32string_view input) {
         }
         std::uint32_t value = 0;
         std::size_t length = 0;
-        while (length < 4 && !eof() && isAsciiHexDigit(input[p])) {
-            value = value * 16 + std::uint32_t(hexDigitValue(input[p]));
+        while (length < 4 && !eof() && isHexDigit(input[p])) {
+            value = value * 16 + std::uint32_t(hexValue(input[p]));
             ++p;
             ++length;
         }
@@ -202,10 +192,10 @@ Result<std::string> parseIpv6(std::u32string_view input) {
                         return invalid();
                     }
                 }
-                if (eof() || !isAsciiDigit(input[p])) {
+                if (eof() || !isDigit(input[p])) {
                     return invalid();
                 }
-                while (!eof() && isAsciiDigit(input[p])) {
+                while (!eof() && isDigit(input[p])) {
                     std::uint32_t number = input[p] - '0';
                     if (!ipv4Piece) {
                         ipv4Piece = number;

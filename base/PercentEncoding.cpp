@@ -1,22 +1,14 @@
 // The URL Standard's percent-encode sets.
 #include "base/PercentEncoding.h"
 
+#include "base/Ascii.h"
 #include "base/Utf8.h"
 
 namespace dovrel {
 namespace {
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return ascii::hexValue(char32_t(static_cast<unsigned char>(c)));
 }
 
 bool inSet(char32_t c, std::u32string_view extra) {

@@ -1,6 +1,7 @@
 // The basic URL parser, state by state as the URL Standard writes it, and the serialisers.
 #include "base/Url.h"
 
+#include "base/Ascii.h"
 #include "base/Host.h"
 #include "base/PercentEncoding.h"
 #include "base/Utf8.h"
@@ -20,21 +21,15 @@ constexpr SchemePort kSpecialSchemes[] = {
 
 constexpr char32_t kEof = 0xFFFFFFFF;
 
-bool isAsciiAlpha(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isAsciiDigit(char32_t c) {
-    return c >= '0' && c <= '9';
-}
-char32_t asciiLower(char32_t c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
+using ascii::isAlpha;
+using ascii::isDigit;
+using ascii::toLower;
 
 bool isWindowsDriveLetter(std::u32string_view s) {
-    return s.size() == 2 && isAsciiAlpha(s[0]) && (s[1] == ':' || s[1] == '|');
+    return s.size() == 2 && isAlpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 bool isNormalizedWindowsDriveLetter(std::string_view s) {
-    return s.size() == 2 && isAsciiAlpha(char32_t(s[0])) && s[1] == ':';
+    return s.size() == 2 && isAlpha(char32_t(s[0])) && s[1] == ':';
 }
 // Whether the code points from `at` start with a Windows drive letter followed by the end or a
 // path, query or fragment delimiter.
@@ -52,7 +47,7 @@ bool startsWithWindowsDriveLetter(std::u32string_view input, std::size_t at) {
 bool equalsIgnoringAsciiCase(std::u32string_view a, std::string_view b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
-                      [](char32_t x, char y) { return asciiLower(x) == char32_t(y); });
+                      [](char32_t x, char y) { return toLower(x) == char32_t(y); });
 }
 bool isSingleDot(std::u32string_view s) {
     return s == U"." || equalsIgnoringAsciiCase(s, "%2e");
@@ -284,8 +279,8 @@ Result<void> UrlParser::run() {
 }
 
 UrlParser::Step UrlParser::schemeStart(char32_t c) {
-    if (isAsciiAlpha(c)) {
-        buffer_.push_back(asciiLower(c));
+    if (isAlpha(c)) {
+        buffer_.push_back(toLower(c));
         state_ = State::Scheme;
     } else if (!override_) {
         state_ = State::NoScheme;
@@ -297,8 +292,8 @@ UrlParser::Step UrlParser::schemeStart(char32_t c) {
 }
 
 UrlParser::Step UrlParser::scheme(char32_t c) {
-    if (isAsciiAlpha(c) || isAsciiDigit(c) || c == '+' || c == '-' || c == '.') {
-        buffer_.push_back(asciiLower(c));
+    if (isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.') {
+        buffer_.push_back(toLower(c));
         return Step::Next;
     }
     if (c == ':') {
@@ -485,7 +480,7 @@ UrlParser::Step UrlParser::host(char32_t c) {
 }
 
 UrlParser::Step UrlParser::port(char32_t c) {
-    if (isAsciiDigit(c)) {
+    if (isDigit(c)) {
         buffer_.push_back(c);
         return Step::Next;
     }

@@ -2,11 +2,13 @@
 // compilation and matching.
 #include "base/UrlPattern.h"
 
+#include "base/Ascii.h"
 #include "base/Url.h"
 #include "base/UrlPatternParser.h"
 #include "base/Utf8.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace dovrel {
 namespace {
@@ -32,10 +34,6 @@ const Options kPathnameOptions{U"/", U"/", false};
 
 constexpr std::string_view kSpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
 
-bool isAsciiAlpha(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // --- canonicalisation of component text --------------------------------------------------
 
 // Components are canonicalised as parts of a special URL, so that hosts get domain processing
@@ -53,7 +51,7 @@ Result<std::string> canonicalizeProtocol(const std::string& value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        const bool ok = isAsciiAlpha(char32_t(c)) ||
+        const bool ok = ascii::isAlpha(char32_t(c)) ||
                         (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
         if (!ok) {
             return fail("invalid protocol \"" + value + "\"");
@@ -563,102 +561,69 @@ Result<UrlPatternInit> processInit(const UrlPatternInit& init, InitType type,
         }
     }
 
+    // A given component is kept as written for a pattern, and canonicalised for a URL.
     const bool pattern = type == InitType::Pattern;
-    auto apply = [&](C c, auto&& canonicalize) -> Result<void> {
-        if (!init[c]) {
-            return {};
-        }
+    auto apply = [&](C c, std::string value, auto&& canonicalize) -> Result<void> {
         if (pattern) {
-            result[c] = *init[c];
+            result[c] = std::move(value);
             return {};
         }
-        auto value = canonicalize(*init[c]);
-        if (!value) {
-            return std::unexpected(value.error());
+        auto canonical = canonicalize(value);
+        if (!canonical) {
+            return std::unexpected(canonical.error());
         }
-        result[c] = *value;
+        result[c] = std::move(*canonical);
         return {};
     };
-    if (init[C::Protocol]) {
-        std::string stripped = *init[C::Protocol];
-        if (!stripped.empty() && stripped.back() == ':') {
-            stripped.pop_back();
-        }
-        if (pattern) {
-            result[C::Protocol] = stripped;
-        } else {
-            auto value = canonicalizeProtocol(stripped);
-            if (!value) {
-                return std::unexpected(value.error());
-            }
-            result[C::Protocol] = *value;
-        }
-    }
-    if (auto r = apply(C::Username, canonicalizeUsername); !r) {
-        return std::unexpected(r.error());
-    }
-    if (auto r = apply(C::Password, canonicalizePassword); !r) {
-        return std::unexpected(r.error());
-    }
-    if (auto r = apply(C::Hostname, canonicalizeHostname); !r) {
-        return std::unexpected(r.error());
-    }
-    if (auto r =
-            apply(C::Port,
-                  [&](const std::string& v) { return canonicalizePort(v, result[C::Protocol]); });
-        !r) {
-        return std::unexpected(r.error());
-    }
-    if (init[C::Pathname]) {
-        std::string pathname = *init[C::Pathname];
-        if (baseUrl && !baseUrl->hasOpaquePath() && !isAbsolutePathname(pathname, type)) {
-            const std::string basePath = processBaseUrlString(baseUrl->pathname(), type);
-            if (auto slash = basePath.rfind('/'); slash != std::string::npos) {
-                pathname = basePath.substr(0, slash + 1) + pathname;
-            }
-        }
-        if (pattern) {
-            result[C::Pathname] = pathname;
-        } else {
-            const std::string protocol = result[C::Protocol].value_or("");
-            auto value = protocol.empty() || std::ranges::find(kSpecialSchemes, protocol) !=
-                                                 std::end(kSpecialSchemes)
-                             ? canonicalizePathname(pathname)
-                             : canonicalizeOpaquePathname(pathname);
-            if (!value) {
-                return std::unexpected(value.error());
-            }
-            result[C::Pathname] = *value;
-        }
-    }
-    auto stripLeading = [](std::string value, char c) {
-        if (!value.empty() && value[0] == c) {
-            value.erase(0, 1);
+    auto without = [](std::string value, char c, bool leading) {
+        if (!value.empty() && (leading ? value.front() : value.back()) == c) {
+            value.erase(leading ? 0 : value.size() - 1, 1);
         }
         return value;
     };
-    if (init[C::Search]) {
-        std::string stripped = stripLeading(*init[C::Search], '?');
-        if (pattern) {
-            result[C::Search] = stripped;
-        } else {
-            auto value = canonicalizeSearch(stripped);
-            if (!value) {
-                return std::unexpected(value.error());
-            }
-            result[C::Search] = *value;
+    auto port = [&](const std::string& v) {
+        return canonicalizePort(v, result[C::Protocol]);
+    };
+    auto pathname = [&](const std::string& v) {
+        const std::string protocol = result[C::Protocol].value_or("");
+        const bool special = protocol.empty() || std::ranges::find(kSpecialSchemes, protocol) !=
+                                                     std::end(kSpecialSchemes);
+        return special ? canonicalizePathname(v) : canonicalizeOpaquePathname(v);
+    };
+    std::optional<std::string> resolvedPathname = init[C::Pathname];
+    if (resolvedPathname && baseUrl && !baseUrl->hasOpaquePath() &&
+        !isAbsolutePathname(*resolvedPathname, type)) {
+        // A relative pathname continues the base URL's directory.
+        const std::string basePath = processBaseUrlString(baseUrl->pathname(), type);
+        if (auto slash = basePath.rfind('/'); slash != std::string::npos) {
+            resolvedPathname = basePath.substr(0, slash + 1) + *resolvedPathname;
         }
     }
-    if (init[C::Hash]) {
-        std::string stripped = stripLeading(*init[C::Hash], '#');
-        if (pattern) {
-            result[C::Hash] = stripped;
-        } else {
-            auto value = canonicalizeHash(stripped);
-            if (!value) {
-                return std::unexpected(value.error());
-            }
-            result[C::Hash] = *value;
+    const struct {
+        C component;
+        std::optional<std::string> value;
+        std::function<Result<std::string>(const std::string&)> canonicalize;
+    } steps[] = {
+        {C::Protocol,
+         init[C::Protocol] ? std::optional(without(*init[C::Protocol], ':', false)) : std::nullopt,
+         canonicalizeProtocol},
+        {C::Username, init[C::Username], canonicalizeUsername},
+        {C::Password, init[C::Password], canonicalizePassword},
+        {C::Hostname, init[C::Hostname], canonicalizeHostname},
+        {C::Port, init[C::Port], port},
+        {C::Pathname, resolvedPathname, pathname},
+        {C::Search,
+         init[C::Search] ? std::optional(without(*init[C::Search], '?', true)) : std::nullopt,
+         canonicalizeSearch},
+        {C::Hash, init[C::Hash] ? std::optional(without(*init[C::Hash], '#', true)) : std::nullopt,
+         canonicalizeHash},
+    };
+    for (const auto& step : steps) {
+        if (!step.value) {
+            continue;
+        }
+        if (auto applied = apply(step.component, *step.value, step.canonicalize); !applied) {
+            return std::unexpected(applied.error());
         }
     }
     return result;

@@ -2,6 +2,8 @@
 // canonical strings, step by step as the URL Pattern Standard writes them.
 #include "base/UrlPatternParser.h"
 
+#include "base/Ascii.h"
+
 #include <unicode/uchar.h>
 
 namespace dovrel::urlpattern {
@@ -9,9 +11,7 @@ namespace {
 
 constexpr char32_t kFullWildcard[] = U".*";
 
-bool isAsciiDigit(char32_t c) {
-    return c >= '0' && c <= '9';
-}
+using ascii::isDigit;
 
 Text escapeRegexpString(const Text& input) {
     Text out;
@@ -475,7 +475,7 @@ Text generatePatternString(const std::vector<Part>& parts, const Options& option
             }
             continue;
         }
-        const bool customName = !isAsciiDigit(part.name[0]);
+        const bool customName = !isDigit(part.name[0]);
         bool needsGrouping =
             !part.suffix.empty() || (!part.prefix.empty() && part.prefix != options.prefix);
         if (!needsGrouping && customName && part.type == PartType::SegmentWildcard &&
@@ -484,7 +484,7 @@ Text generatePatternString(const std::vector<Part>& parts, const Options& option
             if (next->type == PartType::FixedText) {
                 needsGrouping = !next->value.empty() && isValidNameCodePoint(next->value[0], false);
             } else {
-                needsGrouping = isAsciiDigit(next->name[0]);
+                needsGrouping = isDigit(next->name[0]);
             }
         }
         if (!needsGrouping && part.prefix.empty() && previous != nullptr &&

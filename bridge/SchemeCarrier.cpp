@@ -1,6 +1,7 @@
 // Custom-scheme requests, decoded in the stated order with the stated messages.
 #include "bridge/SchemeCarrier.h"
 
+#include "base/Ascii.h"
 #include "base/PercentEncoding.h"
 #include "base/Url.h"
 #include "base/Utf8.h"
@@ -11,12 +12,10 @@
 namespace dovrel {
 namespace {
 
+using ascii::isTokenChar;
+
 std::string lower(std::string_view s) {
-    std::string out(s);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
-    return out;
+    return ascii::toLower(s);
 }
 
 const std::string* header(const HttpHeaders& headers, std::string_view name) {
@@ -33,11 +32,6 @@ bool printable(std::string_view value) {
         const auto b = static_cast<unsigned char>(c);
         return b == '\t' || (b >= 0x20 && b <= 0x7E);
     });
-}
-
-bool isTokenChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 std::string_view trim(std::string_view s) {

@@ -1,6 +1,7 @@
 // Script messages in, evaluated scripts out.
 #include "bridge/ScriptMessageCarrier.h"
 
+#include "base/Ascii.h"
 #include "base/JsonDecode.h"
 #include "base/Url.h"
 
@@ -14,13 +15,8 @@ constexpr std::size_t kInlineLimit = 10240;
 constexpr std::size_t kWrappedLimit = 1073741821;
 constexpr int kMaxDepth = 128;
 
-bool isTokenChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
 bool validHeaderName(std::string_view name) {
-    return !name.empty() && std::ranges::all_of(name, isTokenChar);
+    return !name.empty() && std::ranges::all_of(name, ascii::isTokenChar);
 }
 
 bool validHeaderValue(std::string_view value) {

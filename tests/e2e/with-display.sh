@@ -32,7 +32,7 @@ export NO_AT_BRIDGE=1
 # Xvfb picks a free display number and writes it to fd 3 once it accepts connections.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [[ -s "$tmp/display" ]] && break
     sleep 0.05
 done
@@ -41,11 +41,16 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 
 openbox >"$tmp/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     wmctrl -m >/dev/null 2>&1 && break
     sleep 0.05
 done
-wmctrl -m >/dev/null 2>&1 || { echo "with-display: openbox did not start" >&2; exit 1; }
+if ! wmctrl -m >/dev/null 2>&1; then
+    echo "with-display: openbox did not start" >&2
+    kill -0 "$wm_pid" 2>/dev/null || echo "with-display: openbox exited" >&2
+    cat "$tmp/openbox.log" >&2
+    exit 1
+fi
 
 if [[ "$scale" != 1 ]]; then
     export GDK_SCALE="$scale"

@@ -1,0 +1,44 @@
+// ASCII character classes shared by the URL, pattern and HTTP code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dovrel::ascii {
+
+constexpr bool isDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isAlpha(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool isHexDigit(char32_t c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+// The value of a hex digit; -1 for anything else.
+constexpr int hexValue(char32_t c) {
+    if (isDigit(c)) {
+        return int(c - '0');
+    }
+    if (isHexDigit(c)) {
+        return int((c | 0x20) - 'a' + 10);
+    }
+    return -1;
+}
+constexpr char32_t toLower(char32_t c) {
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
+inline std::string toLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        c = static_cast<char>(toLower(char32_t(static_cast<unsigned char>(c))));
+    }
+    return out;
+}
+// A character of an HTTP token (header names, media types).
+constexpr bool isTokenChar(char c) {
+    return isAlpha(char32_t(c)) || isDigit(char32_t(c)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+} // namespace dovrel::ascii
