@@ -66,6 +66,7 @@ void Application::createStartupWindows() {
         }
         auto entry = std::make_unique<WindowEntry>();
         entry->native = std::move(*created);
+        entry->generation = ++generations_;
         windows_[settings.label] = std::move(entry);
     }
     state_ = AppState::Ready;
@@ -127,6 +128,27 @@ ResourceStore* Application::webviewResources(const std::string& label) {
     return it == windows_.end() ? nullptr : &it->second->webviewResources;
 }
 
+std::uint64_t Application::webviewGeneration(const std::string& label) const {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? 0 : it->second->generation;
+}
+
+void Application::evaluate(const std::string& label, std::uint64_t generation, std::string script) {
+    auto deliver = [this, label, generation, script = std::move(script)] {
+        auto it = windows_.find(label);
+        // A message for a web view that is gone, or was created again, is dropped.
+        if (it != windows_.end() && it->second->generation == generation &&
+            it->second->native.webview) {
+            it->second->native.webview->evaluateScript(script);
+        }
+    };
+    if (platform_.eventLoop.isUiThread()) {
+        deliver();
+    } else {
+        platform_.eventLoop.post(std::move(deliver));
+    }
+}
+
 std::vector<std::string> Application::windowLabels() const {
     std::vector<std::string> labels;
     for (const auto& [label, entry] : windows_) {
@@ -159,6 +181,7 @@ void Application::onDestroyed(NativeWindow& window) {
     // The native object is still inside its own destroy call, so it is retired, not deleted.
     retired_.push_back(std::move(it->second));
     windows_.erase(it);
+    channelQueue_.dropWebview(window.label()); // the web view went with its window
     if (windows_.empty()) {
         requestExit();
     }

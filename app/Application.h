@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
+#include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/ResourceStore.h"
@@ -24,6 +25,7 @@ enum class AppState { Starting, Built, Launched, Ready, Exiting };
 
 class Application final : public EventLoopHandler,
                           public CallEnvironment,
+                          public ChannelSink,
                           WindowObserver,
                           WebViewObserver {
 public:
@@ -59,6 +61,11 @@ public:
     NativeWebView* webview(const std::string& label) const;
     ResourceStore* windowResources(const std::string& label) override;
     ResourceStore* webviewResources(const std::string& label) override;
+    ChannelQueue& channelQueue() override { return channelQueue_; }
+    ChannelSink& channelSink() override { return *this; }
+    std::uint64_t webviewGeneration(const std::string& label) const override;
+    // ChannelSink: runs on the UI thread, only in the same web-view instance.
+    void evaluate(const std::string& label, std::uint64_t generation, std::string script) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.
@@ -75,6 +82,7 @@ public:
 private:
     struct WindowEntry {
         AppWindow native;
+        std::uint64_t generation = 0;
         ResourceStore windowResources;
         ResourceStore webviewResources;
     };
@@ -105,6 +113,8 @@ private:
     std::vector<std::unique_ptr<WindowEntry>> retired_;
     std::vector<std::function<void()>> exitListeners_;
     std::unique_ptr<Dispatcher> dispatcher_;
+    ChannelQueue channelQueue_;
+    std::uint64_t generations_ = 0;
 };
 
 } // namespace dovrel

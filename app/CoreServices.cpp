@@ -2,6 +2,7 @@
 // take no call, which the dispatcher answers as not found.
 #include "app/CoreServices.h"
 
+#include "bridge/Channel.h"
 #include "bridge/PageScriptAssembly.h"
 #include "commands/AppCommands.h"
 #include "commands/ResourcesCommands.h"
@@ -46,7 +47,7 @@ std::vector<Service> coreServices(const AppContext& context, const OsProfile& os
             service.pageScript = printScript();
         }
     }
-    services.push_back(namedService(kChannelServiceName));
+    services.push_back(makeChannelService());
     return services;
 }
 

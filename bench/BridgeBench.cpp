@@ -6,21 +6,13 @@
 #include "commands/PathCommands.h"
 #include "platform/OsProfile.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "tests/support/TestCallEnvironment.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace dovrel;
-
-class BenchEnvironment final : public CallEnvironment {
-public:
-    const AppContext& context() const override { std::abort(); }
-    ResourceStore& applicationResources() override { return store; }
-    ResourceStore* windowResources(const std::string&) override { return nullptr; }
-    ResourceStore* webviewResources(const std::string&) override { return nullptr; }
-    ResourceStore store;
-};
 
 // decode a scheme request -> key check -> classify -> grant -> route -> decode arguments ->
 // run `normalize` -> the HTTP answer.
@@ -31,7 +23,7 @@ void GrantedSynchronousCall(benchmark::State& state) {
     PathEnvironment paths;
     paths.home = "/home/ada";
     services.registerService(makePathService(kLinuxProfile, paths));
-    BenchEnvironment environment;
+    test::TestCallEnvironment environment;
     HeadlessEventLoop loop;
     Dispatcher dispatcher(key, *rules,
                           OriginClassifier(Url::parse("https://dovrel.com/desktop").value()),

@@ -11,6 +11,20 @@ void CommandCall::respond(Result<nlohmann::json> result) {
     }
 }
 
+Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
+    auto text = argument<std::string>(call, key);
+    if (!text) {
+        return std::unexpected(text.error());
+    }
+    auto id = parseChannelArgument(*text);
+    if (!id) {
+        return std::unexpected(id.error());
+    }
+    CallEnvironment& env = *call.environment;
+    return Channel(*id, call.webviewLabel, env.webviewGeneration(call.webviewLabel),
+                   env.channelSink(), env.channelQueue());
+}
+
 namespace detail {
 
 Error invalidArgs(std::string_view key, std::string_view command, const Error& inner) {

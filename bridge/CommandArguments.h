@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/JsonDecode.h"
+#include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
 
 #include <optional>
@@ -62,5 +63,8 @@ Result<std::optional<T>> optionalArgument(const CommandCall& call, std::string_v
     }
     return std::optional<T>(std::move(*decoded));
 }
+
+// A channel argument, bound to the calling web view.
+Result<Channel> channelArgument(const CommandCall& call, std::string_view key);
 
 } // namespace dovrel

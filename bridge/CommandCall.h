@@ -13,6 +13,8 @@
 namespace dovrel {
 
 class AppContext;
+class ChannelQueue;
+class ChannelSink;
 class ResourceStore;
 
 // The application state commands reach through a call.
@@ -23,6 +25,11 @@ public:
     virtual ResourceStore& applicationResources() = 0;
     virtual ResourceStore* windowResources(const std::string& label) = 0;
     virtual ResourceStore* webviewResources(const std::string& label) = 0;
+    // Channels: the parked-message queue, where their scripts go, and which instance of a
+    // labelled web view is the current one.
+    virtual ChannelQueue& channelQueue() = 0;
+    virtual ChannelSink& channelSink() = 0;
+    virtual std::uint64_t webviewGeneration(const std::string& label) const = 0;
 };
 
 struct CommandCall {

@@ -327,5 +327,35 @@ TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
         std::move(plugins));
 }
 
+TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
+    auto echoContext =
+        buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
+    ASSERT_TRUE(echoContext);
+    std::vector<Service> plugins;
+    plugins.push_back(test::makeEchoPlugin());
+    harness.run(
+        *echoContext,
+        [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+            auto result = evaluate(view, R"(
+                const got = [];
+                const channel = new __SHELL__.core.Channel((m) => got.push(
+                  m instanceof ArrayBuffer ? ['bytes', m.byteLength, new Uint8Array(m)[0]]
+                                           : ['json', typeof m === 'string' ? m.length : m]));
+                const big = 'x'.repeat(9000);
+                await __SHELL__.core.invoke('plugin:test|stream', {onEvent: channel,
+                  messages: ['small', big, Array(10).fill(3), Array(2000).fill(4), 'last']});
+                for (let i = 0; i < 100 && got.length < 5; i++) await new Promise(r => setTimeout(r, 20));
+                await new Promise(r => setTimeout(r, 100));
+                return {got, ended: !__SHELL_INTERNALS__.callbacks.has(channel.id)};)");
+            ASSERT_TRUE(result) << result.error().description;
+            EXPECT_EQ((*result)["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
+                                                        ["bytes",2000,4],["json",4]])"));
+            EXPECT_EQ((*result)["ended"], true);
+        },
+        std::move(plugins));
+}
+
 } // namespace
 } // namespace dovrel::e2e

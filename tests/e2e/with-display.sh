@@ -29,26 +29,54 @@ unset WAYLAND_DISPLAY
 # No accessibility bus: it is not under test and only adds start-up noise.
 export NO_AT_BRIDGE=1
 
-# Xvfb picks a free display number and writes it to fd 3 once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 600); do
-    [[ -s "$tmp/display" ]] && break
-    sleep 0.05
-done
-[[ -s "$tmp/display" ]] || { echo "with-display: Xvfb did not start" >&2; cat "$tmp/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+# Xvfb picks a free display number and writes it to fd 3 once it accepts connections. Two
+# fixtures starting at once can race for a number, so each start is checked and retried.
+start_xvfb() {
+    : >"$tmp/display"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 600); do
+        [[ -s "$tmp/display" ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    [[ -s "$tmp/display" ]] || return 1
+    export DISPLAY=":$(head -n1 "$tmp/display")"
+    for _ in $(seq 600); do
+        kill -0 "$xvfb_pid" 2>/dev/null || return 1
+        # Ours must be the server that answers (another one may hold the number).
+        xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
 
-openbox >"$tmp/openbox.log" 2>&1 &
-wm_pid=$!
-for _ in $(seq 600); do
-    wmctrl -m >/dev/null 2>&1 && break
-    sleep 0.05
+start_openbox() {
+    openbox >"$tmp/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 600); do
+        wmctrl -m >/dev/null 2>&1 && return 0
+        kill -0 "$wm_pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+started=""
+for _ in 1 2 3; do
+    if start_xvfb && start_openbox; then
+        started=yes
+        break
+    fi
+    if [[ -n "$wm_pid" ]]; then kill "$wm_pid" 2>/dev/null || true; fi
+    if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    wm_pid=""
+    xvfb_pid=""
 done
-if ! wmctrl -m >/dev/null 2>&1; then
-    echo "with-display: openbox did not start" >&2
-    kill -0 "$wm_pid" 2>/dev/null || echo "with-display: openbox exited" >&2
-    cat "$tmp/openbox.log" >&2
+if [[ -z "$started" ]]; then
+    echo "with-display: could not start Xvfb and openbox" >&2
+    cat "$tmp/xvfb.log" "$tmp/openbox.log" >&2 2>/dev/null || true
     exit 1
 fi
 

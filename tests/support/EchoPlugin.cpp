@@ -6,7 +6,8 @@
 namespace dovrel::test {
 
 const std::vector<std::string>& echoPluginCommands() {
-    static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes"};
+    static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes",
+                                                      "plugin:test|stream"};
     return commands;
 }
 
@@ -18,6 +19,26 @@ Service makeEchoPlugin() {
                            } else {
                                call.respond(std::get<nlohmann::json>(call.payload));
                            }
+                           return true;
+                       }
+                       if (call.command == "stream") {
+                           // Sends each of `messages` on `onEvent`: strings as JSON, arrays of
+                           // numbers as bytes; the channel ends when this call is done.
+                           auto channel = channelArgument(call, "onEvent");
+                           auto messages = argument<std::vector<nlohmann::json>>(call, "messages");
+                           if (!channel || !messages) {
+                               call.respond(
+                                   std::unexpected(!channel ? channel.error() : messages.error()));
+                               return true;
+                           }
+                           for (const nlohmann::json& m : *messages) {
+                               if (m.is_array()) {
+                                   channel->send(m.get<Bytes>());
+                               } else {
+                                   channel->send(m.dump());
+                               }
+                           }
+                           call.respond(nlohmann::json(nullptr));
                            return true;
                        }
                        if (call.command == "bytes") {

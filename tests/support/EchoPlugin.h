@@ -1,5 +1,6 @@
 // A plugin for tests and benchmarks: `echo` answers its payload (JSON, or raw bytes as raw
-// bytes), `bytes` answers `size` raw bytes. Granted only in contexts built for tests.
+// bytes), `bytes` answers `size` raw bytes, `stream` sends `messages` on the channel `onEvent`.
+// Granted only in contexts built for tests.
 #pragma once
 
 #include "bridge/ServiceList.h"

@@ -6,6 +6,7 @@
 #include "commands/PathCommands.h"
 #include "commands/ResourcesCommands.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "tests/support/TestCallEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +14,6 @@ namespace dovrel {
 namespace {
 
 using nlohmann::json;
-
-class Environment final : public CallEnvironment {
-public:
-    const AppContext& context() const override { return *appContext; }
-    ResourceStore& applicationResources() override { return app; }
-    ResourceStore* windowResources(const std::string& label) override {
-        return label == "main" ? &window : nullptr;
-    }
-    ResourceStore* webviewResources(const std::string& label) override {
-        return label == "main" ? &webview : nullptr;
-    }
-    std::shared_ptr<AppContext> appContext =
-        std::make_shared<AppContext>(buildAppContextFor("dovrel.com", "").value());
-    ResourceStore app, window, webview;
-};
 
 class CommandsTest : public ::testing::Test {
 protected:
@@ -61,7 +47,8 @@ protected:
     }
 
     HeadlessEventLoop loop;
-    Environment environment;
+    test::TestCallEnvironment environment{
+        std::make_shared<AppContext>(buildAppContextFor("dovrel.com", "").value())};
 };
 
 TEST_F(CommandsTest, ArgumentErrorsUseTheBridgeTexts) {

@@ -3,6 +3,7 @@
 
 #include "bridge/ResourceStore.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "tests/support/TestCallEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@ namespace dovrel {
 namespace {
 
 constexpr const char* kKey = "0123456789abcdefghij";
-
-class NoEnvironment final : public CallEnvironment {
-public:
-    const AppContext& context() const override { std::abort(); }
-    ResourceStore& applicationResources() override { return store; }
-    ResourceStore* windowResources(const std::string&) override { return nullptr; }
-    ResourceStore* webviewResources(const std::string&) override { return nullptr; }
-    ResourceStore store;
-};
 
 class DispatcherTest : public ::testing::Test {
 protected:
@@ -67,7 +59,7 @@ protected:
     HeadlessEventLoop loop;
     std::shared_ptr<const AccessRules> rules;
     ServiceList services;
-    NoEnvironment environment;
+    test::TestCallEnvironment environment;
     std::vector<std::string> log;
     std::vector<std::string> handled;
     Dispatcher dispatcher;

@@ -1,0 +1,160 @@
+// Channel delivery: direct scripts for small messages, parking and fetching for large ones.
+#include "bridge/Channel.h"
+
+#include "base/Ascii.h"
+#include "bridge/CommandCall.h"
+#include "bridge/ServiceList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+namespace dovrel {
+namespace {
+
+constexpr std::string_view kPrefix = "__CHANNEL__:";
+constexpr std::size_t kDirectBytes = 1024;
+constexpr std::size_t kDirectJson = 8192;
+
+} // namespace
+
+Result<ChannelId> parseChannelArgument(std::string_view text) {
+    auto refuse = [&] {
+        return fail("invalid channel value `" + std::string(text) +
+                    "`, expected a string in the `__CHANNEL__:ID` format");
+    };
+    if (!text.starts_with(kPrefix)) {
+        return refuse();
+    }
+    std::string_view number = text.substr(kPrefix.size());
+    if (!number.empty() && number[0] == '+') {
+        number.remove_prefix(1);
+    }
+    ChannelId id = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
+    if (number.empty() || ec != std::errc{} || end != number.data() + number.size()) {
+        return refuse();
+    }
+    return id;
+}
+
+std::uint32_t ChannelQueue::park(const std::string& webview, ChannelMessage message) {
+    std::lock_guard lock(mutex_);
+    Entry& entry = entries_[webview];
+    std::uint32_t id = entry.counter++;
+    while (entry.parked.contains(id)) {
+        id = entry.counter++; // skip ids whose messages are still waiting
+    }
+    entry.parked.emplace(id, std::move(message));
+    return id;
+}
+
+std::optional<ChannelMessage> ChannelQueue::take(const std::string& webview, std::uint32_t id) {
+    std::lock_guard lock(mutex_);
+    auto entry = entries_.find(webview);
+    if (entry == entries_.end()) {
+        return std::nullopt;
+    }
+    auto it = entry->second.parked.find(id);
+    if (it == entry->second.parked.end()) {
+        return std::nullopt;
+    }
+    ChannelMessage message = std::move(it->second);
+    entry->second.parked.erase(it);
+    return message;
+}
+
+void ChannelQueue::dropWebview(const std::string& webview) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(webview);
+}
+
+std::string channelCallbackScript(ChannelId id, const std::string& value) {
+    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
+}
+
+Channel::Channel(ChannelId id, std::string webview, std::uint64_t generation, ChannelSink& sink,
+                 ChannelQueue& queue)
+    : state_(std::make_shared<State>(id, std::move(webview), generation, sink, queue)) {}
+
+void Channel::send(ChannelMessage message) {
+    State& s = *state_;
+    const std::uint64_t index = s.next.fetch_add(1);
+    const std::string at = ", index: " + std::to_string(index) + " }";
+    if (const auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytes) {
+        s.sink.evaluate(s.webview, s.generation,
+                        channelCallbackScript(s.id, "{ message: new Uint8Array(" +
+                                                        nlohmann::json(*bytes).dump() + ").buffer" +
+                                                        at));
+        return;
+    }
+    if (const auto* json = std::get_if<std::string>(&message); json && json->size() < kDirectJson) {
+        s.sink.evaluate(s.webview, s.generation,
+                        channelCallbackScript(s.id, "{ message: " + *json + at));
+        return;
+    }
+    const std::uint32_t data = s.queue.park(s.webview, std::move(message));
+    s.sink.evaluate(
+        s.webview, s.generation,
+        "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
+        "'Shell-Channel-Id': '" +
+            std::to_string(data) +
+            "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(" +
+            std::to_string(s.id) + ", { message: response, index: " + std::to_string(index) +
+            " })).catch(console.error)");
+}
+
+Channel::State::~State() {
+    sink.evaluate(
+        webview, generation,
+        channelCallbackScript(id, "{ end: true, index: " + std::to_string(next.load()) + " }"));
+}
+
+BridgeResponse channelFetchAnswer(const ChannelMessage& message) {
+    if (const auto* bytes = std::get_if<Bytes>(&message)) {
+        return BridgeResponse::okRaw(*bytes);
+    }
+    return BridgeResponse::okJsonText(std::get<std::string>(message));
+}
+
+} // namespace dovrel
+
+namespace dovrel {
+
+Service makeChannelService() {
+    return Service{
+        .name = "__SHELL_CHANNEL__",
+        .handle =
+            [](CommandCall& call) {
+                if (call.command != "fetch") {
+                    return false;
+                }
+                std::optional<ChannelId> id;
+                for (const auto& [name, value] : call.headers) {
+                    if (ascii::toLower(name) == "shell-channel-id") {
+                        const bool printable = std::ranges::all_of(
+                            value, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+                        auto parsed = printable ? parseChannelArgument("__CHANNEL__:" + value)
+                                                : Result<ChannelId>(fail(""));
+                        if (parsed) {
+                            id = *parsed;
+                        }
+                        break;
+                    }
+                }
+                if (!id) {
+                    call.responder.respond(BridgeResponse::fail("missing channel id header"));
+                    return true;
+                }
+                auto message = call.environment->channelQueue().take(call.webviewLabel, *id);
+                if (!message) {
+                    call.responder.respond(BridgeResponse::fail("data not found"));
+                    return true;
+                }
+                call.responder.respond(channelFetchAnswer(*message));
+                return true;
+            },
+    };
+}
+
+} // namespace dovrel

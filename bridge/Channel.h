@@ -1,0 +1,91 @@
+// Channels: a command streams ordered messages to the page that created the channel. Small
+// messages travel inside an evaluated script; large ones are parked per web view and fetched
+// by the page through `plugin:__SHELL_CHANNEL__|fetch`.
+#pragma once
+
+#include "base/Error.h"
+#include "bridge/BridgeRequest.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+namespace dovrel {
+
+using ChannelId = std::uint32_t;
+
+// A message: a JSON text or a byte string.
+using ChannelMessage = std::variant<std::string, Bytes>;
+
+// "__CHANNEL__:<u32>" (one leading "+" allowed) to its id, or the channel argument error.
+Result<ChannelId> parseChannelArgument(std::string_view text);
+
+// Parked messages per web-view label, under one lock.
+class ChannelQueue {
+public:
+    // Stores `message` under a fresh data id of `webview` and returns the id.
+    std::uint32_t park(const std::string& webview, ChannelMessage message);
+    // Removes and returns the message parked under `id` for `webview`.
+    std::optional<ChannelMessage> take(const std::string& webview, std::uint32_t id);
+    // Drops everything parked for a web view that is gone.
+    void dropWebview(const std::string& webview);
+
+private:
+    struct Entry {
+        std::uint32_t counter = 0;
+        std::map<std::uint32_t, ChannelMessage> parked;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+};
+
+// Where channel scripts go: evaluated in the web view `label` when it is still the instance
+// numbered `generation` (a web view created again under the same label is another one).
+class ChannelSink {
+public:
+    virtual ~ChannelSink() = default;
+    virtual void evaluate(const std::string& label, std::uint64_t generation,
+                          std::string script) = 0;
+};
+
+// A handle on one channel. Copies share the index counter; when the last one goes, the page is
+// told that the channel has ended.
+class Channel {
+public:
+    Channel(ChannelId id, std::string webview, std::uint64_t generation, ChannelSink& sink,
+            ChannelQueue& queue);
+
+    ChannelId id() const { return state_->id; }
+    void send(ChannelMessage message);
+
+private:
+    struct State {
+        ChannelId id;
+        std::string webview;
+        std::uint64_t generation;
+        ChannelSink& sink;
+        ChannelQueue& queue;
+        std::atomic<std::uint64_t> next{0};
+        ~State();
+    };
+    std::shared_ptr<State> state_;
+};
+
+// The script that hands `value` (a script expression) to the channel's callback.
+std::string channelCallbackScript(ChannelId id, const std::string& value);
+
+// The fetch command's answer for a parked message.
+BridgeResponse channelFetchAnswer(const ChannelMessage& message);
+
+struct Service;
+// The `__SHELL_CHANNEL__` plugin: `fetch` answers the parked message named by the request's
+// Shell-Channel-Id header.
+Service makeChannelService();
+
+} // namespace dovrel

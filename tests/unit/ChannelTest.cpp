@@ -1,0 +1,140 @@
+// Channels: the argument, direct and parked delivery, the end message, and the fetch command.
+#include "bridge/Channel.h"
+
+#include "bridge/CommandArguments.h"
+#include "bridge/ServiceList.h"
+#include "platform/headless/HeadlessEventLoop.h"
+#include "tests/support/TestCallEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel {
+namespace {
+
+using nlohmann::json;
+
+TEST(ChannelArgument, AcceptsOnlyThePrefixAndAnUnsigned32BitId) {
+    EXPECT_EQ(parseChannelArgument("__CHANNEL__:42"), 42u);
+    EXPECT_EQ(parseChannelArgument("__CHANNEL__:+7"), 7u);
+    EXPECT_EQ(parseChannelArgument("__CHANNEL__:4294967295"), 4294967295u);
+    for (const char* bad :
+         {"__CHANNEL__:abc", "__CHANNEL__:", "__CHANNEL__:-1", "__CHANNEL__:1 ",
+          "__CHANNEL__:4294967296", "CHANNEL:1", "__channel__:1", "__CHANNEL__:++1"}) {
+        auto parsed = parseChannelArgument(bad);
+        ASSERT_FALSE(parsed) << bad;
+        EXPECT_EQ(parsed.error().description,
+                  "invalid channel value `" + std::string(bad) +
+                      "`, expected a string in the `__CHANNEL__:ID` format");
+    }
+}
+
+class ChannelTest : public ::testing::Test {
+protected:
+    CommandCall call(Payload payload, HttpHeaders headers = {}, std::string webview = "main") {
+        return CommandCall{
+            .plugin = "test",
+            .command = "stream",
+            .payload = std::move(payload),
+            .headers = std::move(headers),
+            .origin = Url::parse("https://dovrel.com").value(),
+            .webviewLabel = std::move(webview),
+            .windowLabel = "main",
+            .grants = std::nullopt,
+            .responder = BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(r); }),
+            .environment = &environment};
+    }
+    Channel channel(ChannelId id) {
+        auto c = call(json{{"onEvent", "__CHANNEL__:" + std::to_string(id)}});
+        return channelArgument(c, "onEvent").value();
+    }
+
+    HeadlessEventLoop loop;
+    test::TestCallEnvironment environment;
+    std::vector<BridgeResponse> answers;
+};
+
+TEST_F(ChannelTest, ArgumentErrorsNameTheValue) {
+    auto number = channelArgument(call(json{{"onEvent", 5}}), "onEvent");
+    ASSERT_FALSE(number);
+    EXPECT_EQ(number.error().description, "invalid args `onEvent` for command `stream`: invalid "
+                                          "type: integer `5`, expected a string");
+    auto letters = channelArgument(call(json{{"onEvent", "__CHANNEL__:abc"}}), "onEvent");
+    ASSERT_FALSE(letters);
+    EXPECT_EQ(letters.error().description, "invalid channel value `__CHANNEL__:abc`, expected a "
+                                           "string in the `__CHANNEL__:ID` format");
+}
+
+TEST_F(ChannelTest, SmallMessagesGoDirectLargeOnesAreParked) {
+    {
+        Channel c = channel(9);
+        c.send(std::string("[1,2]"));
+        c.send(Bytes(1023, 7));
+        c.send(Bytes(1024, 7));
+        c.send("\"" + std::string(8189, 'a') + "\""); // 8191 bytes
+        c.send("\"" + std::string(8190, 'a') + "\""); // 8192 bytes
+        Channel copy = c;
+        copy.send(std::string("null"));
+    } // the last handle goes: the end message follows
+    const auto& s = environment.scripts;
+    ASSERT_EQ(s.size(), 7u);
+    EXPECT_EQ(s[0], "window.__SHELL_INTERNALS__.runCallback(9, { message: [1,2], index: 0 })");
+    EXPECT_TRUE(s[1].starts_with(
+        "window.__SHELL_INTERNALS__.runCallback(9, { message: new Uint8Array([7,7,"));
+    EXPECT_TRUE(s[1].ends_with("]).buffer, index: 1 })"));
+    EXPECT_EQ(s[2], "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, "
+                    "{ headers: { 'Shell-Channel-Id': '0' } }).then((response) => "
+                    "window.__SHELL_INTERNALS__.runCallback(9, { message: response, index: 2 }))"
+                    ".catch(console.error)");
+    EXPECT_NE(s[3].find("index: 3 })"), std::string::npos);
+    EXPECT_EQ(s[3].find("fetch"), std::string::npos);
+    EXPECT_NE(s[4].find("'Shell-Channel-Id': '1'"), std::string::npos);
+    EXPECT_NE(s[4].find("index: 4 })"), std::string::npos);
+    EXPECT_EQ(s[5], "window.__SHELL_INTERNALS__.runCallback(9, { message: null, index: 5 })");
+    EXPECT_EQ(s[6], "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 6 })");
+}
+
+TEST_F(ChannelTest, MessagesForAnotherInstanceOfTheWebViewAreDropped) {
+    Channel c = channel(3);
+    environment.generation = 2; // the web view was created again under its label
+    c.send(std::string("1"));
+    EXPECT_TRUE(environment.scripts.empty());
+}
+
+TEST_F(ChannelTest, FetchAnswersEachParkedMessageOnceAndOnlyToItsWebView) {
+    const Service fetch = makeChannelService();
+    const std::uint32_t bytesId = environment.queue.park("main", Bytes{1, 2, 3});
+    const std::uint32_t jsonId = environment.queue.park("main", std::string("{\"a\":1}"));
+    const std::uint32_t otherId = environment.queue.park("other", std::string("2"));
+    auto fetchWith = [&](HttpHeaders headers, std::string webview = "main") {
+        answers.clear();
+        auto c = call(nullptr, std::move(headers), std::move(webview));
+        c.command = "fetch";
+        EXPECT_TRUE(fetch.handle(c));
+        return answers.at(0);
+    };
+    auto raw = fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}});
+    EXPECT_EQ(raw.kind, BridgeResponse::Kind::OkRaw);
+    EXPECT_EQ(raw.bytes, (Bytes{1, 2, 3}));
+    auto text = fetchWith({{"shell-channel-id", "+" + std::to_string(jsonId)}});
+    EXPECT_EQ(text.kind, BridgeResponse::Kind::OkJson);
+    EXPECT_EQ(text.json, "{\"a\":1}");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}}).error, "data not found");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}).error, "data not found");
+    EXPECT_EQ(fetchWith({}).error, "missing channel id header");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", "x"}}).error, "missing channel id header");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}, "other").json, "2");
+}
+
+TEST(ChannelQueue, SkipsDataIdsStillInUseAndForgetsDestroyedWebViews) {
+    ChannelQueue queue;
+    EXPECT_EQ(queue.park("main", std::string("a")), 0u);
+    EXPECT_EQ(queue.park("main", std::string("b")), 1u);
+    EXPECT_TRUE(queue.take("main", 0));
+    EXPECT_EQ(queue.park("main", std::string("c")), 2u);
+    queue.dropWebview("main");
+    EXPECT_FALSE(queue.take("main", 1));
+    EXPECT_EQ(queue.park("main", std::string("d")), 0u);
+}
+
+} // namespace
+} // namespace dovrel
