@@ -38,6 +38,16 @@ protected:
         ASSERT_TRUE(waitForPageAt(view, uri));
     }
 
+    // Runs the application with the test-only echo plugin registered and granted.
+    void runWithEchoPlugin(const std::function<void(Application&)>& scenario) {
+        auto echoContext =
+            buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
+        ASSERT_TRUE(echoContext) << echoContext.error().description;
+        std::vector<Service> plugins;
+        plugins.push_back(test::makeEchoPlugin());
+        harness.run(*echoContext, scenario, std::move(plugins));
+    }
+
     TestServer server;
     AppHarness harness;
 };
@@ -289,16 +299,9 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
 }
 
 TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
-    auto echoContext =
-        buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
-    ASSERT_TRUE(echoContext);
-    std::vector<Service> plugins;
-    plugins.push_back(test::makeEchoPlugin());
-    harness.run(
-        *echoContext,
-        [&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            const std::string calls = R"(
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string calls = R"(
                 const invoke = __SHELL__.core.invoke;
                 const big = Array.from({length: 3000}, (_, i) => ({i, s: "it's \ ok"}));
                 const echoed = await invoke('plugin:test|echo', {big});
@@ -312,33 +315,25 @@ TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
                   rawSize: raw.length, rawOk: raw.every((b, i) => b === (i & 255)),
                   typed: await invoke('plugin:test|echo', {a: new Uint8Array([1, 2]), m: new Map([['k', 1]])}),
                 };)";
-            for (const char* path : {"/desktop", "/strict"}) {
-                open(view, path);
-                auto result = evaluate(view, calls, 60s);
-                ASSERT_TRUE(result) << path << ": " << result.error().description;
-                EXPECT_GT((*result)["bigSize"], 10240) << path;
-                EXPECT_EQ((*result)["bigSame"], true) << path;
-                EXPECT_EQ((*result)["bytesSame"], true) << path;
-                EXPECT_EQ((*result)["rawSize"], 1 << 20) << path;
-                EXPECT_EQ((*result)["rawOk"], true) << path;
-                EXPECT_EQ((*result)["typed"], (json{{"a", {1, 2}}, {"m", {{"k", 1}}}})) << path;
-            }
-        },
-        std::move(plugins));
+        for (const char* path : {"/desktop", "/strict"}) {
+            open(view, path);
+            auto result = evaluate(view, calls, 60s);
+            ASSERT_TRUE(result) << path << ": " << result.error().description;
+            EXPECT_GT((*result)["bigSize"], 10240) << path;
+            EXPECT_EQ((*result)["bigSame"], true) << path;
+            EXPECT_EQ((*result)["bytesSame"], true) << path;
+            EXPECT_EQ((*result)["rawSize"], 1 << 20) << path;
+            EXPECT_EQ((*result)["rawOk"], true) << path;
+            EXPECT_EQ((*result)["typed"], (json{{"a", {1, 2}}, {"m", {{"k", 1}}}})) << path;
+        }
+    });
 }
 
 TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
-    auto echoContext =
-        buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
-    ASSERT_TRUE(echoContext);
-    std::vector<Service> plugins;
-    plugins.push_back(test::makeEchoPlugin());
-    harness.run(
-        *echoContext,
-        [&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-            auto result = evaluate(view, R"(
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
                 const got = [];
                 const channel = new __SHELL__.core.Channel((m) => got.push(
                   m instanceof ArrayBuffer ? ['bytes', m.byteLength, new Uint8Array(m)[0]]
@@ -349,12 +344,11 @@ TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
                 for (let i = 0; i < 100 && got.length < 5; i++) await new Promise(r => setTimeout(r, 20));
                 await new Promise(r => setTimeout(r, 100));
                 return {got, ended: !__SHELL_INTERNALS__.callbacks.has(channel.id)};)");
-            ASSERT_TRUE(result) << result.error().description;
-            EXPECT_EQ((*result)["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ((*result)["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
                                                         ["bytes",2000,4],["json",4]])"));
-            EXPECT_EQ((*result)["ended"], true);
-        },
-        std::move(plugins));
+        EXPECT_EQ((*result)["ended"], true);
+    });
 }
 
 } // namespace
