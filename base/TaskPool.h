@@ -39,12 +39,6 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// Runs tasks at once on the calling thread: deterministic, for tests.
-class InlineTaskSpawner final : public TaskSpawner {
-public:
-    void spawn(std::function<void()> task) override { task(); }
-};
-
 // Runs `work` on the UI thread and returns its result to the calling thread, which waits for it.
 // On the UI thread itself it runs at once (waiting there would never end).
 template <typename F>

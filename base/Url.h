@@ -62,7 +62,6 @@ public:
     std::string hash() const;   // "" or "#fragment"
     // The origin: "scheme://host[:port]" for a tuple origin, "null" for an opaque one.
     std::string origin() const;
-    bool hasOpaqueOrigin() const { return origin() == "null"; }
 
     bool isSpecial() const;
     bool hasHost() const { return host_.has_value(); }

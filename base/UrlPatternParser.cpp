@@ -13,15 +13,21 @@ constexpr char32_t kFullWildcard[] = U".*";
 
 using ascii::isDigit;
 
-Text escapeRegexpString(const Text& input) {
+// `input` with a backslash before each of `special`.
+Text escapeWith(const Text& input, std::u32string_view special) {
     Text out;
+    out.reserve(input.size());
     for (char32_t c : input) {
-        if (Text(U".+*?^${}()[]|/\\").find(c) != Text::npos) {
+        if (special.find(c) != std::u32string_view::npos) {
             out.push_back('\\');
         }
         out.push_back(c);
     }
     return out;
+}
+
+Text escapeRegexpString(const Text& input) {
+    return escapeWith(input, U".+*?^${}()[]|/\\");
 }
 
 Text segmentWildcardRegexp(const Options& options) {
@@ -450,14 +456,7 @@ GeneratedRegexp generateRegexp(const std::vector<Part>& parts, const Options& op
 }
 
 Text escapePatternString(const Text& input) {
-    Text out;
-    for (char32_t c : input) {
-        if (Text(U"+*?:{}()\\").find(c) != Text::npos) {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-    return out;
+    return escapeWith(input, U"+*?:{}()\\");
 }
 
 Text generatePatternString(const std::vector<Part>& parts, const Options& options) {

@@ -4,6 +4,7 @@
 #include "base/Url.h"
 #include "base/Utf8.h"
 #include "tests/support/ConformanceData.h"
+#include "tests/support/RandomText.h"
 
 #include <gtest/gtest.h>
 
@@ -148,22 +149,11 @@ namespace {
 // Arbitrary bytes never crash the parser, and whatever it accepts serialises to a URL that
 // parses back to itself.
 TEST(UrlParser, ArbitraryBytesGiveAResultOrAnErrorAndResultsRoundTrip) {
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    test::RandomText random(0x9E3779B97F4A7C15u);
     const std::string_view alphabet = "htps:/\\@[]%.?#0123456789abcxn-\t :";
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
-        std::string input;
-        const std::size_t length = next() % 40;
-        for (std::size_t j = 0; j < length; ++j) {
-            const std::uint64_t r = next();
-            input.push_back(r % 3 == 0 ? char(r >> 8) : alphabet[(r >> 8) % alphabet.size()]);
-        }
+        std::string input = random.text(alphabet, 40, 3);
         if (i % 2 == 0) {
             input = "https://" + input;
         }

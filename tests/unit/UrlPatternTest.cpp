@@ -4,6 +4,7 @@
 
 #include "base/Url.h"
 #include "tests/support/ConformanceData.h"
+#include "tests/support/RandomText.h"
 
 #include <gtest/gtest.h>
 
@@ -110,22 +111,11 @@ TEST(UrlPattern, PathologicalRegExpGroupsEndAsNoMatch) {
 // Arbitrary pattern text gives a pattern or an error, and a pattern's canonical component
 // strings compile again to themselves.
 TEST(UrlPattern, ArbitraryTextGivesAPatternOrAnErrorAndCanonicalFormsAreStable) {
-    std::uint64_t state = 0x243F6A8885A308D3u;
-    auto next = [&] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    test::RandomText random(0x243F6A8885A308D3u);
     const std::string_view alphabet = "https:/.*?+(){}[]\\:ab1%#@ ";
     int compiled = 0;
     for (int i = 0; i < 5000; ++i) {
-        std::string text = i % 2 == 0 ? "https://" : "";
-        const std::size_t length = next() % 24;
-        for (std::size_t j = 0; j < length; ++j) {
-            const std::uint64_t r = next();
-            text.push_back(r % 5 == 0 ? char(r >> 8) : alphabet[(r >> 8) % alphabet.size()]);
-        }
+        std::string text = (i % 2 == 0 ? "https://" : "") + random.text(alphabet, 24, 5);
         auto pattern = UrlPattern::create(text, std::string("https://example.com/base/"));
         if (!pattern) {
             continue;
