@@ -6,6 +6,7 @@
 #include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
 
+#include <cmath>
 #include <variant>
 
 namespace dovrel {
@@ -149,6 +150,20 @@ void Application::evaluate(const std::string& label, std::uint64_t generation, s
     }
 }
 
+void Application::evaluateInCurrent(const std::string& label, std::string script) {
+    if (platform_.eventLoop.isUiThread()) {
+        if (NativeWebView* view = webview(label)) {
+            view->evaluateScript(script);
+        }
+        return;
+    }
+    platform_.eventLoop.post([this, label, script = std::move(script)] {
+        if (NativeWebView* view = webview(label)) {
+            view->evaluateScript(script);
+        }
+    });
+}
+
 std::vector<std::string> Application::windowLabels() const {
     std::vector<std::string> labels;
     for (const auto& [label, entry] : windows_) {
@@ -170,7 +185,63 @@ void Application::destroyWindow(const std::string& label) {
 }
 
 void Application::onCloseRequested(NativeWindow& window) {
-    destroyWindow(window.label());
+    const std::string label = window.label();
+    // A page listening for this window's close requests decides itself; the event goes out
+    // either way.
+    const bool takenOver = events_.closeRequestTakenOver(label);
+    emitWindowEvent(window, events::kCloseRequested, nullptr);
+    if (!takenOver) {
+        destroyWindow(label);
+    }
+}
+
+void Application::emitWindowEvent(const NativeWindow& window, std::string_view event,
+                                  const nlohmann::json& payload) {
+    events_.emit(event, payload, EventFilter::window(window.label()));
+}
+
+void Application::onResized(NativeWindow& window, PhysicalSize size) {
+    emitWindowEvent(window, events::kResized, {{"width", size.width}, {"height", size.height}});
+}
+
+void Application::onMoved(NativeWindow& window, PhysicalPosition position) {
+    emitWindowEvent(window, events::kMoved, {{"x", position.x}, {"y", position.y}});
+}
+
+void Application::onFocusChanged(NativeWindow& window, bool focused) {
+    emitWindowEvent(window, focused ? events::kFocus : events::kBlur, nullptr);
+}
+
+void Application::onScaleFactorChanged(NativeWindow& window, double scale, PhysicalSize size) {
+    nlohmann::json factor = std::isfinite(scale) ? nlohmann::json(scale) : nlohmann::json();
+    emitWindowEvent(
+        window, events::kScaleChanged,
+        {{"scaleFactor", factor}, {"size", {{"width", size.width}, {"height", size.height}}}});
+}
+
+void Application::onThemeChanged(NativeWindow& window, Theme theme) {
+    emitWindowEvent(window, events::kThemeChanged, theme == Theme::Dark ? "dark" : "light");
+}
+
+void Application::onFileDrag(NativeWindow& window, const FileDragEvent& drag) {
+    // The window's one web view carries the window's label, so drags go to that label.
+    const EventFilter filter =
+        EventFilter::to({.kind = EventTarget::Kind::AnyLabel, .label = window.label()});
+    const nlohmann::json position = {{"x", drag.position.x}, {"y", drag.position.y}};
+    switch (drag.kind) {
+    case FileDragEvent::Kind::Enter:
+        events_.emit(events::kDragEnter, {{"paths", drag.paths}, {"position", position}}, filter);
+        break;
+    case FileDragEvent::Kind::Over:
+        events_.emit(events::kDragOver, {{"position", position}}, filter);
+        break;
+    case FileDragEvent::Kind::Drop:
+        events_.emit(events::kDragDrop, {{"paths", drag.paths}, {"position", position}}, filter);
+        break;
+    case FileDragEvent::Kind::Leave:
+        events_.emit(events::kDragLeave, nullptr, filter);
+        break;
+    }
 }
 
 void Application::onDestroyed(NativeWindow& window) {
@@ -181,7 +252,10 @@ void Application::onDestroyed(NativeWindow& window) {
     // The native object is still inside its own destroy call, so it is retired, not deleted.
     retired_.push_back(std::move(it->second));
     windows_.erase(it);
-    channelQueue_.dropWebview(window.label()); // the web view went with its window
+    // The web view went with its window: its parked messages and subscriptions go too.
+    channelQueue_.dropWebview(window.label());
+    events_.dropWebview(window.label());
+    emitWindowEvent(window, events::kDestroyed, nullptr);
     if (windows_.empty()) {
         requestExit();
     }

@@ -8,6 +8,7 @@
 #include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
 #include "bridge/Dispatcher.h"
+#include "bridge/Events.h"
 #include "bridge/ResourceStore.h"
 #include "bridge/ServiceList.h"
 #include "platform/Platform.h"
@@ -25,7 +26,7 @@ enum class AppState { Starting, Built, Launched, Ready, Exiting };
 
 class Application final : public EventLoopHandler,
                           public CallEnvironment,
-                          public ChannelSink,
+                          public ScriptSink,
                           WindowObserver,
                           WebViewObserver {
 public:
@@ -62,10 +63,12 @@ public:
     ResourceStore* windowResources(const std::string& label) override;
     ResourceStore* webviewResources(const std::string& label) override;
     ChannelQueue& channelQueue() override { return channelQueue_; }
-    ChannelSink& channelSink() override { return *this; }
+    ScriptSink& scriptSink() override { return *this; }
     std::uint64_t webviewGeneration(const std::string& label) const override;
-    // ChannelSink: runs on the UI thread, only in the same web-view instance.
+    EventBus& events() override { return events_; }
+    // ScriptSink
     void evaluate(const std::string& label, std::uint64_t generation, std::string script) override;
+    void evaluateInCurrent(const std::string& label, std::string script) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.
@@ -90,12 +93,21 @@ private:
     // WindowObserver
     void onCloseRequested(NativeWindow& window) override;
     void onDestroyed(NativeWindow& window) override;
+    void onResized(NativeWindow& window, PhysicalSize size) override;
+    void onMoved(NativeWindow& window, PhysicalPosition position) override;
+    void onFocusChanged(NativeWindow& window, bool focused) override;
+    void onScaleFactorChanged(NativeWindow& window, double scale, PhysicalSize size) override;
+    void onThemeChanged(NativeWindow& window, Theme theme) override;
+    void onFileDrag(NativeWindow& window, const FileDragEvent& drag) override;
     // WebViewObserver
     void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                          std::unique_ptr<SchemeResponder> responder) override;
     void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) override;
 
     void createStartupWindows();
+    // Emits a built-in event of the window `window` to its subscribers.
+    void emitWindowEvent(const NativeWindow& window, std::string_view event,
+                         const nlohmann::json& payload);
     std::vector<UserScript> pageScriptsFor(const WindowSettings& settings) const;
     void requestExit();
     void exitProcessing();
@@ -114,6 +126,7 @@ private:
     std::vector<std::function<void()>> exitListeners_;
     std::unique_ptr<Dispatcher> dispatcher_;
     ChannelQueue channelQueue_;
+    EventBus events_{*this};
     std::uint64_t generations_ = 0;
 };
 

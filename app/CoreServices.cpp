@@ -5,6 +5,7 @@
 #include "bridge/Channel.h"
 #include "bridge/PageScriptAssembly.h"
 #include "commands/AppCommands.h"
+#include "commands/EventCommands.h"
 #include "commands/ResourcesCommands.h"
 
 namespace dovrel {
@@ -28,6 +29,8 @@ std::vector<Service> coreServices(const AppContext& context, const OsProfile& os
         if (name == "path") {
             services.push_back(makePathService(os, std::move(paths)));
             services.back().pageScript = pathPluginScript();
+        } else if (name == "event") {
+            services.push_back(makeEventService());
         } else if (name == "app") {
             services.push_back(makeAppService(context));
         } else if (name == "resources") {
@@ -36,8 +39,8 @@ std::vector<Service> coreServices(const AppContext& context, const OsProfile& os
             services.push_back(namedService(name));
         }
     }
-    // The page scripts of the plugins whose commands come later: event internals, drag regions
-    // (window) and print (webview).
+    // The page scripts of the plugins whose commands come later (window: drag regions, webview:
+    // print), and the event plugin's internals.
     for (Service& service : services) {
         if (service.name == "event") {
             service.pageScript = eventPluginScript();

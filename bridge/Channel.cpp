@@ -73,7 +73,7 @@ std::string channelCallbackScript(ChannelId id, const std::string& value) {
     return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
 }
 
-Channel::Channel(ChannelId id, std::string webview, std::uint64_t generation, ChannelSink& sink,
+Channel::Channel(ChannelId id, std::string webview, std::uint64_t generation, ScriptSink& sink,
                  ChannelQueue& queue)
     : state_(std::make_shared<State>(id, std::move(webview), generation, sink, queue)) {}
 

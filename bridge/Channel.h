@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 #include "bridge/BridgeRequest.h"
+#include "bridge/ScriptSink.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,20 +46,11 @@ private:
     std::unordered_map<std::string, Entry> entries_;
 };
 
-// Where channel scripts go: evaluated in the web view `label` when it is still the instance
-// numbered `generation` (a web view created again under the same label is another one).
-class ChannelSink {
-public:
-    virtual ~ChannelSink() = default;
-    virtual void evaluate(const std::string& label, std::uint64_t generation,
-                          std::string script) = 0;
-};
-
 // A handle on one channel. Copies share the index counter; when the last one goes, the page is
 // told that the channel has ended.
 class Channel {
 public:
-    Channel(ChannelId id, std::string webview, std::uint64_t generation, ChannelSink& sink,
+    Channel(ChannelId id, std::string webview, std::uint64_t generation, ScriptSink& sink,
             ChannelQueue& queue);
 
     ChannelId id() const { return state_->id; }
@@ -69,7 +61,7 @@ private:
         ChannelId id;
         std::string webview;
         std::uint64_t generation;
-        ChannelSink& sink;
+        ScriptSink& sink;
         ChannelQueue& queue;
         std::atomic<std::uint64_t> next{0};
         ~State();

@@ -22,7 +22,7 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
     }
     CallEnvironment& env = *call.environment;
     return Channel(*id, call.webviewLabel, env.webviewGeneration(call.webviewLabel),
-                   env.channelSink(), env.channelQueue());
+                   env.scriptSink(), env.channelQueue());
 }
 
 namespace detail {

@@ -14,7 +14,8 @@ namespace dovrel {
 
 class AppContext;
 class ChannelQueue;
-class ChannelSink;
+class EventBus;
+class ScriptSink;
 class ResourceStore;
 
 // The application state commands reach through a call.
@@ -28,8 +29,10 @@ public:
     // Channels: the parked-message queue, where their scripts go, and which instance of a
     // labelled web view is the current one.
     virtual ChannelQueue& channelQueue() = 0;
-    virtual ChannelSink& channelSink() = 0;
+    virtual ScriptSink& scriptSink() = 0;
     virtual std::uint64_t webviewGeneration(const std::string& label) const = 0;
+    // The listener registry of every web view, and event delivery.
+    virtual EventBus& events() = 0;
 };
 
 struct CommandCall {

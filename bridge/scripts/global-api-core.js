@@ -1,4 +1,4 @@
-// The global page API, window.__SHELL__: the `core` namespace.
+// The global page API, window.__SHELL__: the `core` and `event` namespaces.
 var __SHELL_IIFE__ = (function () {
   const internals = window.__SHELL_INTERNALS__
   const SERIALIZE_TO_IPC_FN = '__SHELL_TO_IPC_KEY__'
@@ -154,6 +154,66 @@ var __SHELL_IIFE__ = (function () {
     requestPermissions,
     transformCallback
   })
-  return { core }
+  // Events: subscriptions, emitting, and the names of the shell's own events.
+  const ShellEvent = Object.freeze({
+    WINDOW_RESIZED: 'shell://resize',
+    WINDOW_MOVED: 'shell://move',
+    WINDOW_CLOSE_REQUESTED: 'shell://close-requested',
+    WINDOW_DESTROYED: 'shell://destroyed',
+    WINDOW_FOCUS: 'shell://focus',
+    WINDOW_BLUR: 'shell://blur',
+    WINDOW_SCALE_FACTOR_CHANGED: 'shell://scale-change',
+    WINDOW_THEME_CHANGED: 'shell://theme-changed',
+    WINDOW_CREATED: 'shell://window-created',
+    WINDOW_SUSPENDED: 'shell://suspended',
+    WINDOW_RESUMED: 'shell://resumed',
+    WEBVIEW_CREATED: 'shell://webview-created',
+    DRAG_ENTER: 'shell://drag-enter',
+    DRAG_OVER: 'shell://drag-over',
+    DRAG_DROP: 'shell://drag-drop',
+    DRAG_LEAVE: 'shell://drag-leave'
+  })
+
+  function eventTarget(target) {
+    return typeof target === 'string' ? { kind: 'AnyLabel', label: target } : target
+  }
+
+  async function unlisten(event, eventId) {
+    window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, eventId)
+    await invoke('plugin:event|unlisten', { event, eventId })
+  }
+
+  async function listen(event, handler, options) {
+    const target = eventTarget(options?.target) ?? { kind: 'Any' }
+    const eventId = await invoke('plugin:event|listen', {
+      event,
+      target,
+      handler: transformCallback(handler)
+    })
+    return async () => unlisten(event, eventId)
+  }
+
+  async function once(event, handler, options) {
+    return listen(
+      event,
+      (eventData) => {
+        void unlisten(event, eventData.id)
+        handler(eventData)
+      },
+      options
+    )
+  }
+
+  async function emit(event, payload) {
+    await invoke('plugin:event|emit', { event, payload })
+  }
+
+  async function emitTo(target, event, payload) {
+    await invoke('plugin:event|emit_to', { target: eventTarget(target), event, payload })
+  }
+
+  const event = Object.freeze({ ShellEvent, emit, emitTo, listen, once })
+
+  return { core, event }
 })()
 window.__SHELL__ = __SHELL_IIFE__

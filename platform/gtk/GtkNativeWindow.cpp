@@ -105,6 +105,15 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
 
     g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
+    // Size and position changes arrive as configure events.
+    g_signal_connect(widget_, "configure-event", G_CALLBACK(onConfigure), this);
+    g_signal_connect(widget_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
+    g_signal_connect(widget_, "notify::scale-factor", G_CALLBACK(onScaleChanged), this);
+    GtkSettings* settings = gtk_settings_get_default();
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeSettingChanged), this);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(onThemeSettingChanged), this);
+    reportedTheme_ = theme();
 
     if (options.visible) {
         gtk_widget_show(widget_);
@@ -116,8 +125,54 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
 
 GtkNativeWindow::~GtkNativeWindow() {
     if (widget_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(widget_, this);
-        gtk_widget_destroy(widget_);
+        GtkWidget* widget = widget_;
+        disconnect();
+        gtk_widget_destroy(widget);
+    }
+}
+
+void GtkNativeWindow::disconnect() {
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
+    widget_ = nullptr;
+}
+
+int GtkNativeWindow::onConfigure(GtkWidget*, void* event, GtkNativeWindow* self) {
+    // The event carries the new content size in logical pixels; the frame's position is read
+    // back from the window system.
+    const auto* configure = static_cast<const GdkEventConfigure*>(event);
+    const auto scale = std::uint32_t(gtk_widget_get_scale_factor(self->widget_));
+    const PhysicalSize size{std::uint32_t(configure->width) * scale,
+                            std::uint32_t(configure->height) * scale};
+    const PhysicalPosition position = self->outerPosition();
+    if (size != self->reportedSize_) {
+        self->reportedSize_ = size;
+        self->observer_.onResized(*self, size);
+    }
+    if (position != self->reportedPosition_) {
+        self->reportedPosition_ = position;
+        self->observer_.onMoved(*self, position);
+    }
+    return FALSE;
+}
+
+void GtkNativeWindow::onActiveChanged(GtkWidget*, void*, GtkNativeWindow* self) {
+    const bool focused = self->isFocused();
+    if (focused != self->reportedFocus_) {
+        self->reportedFocus_ = focused;
+        self->observer_.onFocusChanged(*self, focused);
+    }
+}
+
+void GtkNativeWindow::onScaleChanged(GtkWidget*, void*, GtkNativeWindow* self) {
+    self->observer_.onScaleFactorChanged(*self, self->scaleFactor(), self->innerSize());
+}
+
+void GtkNativeWindow::onThemeSettingChanged(void*, void*, GtkNativeWindow* self) {
+    const Theme now = self->theme();
+    if (now != self->reportedTheme_) {
+        self->reportedTheme_ = now;
+        self->observer_.onThemeChanged(*self, now);
     }
 }
 
@@ -127,8 +182,7 @@ int GtkNativeWindow::onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self) {
 }
 
 void GtkNativeWindow::onDestroy(GtkWidget*, GtkNativeWindow* self) {
-    g_signal_handlers_disconnect_by_data(self->widget_, self);
-    self->widget_ = nullptr;
+    self->disconnect();
     self->observer_.onDestroyed(*self); // may release this object: nothing may follow
 }
 

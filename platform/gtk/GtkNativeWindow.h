@@ -41,11 +41,21 @@ public:
 private:
     static int onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self);
     static void onDestroy(GtkWidget*, GtkNativeWindow* self);
+    static int onConfigure(GtkWidget*, void*, GtkNativeWindow* self);
+    static void onActiveChanged(GtkWidget*, void*, GtkNativeWindow* self);
+    static void onScaleChanged(GtkWidget*, void*, GtkNativeWindow* self);
+    static void onThemeSettingChanged(void* settings, void*, GtkNativeWindow* self);
+    void disconnect();
 
     GtkEventLoop& loop_;
     WindowObserver& observer_;
     std::string label_;
     GtkWidget* widget_ = nullptr;
+    // What was last reported, so that only changes are.
+    PhysicalSize reportedSize_;
+    PhysicalPosition reportedPosition_;
+    bool reportedFocus_ = false;
+    Theme reportedTheme_ = Theme::Light;
 };
 
 // A monitor description from GDK: geometry and work area in logical pixels, and the scale.

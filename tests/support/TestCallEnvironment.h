@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
+#include "bridge/Events.h"
 #include "bridge/ResourceStore.h"
 
 #include <cstdlib>
@@ -14,7 +15,7 @@
 
 namespace dovrel::test {
 
-class TestCallEnvironment final : public CallEnvironment, public ChannelSink {
+class TestCallEnvironment final : public CallEnvironment, public ScriptSink {
 public:
     explicit TestCallEnvironment(std::shared_ptr<const AppContext> context = nullptr)
         : appContext(std::move(context)) {}
@@ -33,7 +34,7 @@ public:
         return label == "main" ? &webview : nullptr;
     }
     ChannelQueue& channelQueue() override { return queue; }
-    ChannelSink& channelSink() override { return *this; }
+    ScriptSink& scriptSink() override { return *this; }
     std::uint64_t webviewGeneration(const std::string& label) const override {
         return label == "main" ? generation : 0;
     }
@@ -42,12 +43,17 @@ public:
             scripts.push_back(std::move(script));
         }
     }
+    void evaluateInCurrent(const std::string& label, std::string script) override {
+        evaluate(label, generation, std::move(script));
+    }
+    EventBus& events() override { return eventBus; }
 
     std::shared_ptr<const AppContext> appContext;
     ResourceStore app, window, webview;
     ChannelQueue queue;
     std::uint64_t generation = 1;
     std::vector<std::string> scripts;
+    EventBus eventBus{*this};
 };
 
 } // namespace dovrel::test

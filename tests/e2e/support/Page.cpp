@@ -83,4 +83,17 @@ Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& function
     return *state.result;
 }
 
+bool waitUntilPage(WebKitWebView* view, const std::string& condition,
+                   std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto value = evaluate(view, "return !!(" + condition + ");", timeout);
+        if (value && *value == true) {
+            return true;
+        }
+        spinFor(50ms);
+    }
+    return false;
+}
+
 } // namespace dovrel::e2e

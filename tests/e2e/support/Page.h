@@ -29,4 +29,8 @@ bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = 15s);
 Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
                                 std::chrono::milliseconds timeout = 15s);
 
+// Evaluates the page expression `condition` until it is truthy; false on timeout.
+bool waitUntilPage(WebKitWebView* view, const std::string& condition,
+                   std::chrono::milliseconds timeout = 15s);
+
 } // namespace dovrel::e2e

@@ -1,0 +1,304 @@
+// Event names and targets, the matching rules, the page scripts and the listener registry.
+#include "bridge/Events.h"
+
+#include "base/Utf8.h"
+
+#include <array>
+#include <unicode/uchar.h>
+#include <utility>
+
+namespace dovrel {
+namespace {
+
+constexpr std::string_view kRegistryObject = "__internal_unstable_listeners_object_id__";
+constexpr std::string_view kDeliveryFunction = "__internal_unstable_listeners_function_id__";
+
+constexpr std::array<std::pair<std::string_view, EventTarget::Kind>, 6> kKinds{{
+    {"Any", EventTarget::Kind::Any},
+    {"AnyLabel", EventTarget::Kind::AnyLabel},
+    {"App", EventTarget::Kind::App},
+    {"Window", EventTarget::Kind::Window},
+    {"Webview", EventTarget::Kind::Webview},
+    {"WebviewWindow", EventTarget::Kind::WebviewWindow},
+}};
+
+bool isLabelled(EventTarget::Kind kind) {
+    return kind != EventTarget::Kind::Any && kind != EventTarget::Kind::App;
+}
+
+std::string_view kindName(EventTarget::Kind kind) {
+    for (const auto& [name, value] : kKinds) {
+        if (value == kind) {
+            return name;
+        }
+    }
+    return "Any";
+}
+
+bool isLetterOrDigit(char32_t c) {
+    if (c < 0x80) {
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    }
+    const auto type = u_charType(UChar32(c));
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC) || type == U_DECIMAL_DIGIT_NUMBER ||
+           type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// An emit target reaches a subscription of the same kind and label, AnyLabel reaches every
+// labelled kind, and every labelled kind reaches AnyLabel subscriptions.
+bool matchesTarget(const EventTarget& emitted, const EventTarget& subscription) {
+    using Kind = EventTarget::Kind;
+    if (subscription.kind == Kind::Any) {
+        return true;
+    }
+    if (emitted.kind == Kind::App) {
+        return subscription.kind == Kind::App;
+    }
+    if (subscription.kind == Kind::App || subscription.label != emitted.label) {
+        return false;
+    }
+    return emitted.kind == Kind::AnyLabel || subscription.kind == Kind::AnyLabel ||
+           subscription.kind == emitted.kind;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '\'';
+    out += text;
+    out += '\'';
+}
+
+} // namespace
+
+bool isValidEventName(std::string_view name) {
+    if (!isValidUtf8(name)) {
+        return false;
+    }
+    for (char32_t c : decodeUtf8(name)) {
+        if (!isLetterOrDigit(c) && c != '-' && c != '/' && c != ':' && c != '_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+Result<std::string> decodeEventName(const nlohmann::json& value) {
+    auto name = json::Decoder<std::string>::decode(value);
+    if (!name) {
+        return name;
+    }
+    if (!isValidEventName(*name)) {
+        return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and "
+                    "`_`.");
+    }
+    return name;
+}
+
+nlohmann::json EventTarget::toJson() const {
+    nlohmann::json out = {{"kind", kindName(kind)}};
+    if (isLabelled(kind)) {
+        out["label"] = label;
+    }
+    return out;
+}
+
+EventFilter EventFilter::to(EventTarget target) {
+    if (target.kind == EventTarget::Kind::Any) {
+        return all();
+    }
+    return {Mode::Target, std::move(target)};
+}
+
+bool EventFilter::accepts(const EventTarget& subscription) const {
+    using Kind = EventTarget::Kind;
+    switch (mode_) {
+    case Mode::All:
+        return true;
+    case Mode::Target:
+        return matchesTarget(target_, subscription);
+    case Mode::Window:
+        return subscription.kind == Kind::Any ||
+               ((subscription.kind == Kind::Window || subscription.kind == Kind::WebviewWindow) &&
+                subscription.label == target_.label);
+    case Mode::Webview:
+        return subscription.kind == Kind::Any ||
+               ((subscription.kind == Kind::Webview || subscription.kind == Kind::WebviewWindow) &&
+                subscription.label == target_.label);
+    }
+    return false;
+}
+
+std::string listenScript(std::string_view event, EventId id, const EventTarget& target,
+                         std::uint32_t handler) {
+    // The name rule keeps quotes and backslashes out of event names, so they go in as they are.
+    std::string script = "(function () {\n"
+                         "  const own = (o, n) => {\n"
+                         "    if (!Object.prototype.hasOwnProperty.call(o, n)) {\n"
+                         "      Object.defineProperty(o, n, { value: Object.create(null) })\n"
+                         "    }\n"
+                         "    return o[n]\n"
+                         "  }\n"
+                         "  const listeners = own(own(window, ";
+    appendQuoted(script, kRegistryObject);
+    script += "), ";
+    appendQuoted(script, event);
+    script += ")\n  Object.defineProperty(listeners, ";
+    appendQuoted(script, std::to_string(id));
+    script += ", { value: { target: " + target.toJson().dump() +
+              ", handlerId: " + std::to_string(handler) + " }, configurable: true })\n})()";
+    return script;
+}
+
+std::string eventDeliveryScript(std::string_view event, std::string_view payloadJson,
+                                const std::vector<EventId>& ids) {
+    std::string script = "(function () { const fn = window[";
+    appendQuoted(script, kDeliveryFunction);
+    script += "]; fn && fn({event: ";
+    appendQuoted(script, event);
+    script += ", payload: ";
+    script += payloadJson;
+    script += "}, [";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i != 0) {
+            script += ',';
+        }
+        script += std::to_string(ids[i]);
+    }
+    script += "]) })()";
+    return script;
+}
+
+EventId EventBus::listen(const std::string& webview, const std::string& event,
+                         const EventTarget& target, std::uint32_t handler) {
+    const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
+    sink_.evaluateInCurrent(webview, listenScript(event, id, target, handler));
+    std::lock_guard lock(mutex_);
+    registry_[webview][event].push_back({id, target});
+    return id;
+}
+
+void EventBus::unlisten(const std::string& webview, const std::string& event, EventId id) {
+    std::lock_guard lock(mutex_);
+    auto view = registry_.find(webview);
+    if (view == registry_.end()) {
+        return;
+    }
+    auto listeners = view->second.find(event);
+    if (listeners == view->second.end()) {
+        return;
+    }
+    std::erase_if(listeners->second, [id](const Subscription& s) { return s.id == id; });
+}
+
+void EventBus::emit(std::string_view event, const nlohmann::json& payload,
+                    const EventFilter& filter) {
+    // Scripts are built under the lock and handed over after it, in registry order.
+    std::vector<std::pair<std::string, std::string>> deliveries;
+    const std::string payloadJson = payload.dump();
+    {
+        std::lock_guard lock(mutex_);
+        const std::string name(event);
+        for (const auto& [webview, listeners] : registry_) {
+            auto entry = listeners.find(name);
+            if (entry == listeners.end()) {
+                continue;
+            }
+            std::vector<EventId> ids;
+            ids.reserve(entry->second.size());
+            for (const Subscription& s : entry->second) {
+                if (filter.accepts(s.target)) {
+                    ids.push_back(s.id);
+                }
+            }
+            deliveries.emplace_back(webview, eventDeliveryScript(event, payloadJson, ids));
+        }
+    }
+    for (auto& [webview, script] : deliveries) {
+        sink_.evaluateInCurrent(webview, std::move(script));
+    }
+}
+
+bool EventBus::closeRequestTakenOver(const std::string& label) const {
+    using Kind = EventTarget::Kind;
+    std::lock_guard lock(mutex_);
+    const std::string name(events::kCloseRequested);
+    for (const auto& [webview, listeners] : registry_) {
+        auto entry = listeners.find(name);
+        if (entry == listeners.end()) {
+            continue;
+        }
+        for (const Subscription& s : entry->second) {
+            if ((s.target.kind == Kind::Window || s.target.kind == Kind::WebviewWindow) &&
+                s.target.label == label) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void EventBus::dropWebview(const std::string& webview) {
+    std::lock_guard lock(mutex_);
+    registry_.erase(webview);
+}
+
+std::vector<EventId> EventBus::subscriptions(const std::string& webview,
+                                             const std::string& event) const {
+    std::lock_guard lock(mutex_);
+    std::vector<EventId> ids;
+    auto view = registry_.find(webview);
+    if (view != registry_.end()) {
+        if (auto entry = view->second.find(event); entry != view->second.end()) {
+            for (const Subscription& s : entry->second) {
+                ids.push_back(s.id);
+            }
+        }
+    }
+    return ids;
+}
+
+} // namespace dovrel
+
+namespace dovrel::json {
+
+Result<EventTarget> Decoder<EventTarget>::decode(const Value& value) {
+    if (!value.is_object()) {
+        return std::unexpected(invalidType(value, "an event target"));
+    }
+    auto kindMember = value.find("kind");
+    if (kindMember == value.end()) {
+        return std::unexpected(missingField("kind"));
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, kind] : kKinds) {
+        names.emplace_back(name);
+    }
+    if (!kindMember->is_string()) {
+        return std::unexpected(invalidType(*kindMember, "variant identifier"));
+    }
+    const auto& kindText = kindMember->get_ref<const std::string&>();
+    EventTarget target;
+    bool known = false;
+    for (const auto& [name, kind] : kKinds) {
+        if (name == kindText) {
+            target.kind = kind;
+            known = true;
+        }
+    }
+    if (!known) {
+        return std::unexpected(unknownVariant(kindText, names));
+    }
+    if (isLabelled(target.kind)) {
+        auto label = value.find("label");
+        if (label == value.end()) {
+            return std::unexpected(missingField("label"));
+        }
+        auto text = Decoder<std::string>::decode(*label);
+        if (!text) {
+            return std::unexpected(text.error());
+        }
+        target.label = std::move(*text);
+    }
+    return target;
+}
+
+} // namespace dovrel::json

@@ -1,0 +1,127 @@
+// Events: named one-way messages with a JSON payload. Pages subscribe per web view to a name and
+// a target; the shell and pages emit, and every matching subscription receives the event through
+// a script evaluated in its page.
+#pragma once
+
+#include "base/Error.h"
+#include "base/JsonDecode.h"
+#include "bridge/ScriptSink.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dovrel {
+
+using EventId = std::uint32_t;
+
+// Names of the events the shell emits itself.
+namespace events {
+inline constexpr std::string_view kResized = "shell://resize";
+inline constexpr std::string_view kMoved = "shell://move";
+inline constexpr std::string_view kCloseRequested = "shell://close-requested";
+inline constexpr std::string_view kDestroyed = "shell://destroyed";
+inline constexpr std::string_view kFocus = "shell://focus";
+inline constexpr std::string_view kBlur = "shell://blur";
+inline constexpr std::string_view kScaleChanged = "shell://scale-change";
+inline constexpr std::string_view kThemeChanged = "shell://theme-changed";
+inline constexpr std::string_view kDragEnter = "shell://drag-enter";
+inline constexpr std::string_view kDragOver = "shell://drag-over";
+inline constexpr std::string_view kDragDrop = "shell://drag-drop";
+inline constexpr std::string_view kDragLeave = "shell://drag-leave";
+inline constexpr std::string_view kWindowCreated = "shell://window-created";
+inline constexpr std::string_view kWebviewCreated = "shell://webview-created";
+} // namespace events
+
+// Every character a Unicode letter or digit, or one of - / : _ (the empty name is valid).
+bool isValidEventName(std::string_view name);
+// The name itself, or the event-name error.
+Result<std::string> decodeEventName(const nlohmann::json& value);
+
+// Whom an event is addressed to, or what a subscription listens for.
+struct EventTarget {
+    enum class Kind { Any, AnyLabel, App, Window, Webview, WebviewWindow };
+    Kind kind = Kind::Any;
+    std::string label; // for AnyLabel, Window, Webview and WebviewWindow
+
+    nlohmann::json toJson() const;
+    friend bool operator==(const EventTarget&, const EventTarget&) = default;
+};
+
+// Which subscriptions one emission reaches.
+class EventFilter {
+public:
+    static EventFilter all() { return EventFilter(Mode::All, {}); }
+    // `emit_to`: a target of kind Any reaches all; otherwise the matching table.
+    static EventFilter to(EventTarget target);
+    // Built-in window events: Any, or Window / WebviewWindow subscriptions with the label.
+    static EventFilter window(std::string label) { return {Mode::Window, {{}, std::move(label)}}; }
+    // Events of a web view that does not share its window's label.
+    static EventFilter webview(std::string label) {
+        return {Mode::Webview, {{}, std::move(label)}};
+    }
+
+    bool acceptsEverything() const { return mode_ == Mode::All; }
+    bool accepts(const EventTarget& subscription) const;
+
+private:
+    enum class Mode { All, Target, Window, Webview };
+    EventFilter(Mode mode, EventTarget target) : mode_(mode), target_(std::move(target)) {}
+    Mode mode_;
+    EventTarget target_;
+};
+
+// The script that records a subscription in the page's registry.
+std::string listenScript(std::string_view event, EventId id, const EventTarget& target,
+                         std::uint32_t handler);
+// The script that hands one event to the page's delivery function for `ids`.
+std::string eventDeliveryScript(std::string_view event, std::string_view payloadJson,
+                                const std::vector<EventId>& ids);
+
+// The native listener registry of every web view and the delivery of emitted events.
+class EventBus {
+public:
+    explicit EventBus(ScriptSink& sink) : sink_(sink) {}
+
+    // Registers a subscription of the web view `webview` (which must exist: the caller
+    // checked): its page records it first, then the registry; answers the new event id.
+    EventId listen(const std::string& webview, const std::string& event, const EventTarget& target,
+                   std::uint32_t handler);
+    // Removes a subscription; an id that is not registered is no error.
+    void unlisten(const std::string& webview, const std::string& event, EventId id);
+    // Delivers `payload` to the matching subscriptions of every web view.
+    void emit(std::string_view event, const nlohmann::json& payload, const EventFilter& filter);
+
+    // Whether a page has taken over close requests of the window `label`.
+    bool closeRequestTakenOver(const std::string& label) const;
+    // Forgets the subscriptions of a web view that is gone.
+    void dropWebview(const std::string& webview);
+    // The ids subscribed to `event` in `webview`, in registration order.
+    std::vector<EventId> subscriptions(const std::string& webview, const std::string& event) const;
+
+private:
+    struct Subscription {
+        EventId id;
+        EventTarget target;
+    };
+    using Listeners = std::unordered_map<std::string, std::vector<Subscription>>;
+
+    ScriptSink& sink_;
+    std::atomic<EventId> nextId_{0};
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Listeners> registry_; // by web-view label
+};
+
+} // namespace dovrel
+
+namespace dovrel::json {
+template <>
+struct Decoder<EventTarget> {
+    static Result<EventTarget> decode(const Value& value);
+};
+} // namespace dovrel::json

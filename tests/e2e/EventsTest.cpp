@@ -1,0 +1,197 @@
+// Events in the real engine: listening, emitting and unlistening from the page, the target
+// matching of emit_to, the window's own events and the close-request takeover.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+class EventsTest : public ::testing::Test {
+protected:
+    EventsTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+    }
+    // Runs `scenario` once the desktop page has loaded in the main window.
+    void runOnDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
+        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                    [&](Application& app) {
+                        WebKitWebView* view = engineView(app);
+                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+                        scenario(app, view);
+                    });
+    }
+    // Subscribes the page to `names` with `target`; records land in window.got.
+    static void record(WebKitWebView* view, const std::vector<std::string>& names,
+                       const std::string& target) {
+        auto done = evaluate(view, "window.got = window.got || [];"
+                                   "for (const name of " +
+                                       json(names).dump() +
+                                       ") await __SHELL__.event.listen(name, (e) => got.push(e), "
+                                       "{target: " +
+                                       target + "});");
+        ASSERT_TRUE(done) << done.error().description;
+    }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
+    runOnDesktop([&](Application& app, WebKitWebView* view) {
+        auto result = evaluate(view, R"(
+            const { listen, once, emit } = __SHELL__.event;
+            const got = [];
+            const nap = () => new Promise(r => setTimeout(r, 100));
+            const stop = await listen('a/b:c_d-1', (e) => got.push(['plain', {...e}]));
+            const stopToo = await listen('a/b:c_d-1', (e) => got.push(['second', e.id]));
+            await once('événement', (e) => got.push(['once', e.payload]));
+            await emit('a/b:c_d-1');
+            await emit('événement', {n: 1});
+            await emit('événement', {n: 2});
+            await nap();
+            const ids = [got[0][1].id, got[1][1]];
+            await stop();
+            await emit('a/b:c_d-1', 'after');
+            await nap();
+            let refused;
+            try { await listen('a b', () => {}); } catch (e) { refused = e; }
+            return {got, ids, refused, stopToo: typeof stopToo};)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json& got = (*result)["got"];
+        ASSERT_EQ(got.size(), 4u) << got;
+        const EventId first = (*result)["ids"][0];
+        EXPECT_EQ(got[0][0], "plain");
+        EXPECT_EQ(got[0][1]["event"], "a/b:c_d-1");
+        EXPECT_EQ(got[0][1]["payload"], nullptr);
+        EXPECT_EQ((*result)["ids"][1], first + 1) << "consecutive ids";
+        EXPECT_EQ(got[2], json::parse(R"(["once", {"n": 1}])"));
+        EXPECT_EQ(got[3], json::parse(R"(["second", )" + std::to_string(first + 1) + "]"))
+            << "after unlisten only the second handler runs, and `once` ran once";
+        EXPECT_EQ((*result)["refused"],
+                  "invalid args `event` for command `listen`: Event name must include only "
+                  "alphanumeric characters, `-`, `/`, `:` and `_`.");
+        // Unlistening removed the id natively too; the `once` subscription is gone as well.
+        EXPECT_EQ(app.events().subscriptions("main", "a/b:c_d-1"), std::vector<EventId>{first + 1});
+        EXPECT_TRUE(app.events().subscriptions("main", "événement").empty());
+    });
+}
+
+TEST_F(EventsTest, EmitToReachesOnlyTheMatchingSubscriptions) {
+    runOnDesktop([&](Application&, WebKitWebView* view) {
+        auto result = evaluate(view, R"(
+            const { listen, emitTo } = __SHELL__.event;
+            const got = [];
+            const targets = {
+              any: {kind: 'Any'}, webview: {kind: 'Webview', label: 'main'},
+              window: {kind: 'Window', label: 'main'}, label: 'main',
+              other: {kind: 'Window', label: 'other'}, app: {kind: 'App'}
+            };
+            for (const [name, target] of Object.entries(targets)) {
+              await listen('e', (e) => got.push([e.payload, name]), {target});
+            }
+            await emitTo({kind: 'Window', label: 'main'}, 'e', 'to-window');
+            await emitTo({kind: 'WebviewWindow', label: 'main'}, 'e', 'to-webview-window');
+            await emitTo('main', 'e', 'to-label');
+            await emitTo({kind: 'App'}, 'e', 'to-app');
+            await new Promise(r => setTimeout(r, 200));
+            return got.map(([payload, name]) => payload + ':' + name).sort();)");
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(*result, json({"to-app:any", "to-app:app", "to-label:any", "to-label:label",
+                                 "to-label:webview", "to-label:window", "to-webview-window:any",
+                                 "to-webview-window:label", "to-window:any", "to-window:label",
+                                 "to-window:window"}));
+    });
+}
+
+TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
+    runOnDesktop([&](Application& app, WebKitWebView* view) {
+        ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
+        // A subscription on the window itself: the window stays, the page hears the request.
+        record(view, {"shell://close-requested"}, "{kind: 'Window', label: 'main'}");
+        ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+        ASSERT_TRUE(waitUntilPage(view, "got.length === 1"));
+        spinFor(300ms);
+        EXPECT_NE(app.window("main"), nullptr) << "the page took over: the window must stay";
+        auto heard = evaluate(view, "return got;");
+        ASSERT_TRUE(heard);
+        EXPECT_EQ((*heard)[0]["event"], "shell://close-requested");
+        EXPECT_EQ((*heard)[0]["payload"], nullptr);
+
+        // Once only Any and AnyLabel subscriptions are left, a close request closes.
+        auto swapped = evaluate(view, R"(
+            await __SHELL_INTERNALS__.invoke('plugin:event|unlisten',
+                {event: 'shell://close-requested', eventId: got[0].id});
+            await __SHELL__.event.listen('shell://close-requested', () => {});
+            await __SHELL__.event.listen('shell://close-requested', () => {}, {target: 'main'});)");
+        ASSERT_TRUE(swapped) << swapped.error().description;
+        ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+        EXPECT_TRUE(spinUntil([&] { return app.window("main") == nullptr; }))
+            << "the window should close";
+    });
+    EXPECT_EQ(harness.process.exitStatus, 0);
+}
+
+TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
+    runOnDesktop([&](Application& app, WebKitWebView* view) {
+        record(view, {"shell://resize", "shell://move", "shell://focus", "shell://blur"},
+               "{kind: 'Window', label: 'main'}");
+        auto last = [&](const std::string& name) {
+            auto value = evaluate(view, "return got.filter(e => e.event === '" + name +
+                                            "').map(e => e.payload).pop() ?? null;");
+            return value ? *value : json("evaluation failed");
+        };
+        const int scale = int(app.window("main")->scaleFactor());
+
+        // Resize in X pixels (physical); the page hears the new inner size.
+        const int width = 1100 * scale;
+        const int height = 760 * scale;
+        ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e",
+                              "0,-1,-1," + std::to_string(width) + "," + std::to_string(height)})
+                      .status,
+                  0);
+        ASSERT_TRUE(waitUntilPage(
+            view, "got.some(e => e.event === 'shell://resize' && e.payload.width === " +
+                      std::to_string(width) + ")"))
+            << evaluate(view, "return got;").value_or("?");
+        EXPECT_EQ(last("shell://resize"), json({{"width", width}, {"height", height}}));
+        auto cssSize = evaluate(view, "return [innerWidth, innerHeight];");
+        ASSERT_TRUE(cssSize);
+        EXPECT_EQ(*cssSize, json({width / scale, height / scale})) << "logical = physical / scale";
+
+        // Move; the page hears the window's new position.
+        ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,40,30,-1,-1"}).status, 0);
+        ASSERT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://move')"));
+        spinFor(300ms);
+        const PhysicalPosition position = app.window("main")->outerPosition();
+        EXPECT_EQ(last("shell://move"), json({{"x", position.x}, {"y", position.y}}));
+
+        // Another window takes the focus, then the main window gets it back.
+        GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(other), "Other");
+        gtk_widget_show(other);
+        auto otherWindow = [&] {
+            return findWindow("Other");
+        };
+        ASSERT_TRUE(spinUntil([&] { return otherWindow().has_value(); }));
+        runCommand({"xdotool", "windowactivate", otherWindow()->id});
+        EXPECT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://blur')"));
+        runCommand({"xdotool", "windowactivate", findWindow("Dovrel")->id});
+        EXPECT_TRUE(waitUntilPage(view, "got.findLastIndex(e => e.event === 'shell://focus') > "
+                                        "got.findLastIndex(e => e.event === 'shell://blur')"));
+        gtk_widget_destroy(other);
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
