@@ -164,6 +164,14 @@ GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context
     g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
     g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
 
+    // Files dragged over the page are the shell's: the window reports them as its events.
+    if (options.dragDropEnabled) {
+        fileDrop_ =
+            std::make_unique<GtkFileDrop>(GTK_WIDGET(view_), [&window](const FileDragEvent& drag) {
+                window.reportFileDrag(drag);
+            });
+    }
+
     // The view fills the window's content area and follows its size.
     gtk_container_add(GTK_CONTAINER(window.widget()), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
@@ -176,6 +184,7 @@ GtkNativeWebView::~GtkNativeWebView() {
         g_signal_handlers_disconnect_by_data(contentManager_, this);
         g_object_unref(contentManager_);
     }
+    fileDrop_.reset();
     if (view_ != nullptr) {
         g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -184,6 +193,7 @@ GtkNativeWebView::~GtkNativeWebView() {
 }
 
 void GtkNativeWebView::onViewDestroyed(GtkWidget*, GtkNativeWebView* self) {
+    self->fileDrop_.reset();
     g_object_set_data(G_OBJECT(self->view_), kOwnerKey, nullptr);
     g_signal_handlers_disconnect_by_data(self->view_, self);
     self->view_ = nullptr;

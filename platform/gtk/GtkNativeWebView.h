@@ -3,6 +3,9 @@
 #pragma once
 
 #include "platform/NativeWebView.h"
+#include "platform/gtk/GtkFileDrop.h"
+
+#include <memory>
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
@@ -50,6 +53,7 @@ private:
     std::string label_;
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* contentManager_ = nullptr;
+    std::unique_ptr<GtkFileDrop> fileDrop_; // while file drops go to the shell
 };
 
 } // namespace dovrel

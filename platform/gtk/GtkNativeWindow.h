@@ -35,6 +35,9 @@ public:
     void toggleMaximize() override;
     void destroy() override;
 
+    // A file drag over the window's web view, reported to the window's observer.
+    void reportFileDrag(const FileDragEvent& drag) { observer_.onFileDrag(*this, drag); }
+
     // The toplevel widget; null once destroyed.
     GtkWidget* widget() const { return widget_; }
 

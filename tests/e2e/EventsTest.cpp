@@ -193,5 +193,121 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
     });
 }
 
+// A window of this process that offers one file for dragging.
+class FileDragSource {
+public:
+    explicit FileDragSource(const std::string& path)
+        : uri_(g_filename_to_uri(path.c_str(), nullptr, nullptr)) {
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), "Drag source");
+        gtk_window_set_default_size(GTK_WINDOW(window_), 200, 200);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(window_), box);
+        GtkTargetEntry target{const_cast<char*>("text/uri-list"), 0, 0};
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+        g_signal_connect(box, "drag-data-get", G_CALLBACK(&FileDragSource::giveUri), uri_);
+        gtk_window_move(GTK_WINDOW(window_), 10, 10);
+        gtk_widget_show_all(window_);
+    }
+    ~FileDragSource() {
+        gtk_widget_destroy(window_);
+        g_free(uri_);
+    }
+    FileDragSource(const FileDragSource&) = delete;
+    FileDragSource& operator=(const FileDragSource&) = delete;
+
+private:
+    static void giveUri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
+                        gpointer uri) {
+        gchar* uris[] = {static_cast<gchar*>(uri), nullptr};
+        gtk_selection_data_set_uris(data, uris);
+    }
+
+    gchar* uri_;
+    GtkWidget* window_;
+};
+
+// Moves the pointer with the main loop running between steps, as a user's hand would.
+void pointerTo(int x, int y) {
+    runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    spinFor(80ms);
+}
+void pointerButton(const char* action) {
+    runCommand({"xdotool", action, "1"});
+    spinFor(150ms);
+}
+
+TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
+    const std::string path = runDirectory() + "/dropped file.txt";
+    ASSERT_TRUE(g_file_set_contents(path.c_str(), "x", 1, nullptr));
+    runOnDesktop([&](Application&, WebKitWebView* view) {
+        record(
+            view,
+            {"shell://drag-enter", "shell://drag-over", "shell://drag-drop", "shell://drag-leave"},
+            "'main'");
+        auto listening = evaluate(view, R"(
+            window.pageSaw = [];
+            for (const type of ['dragenter', 'dragover', 'drop'])
+              document.addEventListener(type, () => pageSaw.push(type), true);)");
+        ASSERT_TRUE(listening) << listening.error().description;
+        FileDragSource source(path);
+        std::optional<WindowGeometry> from;
+        std::optional<WindowGeometry> to;
+        ASSERT_TRUE(spinUntil([&] {
+            from = findWindow("Drag source");
+            to = findWindow("Dovrel");
+            return from && to;
+        }));
+        spinFor(300ms);
+        auto drag = [&](int endX, int endY) {
+            pointerTo(from->x + 100, from->y + 100);
+            pointerButton("mousedown");
+            for (int step = 1; step <= 8; ++step) {
+                pointerTo(from->x + 100 + (endX - from->x - 100) * step / 8,
+                          from->y + 100 + (endY - from->y - 100) * step / 8);
+            }
+        };
+        // Drag into the page and drop there.
+        const int dropX = to->x + 400;
+        const int dropY = to->y + 300;
+        drag(dropX, dropY);
+        pointerTo(dropX + 5, dropY + 5);
+        pointerTo(dropX, dropY);
+        pointerButton("mouseup");
+        ASSERT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://drag-drop')"))
+            << evaluate(view, "return got;").value_or("?");
+        auto seen = evaluate(view, "return {got, pageSaw};");
+        ASSERT_TRUE(seen);
+        const json& got = (*seen)["got"];
+        EXPECT_EQ(got.front()["event"], "shell://drag-enter") << got;
+        EXPECT_EQ(got.front()["payload"]["paths"], json({path}));
+        EXPECT_EQ(got.back()["event"], "shell://drag-drop") << got;
+        EXPECT_EQ(
+            got.back()["payload"],
+            json({{"paths", {path}}, {"position", {{"x", dropX - to->x}, {"y", dropY - to->y}}}}));
+        bool sawOver = false;
+        for (const json& e : got) {
+            if (e["event"] == "shell://drag-over") {
+                sawOver = true;
+                EXPECT_FALSE(e["payload"].contains("paths")) << e;
+                EXPECT_TRUE(e["payload"]["position"].contains("x")) << e;
+            }
+        }
+        EXPECT_TRUE(sawOver) << got;
+        EXPECT_EQ((*seen)["pageSaw"], json::array()) << "the page's own handlers get nothing";
+
+        // Drag in and back out: the drag leaves.
+        ASSERT_TRUE(evaluate(view, "got.length = 0;"));
+        drag(dropX, dropY);
+        pointerTo(from->x + 100, from->y + 100);
+        pointerButton("mouseup");
+        EXPECT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://drag-leave')"))
+            << evaluate(view, "return got;").value_or("?");
+        auto left = evaluate(view, "return got.find(e => e.event === 'shell://drag-leave');");
+        ASSERT_TRUE(left);
+        EXPECT_EQ((*left)["payload"], nullptr);
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e
