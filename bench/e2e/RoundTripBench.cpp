@@ -2,7 +2,9 @@
 // per second of invoke('plugin:app|name') sequentially and with 100 calls in flight, against raw
 // baselines measured in the same run and page: a custom-scheme handler that answers at once
 // without any bridge logic, and a raw script message answered by one evaluated script. Also the
-// throughput of a 1 MiB binary answer over the custom scheme. Run under a display:
+// throughput of a 1 MiB binary answer over the custom scheme, and channels from native code to the
+// page: a 10 MiB binary stream in 64 KiB messages against raw fetches of the same chunks, and
+// 10 000 small JSON messages against raw evaluated scripts. Run under a display:
 //   tests/e2e/with-display.sh build/bench/dovrel_e2e_bench   (or `make bench`)
 #include "app/AppContext.h"
 #include "app/Startup.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <webkit2/webkit2.h>
 
@@ -27,12 +30,17 @@ using nlohmann::json;
 constexpr int kRounds = 5;
 constexpr const char* kOrigin = "https://bench.invalid/desktop";
 
-// The raw custom-scheme baseline: answers at once, "Dovrel" as JSON or 1 MiB of bytes.
+constexpr int kChunk = 64 * 1024;
+
+// The raw custom-scheme baseline: answers at once, "Dovrel" as JSON, 1 MiB or 64 KiB of bytes.
 void answerRaw(WebKitURISchemeRequest* request, gpointer) {
     static const std::string name = "\"Dovrel\"";
     static const std::string megabyte(1 << 20, 'x');
-    const bool bytes = g_str_has_suffix(webkit_uri_scheme_request_get_path(request), "/bytes");
-    const std::string& body = bytes ? megabyte : name;
+    static const std::string chunk(kChunk, 'x');
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const bool chunked = g_str_has_suffix(path, "/chunk");
+    const bool bytes = chunked || g_str_has_suffix(path, "/bytes");
+    const std::string& body = chunked ? chunk : bytes ? megabyte : name;
     GInputStream* stream =
         g_memory_input_stream_new_from_data(body.data(), gssize(body.size()), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
@@ -46,9 +54,20 @@ void answerRaw(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-// The raw script-message baseline: one evaluated script answers each message.
+// The raw script-message baseline: one evaluated script answers each message. "flood:<n>" asks
+// for n evaluated scripts, each handing the page one small JSON object.
 void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    if (g_str_has_prefix(text, "flood:")) {
+        const int count = std::atoi(text + 6);
+        g_free(text);
+        for (int n = 0; n < count; ++n) {
+            const std::string script = "window.__rawChannel({\"seq\":" + std::to_string(n) + "})";
+            webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+        }
+        return;
+    }
     const std::string script = std::string("window.__rawAnswer(") + text + ", \"Dovrel\")";
     g_free(text);
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr,
@@ -105,6 +124,27 @@ const char* kMeasure = R"(
     result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
     result.rawMiB = await megabytes(
       () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
+    // Channels: seconds until every message has arrived.
+    const seconds = (t0) => (performance.now() - t0) / 1000;
+    const stream = (count, binary) => new Promise((resolve, reject) => {
+      const t0 = performance.now();
+      let got = 0;
+      const channel = new __SHELL__.core.Channel(() => { if (++got === count) resolve(seconds(t0)); });
+      invoke('plugin:test|flood', {onEvent: channel, count, size: CHUNK, binary}).catch(reject);
+    });
+    const chunks = 10 * 1024 * 1024 / CHUNK;
+    result.channelMiB = 10 / await stream(chunks, true);
+    let t0 = performance.now();
+    await Promise.all(Array.from({length: chunks},
+                                 () => fetch('rawbench://localhost/chunk').then(r => r.arrayBuffer())));
+    result.rawChunksMiB = 10 / seconds(t0);
+    result.channelJson = 10000 / await stream(10000, false);
+    result.rawJson = 10000 / await new Promise(resolve => {
+      const t0 = performance.now();
+      let got = 0;
+      window.__rawChannel = () => { if (++got === 10000) resolve(seconds(t0)); };
+      window.webkit.messageHandlers.rawbench.postMessage('flood:10000');
+    });
   }
   return result;
 )";
@@ -168,7 +208,10 @@ int main() {
                         ok = false;
                         break;
                     }
-                    auto result = evaluate(view, "const MODE = '" + mode + "';" + kMeasure, 600s);
+                    auto result = evaluate(view,
+                                           "const MODE = '" + mode + "'; const CHUNK = " +
+                                               std::to_string(kChunk) + ";" + kMeasure,
+                                           600s);
                     if (!result) {
                         std::fprintf(stderr, "bench: %s\n", result.error().description.c_str());
                         ok = false;
@@ -193,6 +236,10 @@ int main() {
                        "100 in flight");
                 report("custom scheme", samples["scheme"], "bridgeMiB", "rawMiB",
                        "1 MiB binary answers");
+                report("custom scheme", samples["scheme"], "channelMiB", "rawChunksMiB",
+                       "channel: 10 MiB binary");
+                report("custom scheme", samples["scheme"], "channelJson", "rawJson",
+                       "channel: 10 000 small JSON");
                 report("script message", samples["message"], "bridgeSequential", "rawSequential",
                        "sequential calls");
                 report("script message", samples["message"], "bridgeConcurrent", "rawConcurrent",

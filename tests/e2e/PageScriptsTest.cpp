@@ -343,11 +343,19 @@ TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
                   messages: ['small', big, Array(10).fill(3), Array(2000).fill(4), 'last']});
                 for (let i = 0; i < 100 && got.length < 5; i++) await new Promise(r => setTimeout(r, 20));
                 await new Promise(r => setTimeout(r, 100));
-                return {got, ended: !__SHELL_INTERNALS__.callbacks.has(channel.id)};)");
+                // The first parked message (data id 0) was fetched already: a second fetch of
+                // the same id finds nothing.
+                let again;
+                try {
+                  again = await __SHELL__.core.invoke('plugin:__SHELL_CHANNEL__|fetch', null,
+                                                      {headers: {'Shell-Channel-Id': '0'}});
+                } catch (e) { again = ['refused', e]; }
+                return {got, again, ended: !__SHELL_INTERNALS__.callbacks.has(channel.id)};)");
         ASSERT_TRUE(result) << result.error().description;
         EXPECT_EQ((*result)["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
                                                         ["bytes",2000,4],["json",4]])"));
         EXPECT_EQ((*result)["ended"], true);
+        EXPECT_EQ((*result)["again"], json({"refused", "data not found"}));
     });
 }
 

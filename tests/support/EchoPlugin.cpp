@@ -7,7 +7,7 @@ namespace dovrel::test {
 
 const std::vector<std::string>& echoPluginCommands() {
     static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes",
-                                                      "plugin:test|stream"};
+                                                      "plugin:test|stream", "plugin:test|flood"};
     return commands;
 }
 
@@ -36,6 +36,27 @@ Service makeEchoPlugin() {
                                    channel->send(m.get<Bytes>());
                                } else {
                                    channel->send(m.dump());
+                               }
+                           }
+                           call.respond(nlohmann::json(nullptr));
+                           return true;
+                       }
+                       if (call.command == "flood") {
+                           // Sends `count` messages on `onEvent`: `size` bytes each when
+                           // `binary`, otherwise the small JSON object {"seq": n}.
+                           auto channel = channelArgument(call, "onEvent");
+                           auto count = argument<std::uint32_t>(call, "count");
+                           auto size = argument<std::uint32_t>(call, "size");
+                           auto binary = argument<bool>(call, "binary");
+                           if (!channel || !count || !size || !binary) {
+                               call.respond(fail("flood needs onEvent, count, size and binary"));
+                               return true;
+                           }
+                           for (std::uint32_t n = 0; n < *count; ++n) {
+                               if (*binary) {
+                                   channel->send(Bytes(*size, std::uint8_t(n)));
+                               } else {
+                                   channel->send("{\"seq\":" + std::to_string(n) + "}");
                                }
                            }
                            call.respond(nlohmann::json(nullptr));
