@@ -16,7 +16,13 @@ Application::Application(const Platform& platform, ProcessControl& process,
                          std::string invokeKey, std::string bridgeScript)
     : platform_(platform), process_(process), context_(std::move(context)),
       services_(std::move(services)), invokeKey_(std::move(invokeKey)),
-      bridgeScript_(std::move(bridgeScript)) {}
+      bridgeScript_(std::move(bridgeScript)),
+      scripts_(platform_.eventLoop, [this](const std::string& label, std::uint64_t generation) {
+          auto it = windows_.find(label);
+          return it != windows_.end() && it->second->generation == generation
+                     ? it->second->native.webview.get()
+                     : nullptr;
+      }) {}
 
 Application::~Application() = default;
 
@@ -135,33 +141,27 @@ std::uint64_t Application::webviewGeneration(const std::string& label) const {
 }
 
 void Application::evaluate(const std::string& label, std::uint64_t generation, std::string script) {
-    auto deliver = [this, label, generation, script = std::move(script)] {
-        auto it = windows_.find(label);
-        // A message for a web view that is gone, or was created again, is dropped.
-        if (it != windows_.end() && it->second->generation == generation &&
-            it->second->native.webview) {
-            it->second->native.webview->evaluateScript(script);
-        }
-    };
+    // A script for a web view that is gone, or was created again, is dropped.
     if (platform_.eventLoop.isUiThread()) {
-        deliver();
+        scripts_.add(label, generation, std::move(script), ScriptErrors::Contained);
     } else {
-        platform_.eventLoop.post(std::move(deliver));
+        platform_.eventLoop.post([this, label, generation, script = std::move(script)]() mutable {
+            scripts_.add(label, generation, std::move(script), ScriptErrors::Contained);
+        });
     }
 }
 
-void Application::evaluateInCurrent(const std::string& label, std::string script) {
-    if (platform_.eventLoop.isUiThread()) {
-        if (NativeWebView* view = webview(label)) {
-            view->evaluateScript(script);
-        }
+void Application::evaluateInCurrent(const std::string& label, std::string script,
+                                    ScriptErrors errors) {
+    if (!platform_.eventLoop.isUiThread()) {
+        platform_.eventLoop.post([this, label, script = std::move(script), errors]() mutable {
+            evaluateInCurrent(label, std::move(script), errors);
+        });
         return;
     }
-    platform_.eventLoop.post([this, label, script = std::move(script)] {
-        if (NativeWebView* view = webview(label)) {
-            view->evaluateScript(script);
-        }
-    });
+    if (const std::uint64_t generation = webviewGeneration(label); generation != 0) {
+        scripts_.add(label, generation, std::move(script), errors);
+    }
 }
 
 std::vector<std::string> Application::windowLabels() const {
@@ -316,16 +316,15 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     const std::string label = view.label();
     auto request = decodeScriptMessage(body, *frame, label);
     if (!request) {
-        view.evaluateScript(consoleErrorScript(request.error().description));
+        evaluateInCurrent(label, consoleErrorScript(request.error().description),
+                          ScriptErrors::Contained);
         return;
     }
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
     BridgeResponder bridge(platform_.eventLoop, [this, label, callback, error](BridgeResponse r) {
-        // The web view may have gone while the command ran.
-        if (NativeWebView* target = webview(label)) {
-            target->evaluateScript(callbackScript(r, callback, error));
-        }
+        // The web view may have gone while the command ran: then nobody gets the answer.
+        evaluateInCurrent(label, callbackScript(r, callback, error), ScriptErrors::Contained);
     });
     dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
 }

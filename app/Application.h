@@ -5,6 +5,7 @@
 #include "app/AppContext.h"
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
+#include "app/ScriptBatches.h"
 #include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
 #include "bridge/Dispatcher.h"
@@ -68,7 +69,8 @@ public:
     EventBus& events() override { return events_; }
     // ScriptSink
     void evaluate(const std::string& label, std::uint64_t generation, std::string script) override;
-    void evaluateInCurrent(const std::string& label, std::string script) override;
+    void evaluateInCurrent(const std::string& label, std::string script,
+                           ScriptErrors errors) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.
@@ -127,6 +129,7 @@ private:
     std::unique_ptr<Dispatcher> dispatcher_;
     ChannelQueue channelQueue_;
     EventBus events_{*this};
+    ScriptBatches scripts_;
     std::uint64_t generations_ = 0;
 };
 

@@ -13,7 +13,7 @@ public:
     void evaluate(const std::string&, std::uint64_t, std::string script) override {
         bytes += script.size();
     }
-    void evaluateInCurrent(const std::string&, std::string script) override {
+    void evaluateInCurrent(const std::string&, std::string script, ScriptErrors) override {
         bytes += script.size();
     }
     std::size_t bytes = 0;

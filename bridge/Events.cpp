@@ -170,7 +170,8 @@ std::string eventDeliveryScript(std::string_view event, std::string_view payload
 EventId EventBus::listen(const std::string& webview, const std::string& event,
                          const EventTarget& target, std::uint32_t handler) {
     const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
-    sink_.evaluateInCurrent(webview, listenScript(event, id, target, handler));
+    sink_.evaluateInCurrent(webview, listenScript(event, id, target, handler),
+                            ScriptErrors::Contained);
     std::lock_guard lock(mutex_);
     registry_[webview][event].push_back({id, target});
     return id;
@@ -213,7 +214,7 @@ void EventBus::emit(std::string_view event, const nlohmann::json& payload,
         }
     }
     for (auto& [webview, script] : deliveries) {
-        sink_.evaluateInCurrent(webview, std::move(script));
+        sink_.evaluateInCurrent(webview, std::move(script), ScriptErrors::Propagate);
     }
 }
 

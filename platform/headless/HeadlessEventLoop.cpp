@@ -16,23 +16,35 @@ void HeadlessEventLoop::post(std::function<void()> task) {
     tasks_.push_back(std::move(task));
 }
 
+bool HeadlessEventLoop::runOne() {
+    std::function<void()> task;
+    {
+        std::lock_guard lock(mutex_);
+        if (tasks_.empty()) {
+            return false;
+        }
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
+    return true;
+}
+
+void HeadlessEventLoop::runPending() {
+    while (runOne()) {
+    }
+}
+
 int HeadlessEventLoop::run(EventLoopHandler& handler) {
     handler_ = &handler;
     quitCode_.reset();
     endedIdle_ = false;
     handler.onLaunched();
     while (!quitCode_) {
-        std::function<void()> task;
-        {
-            std::lock_guard lock(mutex_);
-            if (tasks_.empty()) {
-                endedIdle_ = true;
-                break;
-            }
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+        if (!runOne()) {
+            endedIdle_ = true;
+            break;
         }
-        task();
     }
     handler_ = nullptr;
     return quitCode_.value_or(0);

@@ -29,6 +29,8 @@ public:
     // The user asks to quit / re-activates the application (while the loop runs).
     void requestQuit();
     void requestReopen(bool hasVisibleWindows);
+    // Runs the tasks queued so far, and those they queue, until none is left (UI thread).
+    void runPending();
 
     // Inspection.
     bool running() const { return handler_ != nullptr; }
@@ -36,6 +38,8 @@ public:
     bool quitCalled() const { return quitCode_.has_value(); }
 
 private:
+    bool runOne();
+
     bool onMainThread_ = true;
     std::optional<std::string> initialiseFailure_;
     std::thread::id uiThread_ = std::this_thread::get_id();

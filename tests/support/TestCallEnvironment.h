@@ -43,7 +43,7 @@ public:
             scripts.push_back(std::move(script));
         }
     }
-    void evaluateInCurrent(const std::string& label, std::string script) override {
+    void evaluateInCurrent(const std::string& label, std::string script, ScriptErrors) override {
         evaluate(label, generation, std::move(script));
     }
     EventBus& events() override { return eventBus; }

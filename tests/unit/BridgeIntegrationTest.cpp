@@ -95,12 +95,21 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
         view.postScriptMessage(message("plugin:app|name"), "not a url"); // ignored
         view.postScriptMessage(message("plugin:app|name") + "\xFF",
                                "https://dovrel.com/"); // ignored
-        const std::vector<std::string> expected = {
-            R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
-            R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
-            R"(console.error("missing field `callback`"))",
-        };
-        EXPECT_EQ(view.evaluatedScripts(), expected);
+        headless.eventLoop.runPending();
+        // The answers reach the page in order (those of one turn of the loop together).
+        std::string evaluated;
+        for (const std::string& script : view.evaluatedScripts()) {
+            evaluated += script;
+        }
+        std::size_t at = 0;
+        for (const char* script : {
+                 R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
+                 R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
+                 R"(console.error("missing field `callback`"))",
+             }) {
+            at = evaluated.find(script, at);
+            EXPECT_NE(at, std::string::npos) << script << " in " << evaluated;
+        }
     });
 }
 
