@@ -38,6 +38,10 @@ Result<ChannelId> parseChannelArgument(std::string_view text) {
     return id;
 }
 
+std::size_t ChannelQueue::sizeOf(const ChannelMessage& message) {
+    return std::visit([](const auto& m) { return m.size(); }, message);
+}
+
 std::uint32_t ChannelQueue::park(const std::string& webview, ChannelMessage message) {
     std::lock_guard lock(mutex_);
     Entry& entry = entries_[webview];
@@ -45,7 +49,18 @@ std::uint32_t ChannelQueue::park(const std::string& webview, ChannelMessage mess
     while (entry.parked.contains(id)) {
         id = entry.counter++; // skip ids whose messages are still waiting
     }
-    entry.parked.emplace(id, std::move(message));
+    const std::size_t size = sizeOf(message);
+    // Over the limit, the oldest waiting messages go first.
+    while (entry.bytes + size > limit_ && !entry.age.empty()) {
+        auto oldest = entry.parked.find(entry.age.begin()->second);
+        entry.bytes -= sizeOf(oldest->second.message);
+        entry.parked.erase(oldest);
+        entry.age.erase(entry.age.begin());
+    }
+    const std::uint64_t sequence = entry.sequence++;
+    entry.bytes += size;
+    entry.age.emplace(sequence, id);
+    entry.parked.emplace(id, Parked{std::move(message), sequence});
     return id;
 }
 
@@ -59,7 +74,9 @@ std::optional<ChannelMessage> ChannelQueue::take(const std::string& webview, std
     if (it == entry->second.parked.end()) {
         return std::nullopt;
     }
-    ChannelMessage message = std::move(it->second);
+    ChannelMessage message = std::move(it->second.message);
+    entry->second.age.erase(it->second.sequence);
+    entry->second.bytes -= sizeOf(message);
     entry->second.parked.erase(it);
     return message;
 }

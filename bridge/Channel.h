@@ -27,21 +27,36 @@ using ChannelMessage = std::variant<std::string, Bytes>;
 // "__CHANNEL__:<u32>" (one leading "+" allowed) to its id, or the channel argument error.
 Result<ChannelId> parseChannelArgument(std::string_view text);
 
-// Parked messages per web-view label, under one lock.
+// Parked messages per web-view label, under one lock. A web view holds at most `limit` bytes of
+// parked data: a page that stops fetching loses its oldest messages rather than the process
+// growing without bound.
 class ChannelQueue {
 public:
+    static constexpr std::size_t kDefaultLimit = 64 << 20;
+    explicit ChannelQueue(std::size_t limit = kDefaultLimit) : limit_(limit) {}
+
     // Stores `message` under a fresh data id of `webview` and returns the id.
     std::uint32_t park(const std::string& webview, ChannelMessage message);
     // Removes and returns the message parked under `id` for `webview`.
     std::optional<ChannelMessage> take(const std::string& webview, std::uint32_t id);
-    // Drops everything parked for a web view that is gone.
+    // Drops everything parked for a web view that is gone or shows a new document.
     void dropWebview(const std::string& webview);
 
 private:
+    struct Parked {
+        ChannelMessage message;
+        std::uint64_t sequence; // order of parking, for dropping the oldest
+    };
     struct Entry {
         std::uint32_t counter = 0;
-        std::map<std::uint32_t, ChannelMessage> parked;
+        std::uint64_t sequence = 0;
+        std::map<std::uint32_t, Parked> parked;     // by data id
+        std::map<std::uint64_t, std::uint32_t> age; // sequence -> data id, oldest first
+        std::size_t bytes = 0;
     };
+    static std::size_t sizeOf(const ChannelMessage& message);
+
+    const std::size_t limit_;
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
 };

@@ -136,5 +136,20 @@ TEST(ChannelQueue, SkipsDataIdsStillInUseAndForgetsDestroyedWebViews) {
     EXPECT_EQ(queue.park("main", std::string("d")), 0u);
 }
 
+TEST(ChannelQueue, AWebViewThatStopsFetchingLosesItsOldestMessagesPastTheLimit) {
+    ChannelQueue queue(10);
+    const auto id1 = queue.park("main", std::string(4, 'a'));
+    const auto id2 = queue.park("main", std::string(4, 'b'));
+    EXPECT_TRUE(queue.take("main", id1)); // fetched: no longer counts
+    const auto id3 = queue.park("main", std::string(4, 'c'));
+    const auto id4 = queue.park("main", Bytes(4, 7)); // 12 bytes waiting: the oldest goes
+    EXPECT_FALSE(queue.take("main", id2));
+    EXPECT_EQ(queue.take("main", id4), ChannelMessage(Bytes(4, 7)));
+    EXPECT_EQ(queue.take("main", id3), ChannelMessage(std::string(4, 'c')));
+    // Other web views have their own allowance.
+    const auto other = queue.park("side", std::string(10, 'x'));
+    EXPECT_TRUE(queue.take("side", other));
+}
+
 } // namespace
 } // namespace dovrel
