@@ -144,7 +144,9 @@ TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
 
 TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
     runOnDesktop([&](Application& app, WebKitWebView* view) {
-        record(view, {"shell://resize", "shell://move", "shell://focus", "shell://blur"},
+        record(view,
+               {"shell://resize", "shell://move", "shell://focus", "shell://blur",
+                "shell://theme-changed"},
                "{kind: 'Window', label: 'main'}");
         auto last = [&](const std::string& name) {
             auto value = evaluate(view, "return got.filter(e => e.event === '" + name +
@@ -190,6 +192,12 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
         EXPECT_TRUE(waitUntilPage(view, "got.findLastIndex(e => e.event === 'shell://focus') > "
                                         "got.findLastIndex(e => e.event === 'shell://blur')"));
         gtk_widget_destroy(other);
+
+        // The system theme turns dark.
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE,
+                     nullptr);
+        EXPECT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://theme-changed')"));
+        EXPECT_EQ(last("shell://theme-changed"), "dark");
     });
 }
 
