@@ -92,17 +92,28 @@ const char* kMeasure = R"(
       window.webkit.messageHandlers.rawbench.postMessage(String(id));
     }),
   };
-  async function sequential(call, n) {
-    const t0 = performance.now();
-    for (let i = 0; i < n; i++) await call();
-    return n / ((performance.now() - t0) / 1000);
-  }
-  async function concurrent(call, total) {
-    const t0 = performance.now();
-    for (let done = 0; done < total; done += 100) {
-      await Promise.all(Array.from({length: 100}, () => call()));
+  // The bridge and the raw baseline take turns in blocks, so that both see the same
+  // conditions; each side's rate counts only its own blocks.
+  async function alternating(block, bridge, raw, blocks) {
+    const elapsed = [0, 0];
+    for (let b = 0; b < blocks; b++) {
+      for (const [side, call] of [[0, bridge], [1, raw]]) {
+        const t0 = performance.now();
+        await block(call);
+        elapsed[side] += performance.now() - t0;
+      }
     }
-    return total / ((performance.now() - t0) / 1000);
+    return elapsed;
+  }
+  async function sequential(bridge, raw, n) {
+    const block = async (call) => { for (let i = 0; i < 20; i++) await call(); };
+    const [b, r] = await alternating(block, bridge, raw, n / 20);
+    return [n / (b / 1000), n / (r / 1000)];
+  }
+  async function concurrent(bridge, raw, total) {
+    const block = (call) => Promise.all(Array.from({length: 100}, () => call()));
+    const [b, r] = await alternating(block, bridge, raw, total / 100);
+    return [total / (b / 1000), total / (r / 1000)];
   }
   async function megabytes(call, n) {
     const t0 = performance.now();
@@ -114,12 +125,9 @@ const char* kMeasure = R"(
   }
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
   for (let i = 0; i < 50; i++) { await kinds.bridge(); await raw(); } // warm up
-  const result = {
-    bridgeSequential: await sequential(kinds.bridge, 400),
-    rawSequential: await sequential(raw, 400),
-    bridgeConcurrent: await concurrent(kinds.bridge, 2000),
-    rawConcurrent: await concurrent(raw, 2000),
-  };
+  const result = {};
+  [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 400);
+  [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
   if (MODE === 'scheme') {
     result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
     result.rawMiB = await megabytes(
