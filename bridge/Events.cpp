@@ -194,7 +194,9 @@ void EventBus::emit(std::string_view event, const nlohmann::json& payload,
                     const EventFilter& filter) {
     // Scripts are built under the lock and handed over after it, in registry order.
     std::vector<std::pair<std::string, std::string>> deliveries;
-    const std::string payloadJson = payload.dump();
+    // Text that is not UTF-8 (a file name, say) is written with U+FFFD rather than refused.
+    const std::string payloadJson =
+        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     {
         std::lock_guard lock(mutex_);
         const std::string name(event);

@@ -249,6 +249,17 @@ TEST(EventBus, OnlyWindowTargetedCloseSubscriptionsKeepTheWindowOpen) {
     }
 }
 
+TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
+    test::TestCallEnvironment environment;
+    environment.eventBus.listen("main", "shell://drag-drop", {Kind::Any, ""}, 1);
+    environment.scripts.clear();
+    // A Linux file name need not be UTF-8.
+    environment.eventBus.emit("shell://drag-drop", {{"paths", {"/tmp/caf\xE9"}}},
+                              EventFilter::all());
+    ASSERT_EQ(environment.scripts.size(), 1u);
+    EXPECT_NE(environment.scripts[0].find("/tmp/caf\xEF\xBF\xBD"), std::string::npos);
+}
+
 TEST(EventBus, AWebViewThatIsGoneLosesItsSubscriptions) {
     test::TestCallEnvironment environment;
     EventBus& bus = environment.eventBus;
