@@ -27,11 +27,21 @@
     const internals = window.__SHELL_INTERNALS__
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
-    const headers = new Headers((options && options.headers) || {})
-    headers.set('Content-Type', contentType)
-    headers.set('Shell-Callback', callback)
-    headers.set('Shell-Error', error)
-    headers.set('Shell-Invoke-Key', invokeKey)
+    const bridgeHeaders = {
+      'Content-Type': contentType,
+      'Shell-Callback': callback,
+      'Shell-Error': error,
+      'Shell-Invoke-Key': invokeKey
+    }
+    // The caller's headers first; the bridge's own override them whatever their case. A plain
+    // object when there are none: the engine takes it much faster than a Headers instance.
+    let headers = bridgeHeaders
+    if (options && options.headers) {
+      headers = new Headers(options.headers)
+      for (const [name, value] of Object.entries(bridgeHeaders)) {
+        headers.set(name, value)
+      }
+    }
     const body = Array.isArray(data) ? new Uint8Array(data) : data
 
     fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })

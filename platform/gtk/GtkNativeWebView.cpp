@@ -77,6 +77,26 @@ void configureSettings(WebKitSettings* settings) {
                  nullptr);
 }
 
+// Appends what `stream` has without waiting; true when that reached the end of the stream.
+bool readAvailable(GInputStream* stream, std::vector<std::uint8_t>& out) {
+    if (!G_IS_POLLABLE_INPUT_STREAM(stream) ||
+        !g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream))) {
+        return false;
+    }
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        const gssize n = g_pollable_input_stream_read_nonblocking(
+            G_POLLABLE_INPUT_STREAM(stream), buffer, sizeof buffer, nullptr, nullptr);
+        if (n == 0) {
+            return true;
+        }
+        if (n < 0) {
+            return false; // would block, or an error the asynchronous reader will report
+        }
+        out.insert(out.end(), buffer, buffer + n);
+    }
+}
+
 } // namespace
 
 // Reads a scheme request's body stream to its end without blocking the UI thread.
@@ -242,6 +262,13 @@ void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
     }
     GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
     if (body == nullptr) {
+        dispatchSchemeRequest(request, std::move(collected));
+        return;
+    }
+    // The body is most often already here: read what can be read without waiting, and wait
+    // for the rest without blocking the UI thread.
+    if (readAvailable(body, collected.body)) {
+        g_object_unref(body);
         dispatchSchemeRequest(request, std::move(collected));
         return;
     }
