@@ -37,7 +37,6 @@ void ScriptBatches::add(const std::string& label, std::uint64_t generation, std:
         if (NativeWebView* view = resolve_(full.label, full.generation)) {
             evaluate(*view, full);
         }
-        return;
     }
 }
 
@@ -62,7 +61,7 @@ void ScriptBatches::flush() {
     }
 }
 
-void ScriptBatches::evaluate(NativeWebView& view, Batch& batch) {
+void ScriptBatches::evaluate(NativeWebView& view, const Batch& batch) {
     if (batch.scripts.size() == 1) {
         view.evaluateScript(batch.scripts.front().first);
         return;

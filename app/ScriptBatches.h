@@ -41,7 +41,7 @@ private:
     };
     void schedule();
     void flush();
-    static void evaluate(NativeWebView& view, Batch& batch);
+    static void evaluate(NativeWebView& view, const Batch& batch);
 
     EventLoop& loop_;
     Resolve resolve_;

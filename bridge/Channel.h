@@ -39,7 +39,7 @@ public:
     std::uint32_t park(const std::string& webview, ChannelMessage message);
     // Removes and returns the message parked under `id` for `webview`.
     std::optional<ChannelMessage> take(const std::string& webview, std::uint32_t id);
-    // Drops everything parked for a web view that is gone or shows a new document.
+    // Drops everything parked for a web view that is gone.
     void dropWebview(const std::string& webview);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "base/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <unicode/uchar.h>
 #include <utility>
@@ -271,25 +272,21 @@ Result<EventTarget> Decoder<EventTarget>::decode(const Value& value) {
     if (kindMember == value.end()) {
         return std::unexpected(missingField("kind"));
     }
-    std::vector<std::string> names;
-    for (const auto& [name, kind] : kKinds) {
-        names.emplace_back(name);
-    }
     if (!kindMember->is_string()) {
         return std::unexpected(invalidType(*kindMember, "variant identifier"));
     }
     const auto& kindText = kindMember->get_ref<const std::string&>();
-    EventTarget target;
-    bool known = false;
-    for (const auto& [name, kind] : kKinds) {
-        if (name == kindText) {
-            target.kind = kind;
-            known = true;
+    const auto* known = std::ranges::find(kKinds, std::string_view(kindText),
+                                          &std::pair<std::string_view, EventTarget::Kind>::first);
+    if (known == kKinds.end()) {
+        std::vector<std::string> names;
+        for (const auto& [name, kind] : kKinds) {
+            names.emplace_back(name);
         }
-    }
-    if (!known) {
         return std::unexpected(unknownVariant(kindText, names));
     }
+    EventTarget target;
+    target.kind = known->second;
     if (isLabelled(target.kind)) {
         auto label = value.find("label");
         if (label == value.end()) {

@@ -34,8 +34,6 @@ inline constexpr std::string_view kDragEnter = "shell://drag-enter";
 inline constexpr std::string_view kDragOver = "shell://drag-over";
 inline constexpr std::string_view kDragDrop = "shell://drag-drop";
 inline constexpr std::string_view kDragLeave = "shell://drag-leave";
-inline constexpr std::string_view kWindowCreated = "shell://window-created";
-inline constexpr std::string_view kWebviewCreated = "shell://webview-created";
 } // namespace events
 
 // Every character a Unicode letter or digit, or one of - / : _ (the empty name is valid).
@@ -66,7 +64,6 @@ public:
         return {Mode::Webview, {{}, std::move(label)}};
     }
 
-    bool acceptsEverything() const { return mode_ == Mode::All; }
     bool accepts(const EventTarget& subscription) const;
 
 private:
