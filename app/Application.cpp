@@ -292,7 +292,7 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
         return;
     }
     const std::string label = view.label();
-    auto received = receiveIpcRequest(request, label, windows_.contains(label));
+    auto received = receiveIpcRequest(std::move(request), label, windows_.contains(label));
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         responder->respond(std::move(*answer));
         return;

@@ -197,11 +197,9 @@ SchemeResponse plainTextAnswer(int status, std::string body) {
     return response;
 }
 
-Result<BridgeRequest> decodeSchemeRequest(const SchemeRequest& request,
-                                          const std::string& webviewLabel) {
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel) {
     BridgeRequest out;
     out.webview = webviewLabel;
-    out.headers = request.headers;
 
     // Command: the path without its leading "/", percent-decoded, read as UTF-8.
     std::string path;
@@ -278,14 +276,14 @@ Result<BridgeRequest> decodeSchemeRequest(const SchemeRequest& request,
         }
         out.body = std::move(*parsed);
     } else {
-        out.body = request.body;
+        out.body = std::move(request.body);
     }
+    out.headers = std::move(request.headers);
     return out;
 }
 
-std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeRequest& request,
-                                                              const std::string& webviewLabel,
-                                                              bool webviewExists) {
+std::variant<SchemeResponse, BridgeRequest>
+receiveIpcRequest(SchemeRequest request, const std::string& webviewLabel, bool webviewExists) {
     if (request.method == "OPTIONS") {
         SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
         addCorsHeaders(response);
@@ -297,7 +295,7 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeReques
     if (!webviewExists) {
         return plainTextAnswer(500, "failed to acquire webview reference");
     }
-    auto decoded = decodeSchemeRequest(request, webviewLabel);
+    auto decoded = decodeSchemeRequest(std::move(request), webviewLabel);
     if (!decoded) {
         return plainTextAnswer(500, decoded.error().description);
     }

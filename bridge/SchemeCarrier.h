@@ -17,13 +17,11 @@ void addCorsHeaders(SchemeResponse& response);
 SchemeResponse plainTextAnswer(int status, std::string body);
 
 // The checks of an `ipc` request in their order; the first failure is its message.
-Result<BridgeRequest> decodeSchemeRequest(const SchemeRequest& request,
-                                          const std::string& webviewLabel);
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel);
 
 // Method and web-view checks, then decoding: an immediate answer, or a request to dispatch.
-std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(const SchemeRequest& request,
-                                                              const std::string& webviewLabel,
-                                                              bool webviewExists);
+std::variant<SchemeResponse, BridgeRequest>
+receiveIpcRequest(SchemeRequest request, const std::string& webviewLabel, bool webviewExists);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
 SchemeResponse schemeAnswer(BridgeResponse response);

@@ -15,8 +15,16 @@
 
   const callbacks = new Map()
 
+  // Callback ids are random. They are drawn from the crypto source 256 at a time: one call into
+  // the engine's random source per 128 invokes instead of two per invoke.
+  const randomIds = new Uint32Array(256)
+  let nextRandomId = randomIds.length
   function uid() {
-    return window.crypto.getRandomValues(new Uint32Array(1))[0]
+    if (nextRandomId === randomIds.length) {
+      window.crypto.getRandomValues(randomIds)
+      nextRandomId = 0
+    }
+    return randomIds[nextRandomId++]
   }
 
   Object.defineProperty(internals, 'transformCallback', {

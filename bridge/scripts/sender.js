@@ -7,6 +7,7 @@
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
   const processIpcMessage = __RAW_process_ipc_message_fn__
 
+  const internals = window.__SHELL_INTERNALS__
   let customProtocolFailed = false
 
   function sendScriptMessage(message) {
@@ -24,7 +25,6 @@
   }
 
   function sendCustomProtocol(message) {
-    const internals = window.__SHELL_INTERNALS__
     const { cmd, callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
     const bridgeHeaders = {
@@ -44,8 +44,16 @@
     }
     const body = Array.isArray(data) ? new Uint8Array(data) : data
 
-    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers })
-      .then((response) => {
+    const fallBack = (reason) => {
+      console.warn(
+        'IPC custom protocol failed, the script-message interface is used from now on',
+        reason
+      )
+      customProtocolFailed = true
+      sendMessage(message)
+    }
+    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers }).then(
+      (response) => {
         const id = response.headers.get('Shell-Response') === 'ok' ? callback : error
         const type = (response.headers.get('Content-Type') || '').split(',')[0]
         const read =
@@ -54,19 +62,10 @@
             : type === 'text/plain'
               ? response.text()
               : response.arrayBuffer()
-        return read.then((value) => [id, value])
-      })
-      .then(
-        ([id, value]) => internals.runCallback(id, value),
-        (reason) => {
-          console.warn(
-            'IPC custom protocol failed, the script-message interface is used from now on',
-            reason
-          )
-          customProtocolFailed = true
-          sendMessage(message)
-        }
-      )
+        read.then((value) => internals.runCallback(id, value), fallBack)
+      },
+      fallBack
+    )
   }
 
   function sendMessage(message) {

@@ -28,7 +28,7 @@ TEST(PageScriptAssembly, InstallsTheScriptsInOrderEachOnItsOwn) {
     // The init bundle holds, in order, the pattern, the switch, the core and event delivery.
     const std::string& init = scripts[4].source;
     const std::size_t pattern = init.find("__SHELL_PATTERN__', {");
-    const std::size_t sw = init.find("defineProperty(window.__SHELL_INTERNALS__, 'ipc'");
+    const std::size_t sw = init.find("defineProperty(internals, 'ipc'");
     const std::size_t core = init.find("'invoke'");
     const std::size_t delivery = init.find("__internal_unstable_listeners_function_id__");
     EXPECT_TRUE(pattern < sw && sw < core && core < delivery);
