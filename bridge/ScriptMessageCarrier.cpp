@@ -109,7 +109,7 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
         return std::unexpected(error.error());
     }
     out.error = *error;
-    out.body = *member("payload");
+    out.body = std::move(message["payload"]); // present: checked above
     auto key = json::Decoder<std::string>::decode(*member("__SHELL_INVOKE_KEY__"));
     if (!key) {
         return std::unexpected(key.error());
