@@ -77,6 +77,10 @@ void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
 const char* kMeasure = R"(
   const invoke = __SHELL__.core.invoke;
   const pending = new Map();
+  let redirectToRaw = false;
+  const pageFetch = window.fetch;
+  window.fetch = (url, init) =>
+    pageFetch(redirectToRaw ? String(url).replace(/^ipc:/, 'rawbench:') : url, init);
   let next = 0;
   window.__rawAnswer = (id, value) => { pending.get(id)(value); pending.delete(id); };
   const kinds = {
@@ -85,6 +89,19 @@ const char* kMeasure = R"(
     rawScheme: () => fetch('rawbench://localhost/plugin%3Aapp%7Cname', {method: 'POST', body: '{}',
                      headers: {'Content-Type': 'application/json', 'Shell-Callback': '1',
                                'Shell-Error': '2', 'Shell-Invoke-Key': 'k'.repeat(20)}})
+                     .then(r => r.json()),
+    // The gap split in two: the bridge's page code against the raw handler (its fetches are sent
+    // to the raw scheme, whose answer lacks the bridge's headers, so the call settles as an
+    // error), and the raw page code against the bridge's handler (the same request, with the key).
+    bridgePageRawHandler: () => {
+      redirectToRaw = true;
+      const call = invoke('plugin:app|name').catch(() => {});
+      redirectToRaw = false;
+      return call;
+    },
+    rawPageBridgeHandler: () => fetch('ipc://localhost/plugin%3Aapp%7Cname', {method: 'POST',
+                     body: '{}', headers: {'Content-Type': 'application/json', 'Shell-Callback': '1',
+                                           'Shell-Error': '2', 'Shell-Invoke-Key': KEY}})
                      .then(r => r.json()),
     rawMessage: () => new Promise(resolve => {
       const id = next++;
@@ -124,11 +141,17 @@ const char* kMeasure = R"(
     return n / ((performance.now() - t0) / 1000);
   }
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
-  for (let i = 0; i < 50; i++) { await kinds.bridge(); await raw(); } // warm up
+  // Warm up until the engine has compiled both paths in its optimising tiers: the bridge's path
+  // is longer and takes more calls to get there. The figures are the steady state.
+  for (let i = 0; i < 1000; i++) { await kinds.bridge(); await raw(); }
   const result = {};
-  [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 400);
+  [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 2000);
   [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
   if (MODE === 'scheme') {
+    [result.splitBridgePage, result.splitRawHandler] =
+        await sequential(kinds.bridgePageRawHandler, raw, 2000);
+    [result.splitRawPage, result.splitRawBaseline] =
+        await sequential(kinds.rawPageBridgeHandler, raw, 2000);
     result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
     result.rawMiB = await megabytes(
       () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
@@ -216,10 +239,11 @@ int main() {
                         ok = false;
                         break;
                     }
-                    auto result = evaluate(view,
-                                           "const MODE = '" + mode + "'; const CHUNK = " +
-                                               std::to_string(kChunk) + ";" + kMeasure,
-                                           600s);
+                    auto result =
+                        evaluate(view,
+                                 "const MODE = '" + mode + "'; const KEY = '" + app.invokeKey() +
+                                     "'; const CHUNK = " + std::to_string(kChunk) + ";" + kMeasure,
+                                 600s);
                     if (!result) {
                         std::fprintf(stderr, "bench: %s\n", result.error().description.c_str());
                         ok = false;
@@ -242,6 +266,10 @@ int main() {
                        "sequential calls");
                 report("custom scheme", samples["scheme"], "bridgeConcurrent", "rawConcurrent",
                        "100 in flight");
+                report("custom scheme", samples["scheme"], "splitBridgePage", "splitRawHandler",
+                       "split: bridge page only");
+                report("custom scheme", samples["scheme"], "splitRawPage", "splitRawBaseline",
+                       "split: bridge handler only");
                 report("custom scheme", samples["scheme"], "bridgeMiB", "rawMiB",
                        "1 MiB binary answers");
                 report("custom scheme", samples["scheme"], "channelMiB", "rawChunksMiB",
