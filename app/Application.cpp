@@ -309,12 +309,16 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     if (!isValidUtf8(body)) {
         return;
     }
-    auto frame = Url::parse(frameUrl);
-    if (!frame) {
-        return;
+    if (!lastFrameUrl_ || frameUrl != lastFrameText_) {
+        auto frame = Url::parse(frameUrl);
+        if (!frame) {
+            return;
+        }
+        lastFrameText_ = std::move(frameUrl);
+        lastFrameUrl_ = std::move(*frame);
     }
     const std::string label = view.label();
-    auto request = decodeScriptMessage(body, *frame, label);
+    auto request = decodeScriptMessage(body, *lastFrameUrl_, label);
     if (!request) {
         evaluateInCurrent(label, consoleErrorScript(request.error().description),
                           ScriptErrors::Contained);

@@ -56,9 +56,11 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
             tooDeep = true;
             return false;
         }
-        if (event == nlohmann::json::parse_event_t::key && depth == 1 && !duplicate &&
-            !seen.insert(parsed.get<std::string>()).second) {
-            duplicate = parsed.get<std::string>();
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 && !duplicate) {
+            const auto& name = parsed.get_ref<const std::string&>();
+            if (!seen.insert(name).second) {
+                duplicate = name;
+            }
         }
         return true;
     };
