@@ -91,6 +91,9 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
         };
         view.postScriptMessage(message("plugin:app|identifier"), "https://dovrel.com/desktop");
         view.postScriptMessage(message("plugin:tray|new"), "https://www.dovrel.com/desktop");
+        // Each message is judged by the address it came from, also right after another one.
+        view.postScriptMessage(message("plugin:app|name"), "https://dovrel.com.evil.com/desktop");
+        view.postScriptMessage(message("plugin:app|version"), "https://dovrel.com/desktop");
         view.postScriptMessage(R"({"cmd":"x"})", "https://dovrel.com/desktop");
         view.postScriptMessage(message("plugin:app|name"), "not a url"); // ignored
         view.postScriptMessage(message("plugin:app|name") + "\xFF",
@@ -102,11 +105,14 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
             evaluated += script;
         }
         std::size_t at = 0;
-        for (const char* script : {
-                 R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
-                 R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
-                 R"(console.error("missing field `callback`"))",
-             }) {
+        for (
+            const char* script : {
+                R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
+                R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
+                R"(window.__SHELL_INTERNALS__.runCallback(12, "Command plugin:app|name not allowed by ACL"))",
+                R"(window.__SHELL_INTERNALS__.runCallback(11, "0.1.0"))",
+                R"(console.error("missing field `callback`"))",
+            }) {
             at = evaluated.find(script, at);
             EXPECT_NE(at, std::string::npos) << script << " in " << evaluated;
         }
