@@ -27,7 +27,7 @@ using namespace dovrel;
 using namespace dovrel::e2e;
 using nlohmann::json;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr const char* kOrigin = "https://bench.invalid/desktop";
 
 constexpr int kChunk = 64 * 1024;
@@ -143,7 +143,7 @@ const char* kMeasure = R"(
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
   // Warm up until the engine has compiled both paths in its optimising tiers: the bridge's path
   // is longer and takes more calls to get there. The figures are the steady state.
-  for (let i = 0; i < 1000; i++) { await kinds.bridge(); await raw(); }
+  for (let i = 0; i < 2000; i++) { await kinds.bridge(); await raw(); }
   const result = {};
   [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 2000);
   [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
@@ -185,12 +185,20 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// One row: the medians of both sides, and the median and range of the per-round ratios (each
+// round's two sides ran alternately on the same page, so its ratio is free of the drift between
+// rounds).
 void report(const char* carrier, const std::map<std::string, std::vector<double>>& samples,
             const char* bridgeKey, const char* rawKey, const char* what) {
-    const double bridge = median(samples.at(bridgeKey));
-    const double raw = median(samples.at(rawKey));
-    std::printf("| %-14s | %-26s | %12.0f | %12.0f | %5.2f |\n", carrier, what, bridge, raw,
-                bridge / raw);
+    const std::vector<double>& bridge = samples.at(bridgeKey);
+    const std::vector<double>& raw = samples.at(rawKey);
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < bridge.size() && round < raw.size(); ++round) {
+        ratios.push_back(bridge[round] / raw[round]);
+    }
+    const auto [low, high] = std::ranges::minmax(ratios);
+    std::printf("| %-14s | %-26s | %12.0f | %12.0f | %5.2f | %4.2f-%4.2f |\n", carrier, what,
+                median(bridge), median(raw), median(ratios), low, high);
 }
 
 } // namespace
@@ -255,13 +263,15 @@ int main() {
                 }
             }
             if (ok) {
-                std::printf("\nBridge round trips, median of %d rounds (per second; MiB/s)\n\n",
+                std::printf("\nBridge round trips, median of %d rounds (per second; MiB/s); "
+                            "ratio: median and range of the rounds' ratios\n\n",
                             kRounds);
-                std::printf("| %-14s | %-26s | %12s | %12s | %5s |\n", "carrier", "measure",
-                            "bridge", "raw", "ratio");
-                std::printf("|%s|%s|%s|%s|%s|\n", std::string(16, '-').c_str(),
+                std::printf("| %-14s | %-26s | %12s | %12s | %5s | %9s |\n", "carrier", "measure",
+                            "bridge", "raw", "ratio", "of rounds");
+                std::printf("|%s|%s|%s|%s|%s|%s|\n", std::string(16, '-').c_str(),
                             std::string(28, '-').c_str(), std::string(14, '-').c_str(),
-                            std::string(14, '-').c_str(), std::string(7, '-').c_str());
+                            std::string(14, '-').c_str(), std::string(7, '-').c_str(),
+                            std::string(11, '-').c_str());
                 report("custom scheme", samples["scheme"], "bridgeSequential", "rawSequential",
                        "sequential calls");
                 report("custom scheme", samples["scheme"], "bridgeConcurrent", "rawConcurrent",
