@@ -2,6 +2,7 @@
 // invoke through both carriers, the fallback when a page's policy blocks the custom scheme,
 // concurrent calls, and the drag-region walk.
 #include "app/AppContext.h"
+#include "bridge/PageScriptAssembly.h"
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
@@ -233,6 +234,51 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
             {"tripleClick", false}, {"secondaryButton", false},
         };
         EXPECT_EQ(*result, expected);
+    });
+}
+
+// The script as it is built for macOS toggles on the second mouseup at the point of the second
+// mousedown. It runs here in a frame of its own (frames get none of the shell's scripts), with a
+// stand-in for the bridge that records the commands.
+TEST_F(PageScriptsTest, DragRegionDoubleClickOnMacOsTogglesOnTheSecondMouseUp) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        const std::string script = json(dragRegionScript("macos")).dump();
+        auto result = evaluate(view, "const SCRIPT = " + script + ";" + R"(
+            const frame = document.createElement('iframe');
+            document.body.appendChild(frame);
+            const doc = frame.contentDocument;
+            doc.body.innerHTML = '<div id=bar data-shell-drag-region>x</div>';
+            const calls = [];
+            const bridge = {__SHELL_INTERNALS__: {invoke: (command) => { calls.push(command); }}};
+            new frame.contentWindow.Function('window', 'document', SCRIPT)(bridge, doc);
+            const fire = (type, detail, x) => {
+              const event = new frame.contentWindow.MouseEvent(type, {bubbles: true,
+                  cancelable: true, composed: true, detail, button: 0, clientX: x, clientY: 5});
+              doc.getElementById('bar').dispatchEvent(event);
+              return event.defaultPrevented;
+            };
+            const steps = {};
+            steps.firstDownPrevented = fire('mousedown', 1, 10);
+            fire('mouseup', 1, 10);
+            steps.secondDownPrevented = fire('mousedown', 2, 10);
+            steps.afterSecondDown = calls.slice();
+            fire('mouseup', 2, 10);
+            steps.afterSecondUp = calls.slice();
+            fire('mousedown', 2, 10);
+            fire('mouseup', 2, 14); // the pointer moved between the two
+            steps.afterMovedClick = calls.slice();
+            return steps;)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json dragging = json::array({"plugin:window|start_dragging"});
+        const json toggled =
+            json::array({"plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"});
+        EXPECT_EQ(*result, (json{{"firstDownPrevented", true},
+                                 {"secondDownPrevented", false},
+                                 {"afterSecondDown", dragging},
+                                 {"afterSecondUp", toggled},
+                                 {"afterMovedClick", toggled}}));
     });
 }
 
