@@ -83,13 +83,16 @@ const char* kMeasure = R"(
     pageFetch(redirectToRaw ? String(url).replace(/^ipc:/, 'rawbench:') : url, init);
   let next = 0;
   window.__rawAnswer = (id, value) => { pending.get(id)(value); pending.delete(id); };
+  // The request the bridge sends for invoke('plugin:app|name'), written out by hand.
+  const rawRequest = (scheme, key) =>
+    fetch(scheme + '://localhost/plugin%3Aapp%7Cname', {method: 'POST', body: '{}',
+          headers: {'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
+                    'Shell-Invoke-Key': key}})
+      .then(r => r.json());
   const kinds = {
     bridge: () => invoke('plugin:app|name'),
     // The same request as the bridge sends, to a handler without bridge logic.
-    rawScheme: () => fetch('rawbench://localhost/plugin%3Aapp%7Cname', {method: 'POST', body: '{}',
-                     headers: {'Content-Type': 'application/json', 'Shell-Callback': '1',
-                               'Shell-Error': '2', 'Shell-Invoke-Key': 'k'.repeat(20)}})
-                     .then(r => r.json()),
+    rawScheme: () => rawRequest('rawbench', 'k'.repeat(20)),
     // The gap split in two: the bridge's page code against the raw handler (its fetches are sent
     // to the raw scheme, whose answer lacks the bridge's headers, so the call settles as an
     // error), and the raw page code against the bridge's handler (the same request, with the key).
@@ -99,10 +102,7 @@ const char* kMeasure = R"(
       redirectToRaw = false;
       return call;
     },
-    rawPageBridgeHandler: () => fetch('ipc://localhost/plugin%3Aapp%7Cname', {method: 'POST',
-                     body: '{}', headers: {'Content-Type': 'application/json', 'Shell-Callback': '1',
-                                           'Shell-Error': '2', 'Shell-Invoke-Key': KEY}})
-                     .then(r => r.json()),
+    rawPageBridgeHandler: () => rawRequest('ipc', KEY),
     rawMessage: () => new Promise(resolve => {
       const id = next++;
       pending.set(id, resolve);
