@@ -292,7 +292,8 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
         return;
     }
     const std::string label = view.label();
-    auto received = receiveIpcRequest(std::move(request), label, windows_.contains(label));
+    auto received =
+        receiveIpcRequest(std::move(request), label, windows_.contains(label), bridgeUrls_);
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         responder->respond(std::move(*answer));
         return;
@@ -309,16 +310,12 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     if (!isValidUtf8(body)) {
         return;
     }
-    if (!lastFrameUrl_ || frameUrl != lastFrameText_) {
-        auto frame = Url::parse(frameUrl);
-        if (!frame) {
-            return;
-        }
-        lastFrameText_ = std::move(frameUrl);
-        lastFrameUrl_ = std::move(*frame);
+    const Url* frame = bridgeUrls_.parse(frameUrl);
+    if (frame == nullptr) {
+        return;
     }
     const std::string label = view.label();
-    auto request = decodeScriptMessage(body, *lastFrameUrl_, label);
+    auto request = decodeScriptMessage(body, *frame, label);
     if (!request) {
         evaluateInCurrent(label, consoleErrorScript(request.error().description),
                           ScriptErrors::Contained);

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
 #include "app/ScriptBatches.h"
-#include "base/Url.h"
+#include "base/UrlCache.h"
 #include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
 #include "bridge/Dispatcher.h"
@@ -132,10 +132,9 @@ private:
     EventBus events_{*this};
     ScriptBatches scripts_;
     std::uint64_t generations_ = 0;
-    // The last page address a script message came from, parsed: a page posts many messages from
-    // one address, and parsing it each time was a tenth of the shell's work per message.
-    std::string lastFrameText_;
-    std::optional<Url> lastFrameUrl_;
+    // Addresses the bridge parses on every call (the sending page, its origin, the command's
+    // address) repeat from call to call: parsing them each time was a tenth of the shell's work.
+    UrlCache bridgeUrls_{16};
 };
 
 } // namespace dovrel

@@ -35,6 +35,19 @@ inline std::string toLower(std::string_view s) {
     }
     return out;
 }
+// ASCII case-insensitive equality (header names, schemes).
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (toLower(char32_t(static_cast<unsigned char>(a[i]))) !=
+            toLower(char32_t(static_cast<unsigned char>(b[i])))) {
+            return false;
+        }
+    }
+    return true;
+}
 // A character of an HTTP token (header names, media types).
 constexpr bool isTokenChar(char c) {
     return isAlpha(char32_t(c)) || isDigit(char32_t(c)) ||

@@ -38,8 +38,9 @@ void GrantedSynchronousCall(benchmark::State& state) {
                                  {"Shell-Error", "2"}},
                                 Bytes(body.begin(), body.end())};
     std::size_t answered = 0;
+    UrlCache urls(16);
     for (auto _ : state) {
-        auto received = receiveIpcRequest(request, "main", true);
+        auto received = receiveIpcRequest(request, "main", true, urls);
         dispatcher.dispatch(std::get<BridgeRequest>(std::move(received)),
                             BridgeResponder(loop,
                                             [&](BridgeResponse r) {

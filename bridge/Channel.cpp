@@ -148,7 +148,7 @@ Service makeChannelService() {
                 }
                 std::optional<ChannelId> id;
                 for (const auto& [name, value] : call.headers) {
-                    if (ascii::toLower(name) == "shell-channel-id") {
+                    if (ascii::equalsIgnoringCase(name, "shell-channel-id")) {
                         const bool printable = std::ranges::all_of(
                             value, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
                         auto parsed = printable ? parseChannelArgument("__CHANNEL__:" + value)

@@ -4,6 +4,7 @@
 #include "base/Ascii.h"
 #include "base/PercentEncoding.h"
 #include "base/Url.h"
+#include "base/UrlCache.h"
 #include "base/Utf8.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ std::string lower(std::string_view s) {
 
 const std::string* header(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [n, v] : headers) {
-        if (n.size() == name.size() && lower(n) == lower(name)) {
+        if (ascii::equalsIgnoringCase(n, name)) {
             return &v;
         }
     }
@@ -197,13 +198,14 @@ SchemeResponse plainTextAnswer(int status, std::string body) {
     return response;
 }
 
-Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel) {
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel,
+                                          UrlCache& urls) {
     BridgeRequest out;
     out.webview = webviewLabel;
 
     // Command: the path without its leading "/", percent-decoded, read as UTF-8.
     std::string path;
-    if (auto url = Url::parse(request.url)) {
+    if (const Url* url = urls.parse(request.url)) {
         path = url->pathname();
     } else {
         path = request.url;
@@ -247,11 +249,11 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::stri
     if (!printable(*origin)) {
         return fail("Origin header value must be a string");
     }
-    auto originUrl = Url::parse(*origin);
-    if (!originUrl) {
+    const Url* originUrl = urls.parse(*origin);
+    if (originUrl == nullptr) {
         return fail("Origin header is not a valid URL");
     }
-    out.origin = std::move(*originUrl);
+    out.origin = *originUrl;
 
     // Callback ids.
     auto callback = callbackHeader(request.headers, "Shell-Callback");
@@ -282,8 +284,9 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::stri
     return out;
 }
 
-std::variant<SchemeResponse, BridgeRequest>
-receiveIpcRequest(SchemeRequest request, const std::string& webviewLabel, bool webviewExists) {
+std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
+                                                              const std::string& webviewLabel,
+                                                              bool webviewExists, UrlCache& urls) {
     if (request.method == "OPTIONS") {
         SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
         addCorsHeaders(response);
@@ -295,7 +298,7 @@ receiveIpcRequest(SchemeRequest request, const std::string& webviewLabel, bool w
     if (!webviewExists) {
         return plainTextAnswer(500, "failed to acquire webview reference");
     }
-    auto decoded = decodeSchemeRequest(std::move(request), webviewLabel);
+    auto decoded = decodeSchemeRequest(std::move(request), webviewLabel, urls);
     if (!decoded) {
         return plainTextAnswer(500, decoded.error().description);
     }

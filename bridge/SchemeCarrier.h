@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/UrlCache.h"
 #include "bridge/BridgeRequest.h"
 #include "platform/NativeWebView.h"
 
@@ -16,12 +17,15 @@ void addCorsHeaders(SchemeResponse& response);
 
 SchemeResponse plainTextAnswer(int status, std::string body);
 
-// The checks of an `ipc` request in their order; the first failure is its message.
-Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel);
+// The checks of an `ipc` request in their order; the first failure is its message. The request's
+// address and its Origin header are parsed through `urls`.
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel,
+                                          UrlCache& urls);
 
 // Method and web-view checks, then decoding: an immediate answer, or a request to dispatch.
-std::variant<SchemeResponse, BridgeRequest>
-receiveIpcRequest(SchemeRequest request, const std::string& webviewLabel, bool webviewExists);
+std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
+                                                              const std::string& webviewLabel,
+                                                              bool webviewExists, UrlCache& urls);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
 SchemeResponse schemeAnswer(BridgeResponse response);

@@ -59,6 +59,10 @@ TEST_F(BridgeIntegrationTest, CustomSchemeRequestsAreAnsweredOrDropped) {
         auto refused =
             view.sendSchemeRequest(post("plugin%3Aapp%7Cname", key, "https://dovrel.com.evil.com"));
         EXPECT_EQ(bodyOf(*refused), "\"Command plugin:app|name not allowed by ACL\"");
+        // Each request is judged by its own origin and address, also right after another one.
+        auto again =
+            view.sendSchemeRequest(post("plugin%3Aapp%7Cversion", key, "https://dovrel.com"));
+        EXPECT_EQ(bodyOf(*again), "\"0.1.0\"");
         auto dropped =
             view.sendSchemeRequest(post("plugin%3Aapp%7Cname", "wrong", "https://dovrel.com"));
         EXPECT_EQ(dropped->responses, 0);

@@ -28,6 +28,16 @@ HttpHeaders with(HttpHeaders headers, const std::string& name, std::optional<std
     return headers;
 }
 
+Result<BridgeRequest> decode(SchemeRequest request) {
+    UrlCache urls(4);
+    return decodeSchemeRequest(std::move(request), "main", urls);
+}
+
+std::variant<SchemeResponse, BridgeRequest> receive(SchemeRequest request, bool webviewExists) {
+    UrlCache urls(4);
+    return receiveIpcRequest(std::move(request), "main", webviewExists, urls);
+}
+
 std::string bodyOf(const SchemeResponse& r) {
     return std::string(r.body.begin(), r.body.end());
 }
@@ -42,7 +52,7 @@ std::string headerOf(const SchemeResponse& r, const std::string& name) {
 }
 
 TEST(SchemeCarrier, DecodesAWellFormedRequest) {
-    auto request = decodeSchemeRequest(post(goodHeaders(), R"( {"a": [1, 2]} )"), "main");
+    auto request = decode(post(goodHeaders(), R"( {"a": [1, 2]} )"));
     ASSERT_TRUE(request) << request.error().description;
     EXPECT_EQ(request->command, "plugin:app|version");
     EXPECT_EQ(request->callback, 12u);
@@ -76,7 +86,7 @@ TEST(SchemeCarrier, ReadsBodiesByMediaType) {
     };
     for (const Case& c : cases) {
         auto headers = with(goodHeaders(), "Content-Type", c.contentType);
-        auto request = decodeSchemeRequest(post(headers, c.body), "main");
+        auto request = decode(post(headers, c.body));
         const std::string where = c.contentType.value_or("<none>");
         if (const auto* error = std::get_if<std::string>(&c.expected)) {
             ASSERT_FALSE(request) << where;
@@ -116,15 +126,15 @@ TEST(SchemeCarrier, RefusesFaultyHeadersWithTheirMessages) {
         {"Shell-Error", "0x10", "Shell-Error header value must be a numeric string"},
     };
     for (const Case& c : cases) {
-        auto request = decodeSchemeRequest(post(with(goodHeaders(), c.header, c.value)), "main");
+        auto request = decode(post(with(goodHeaders(), c.header, c.value)));
         ASSERT_FALSE(request) << c.header;
         EXPECT_EQ(request.error().description, c.message) << c.header;
     }
     // "+12" is 12, and the largest id is accepted.
-    auto plus = decodeSchemeRequest(post(with(goodHeaders(), "Shell-Callback", "+12")), "main");
+    auto plus = decode(post(with(goodHeaders(), "Shell-Callback", "+12")));
     ASSERT_TRUE(plus);
     EXPECT_EQ(plus->callback, 12u);
-    auto max = decodeSchemeRequest(post(with(goodHeaders(), "Shell-Error", "4294967295")), "main");
+    auto max = decode(post(with(goodHeaders(), "Shell-Error", "4294967295")));
     ASSERT_TRUE(max);
     EXPECT_EQ(max->error, 4294967295u);
 }
@@ -132,33 +142,31 @@ TEST(SchemeCarrier, RefusesFaultyHeadersWithTheirMessages) {
 TEST(SchemeCarrier, ReportsOnlyTheFirstFaultInOrder) {
     // Every check fails at once: the content type is reported first, then each in turn.
     HttpHeaders all = {{"Content-Type", "bad"}, {"Shell-Callback", "x"}, {"Shell-Error", "y"}};
-    auto first = decodeSchemeRequest(post(all, "{"), "main");
+    auto first = decode(post(all, "{"));
     EXPECT_EQ(first.error().description, "unknown content type");
     all[0].second = "text/html"; // unsupported types wait for the body step
-    EXPECT_EQ(decodeSchemeRequest(post(all, "{"), "main").error().description,
-              "missing Shell-Invoke-Key header");
+    EXPECT_EQ(decode(post(all, "{")).error().description, "missing Shell-Invoke-Key header");
     all.emplace_back("Shell-Invoke-Key", "k");
-    EXPECT_EQ(decodeSchemeRequest(post(all, "{"), "main").error().description,
-              "missing Origin header");
+    EXPECT_EQ(decode(post(all, "{")).error().description, "missing Origin header");
     all.emplace_back("Origin", "https://dovrel.com");
-    EXPECT_EQ(decodeSchemeRequest(post(all, "{"), "main").error().description,
+    EXPECT_EQ(decode(post(all, "{")).error().description,
               "Shell-Callback header value must be a numeric string");
     all[1].second = "1";
-    EXPECT_EQ(decodeSchemeRequest(post(all, "{"), "main").error().description,
+    EXPECT_EQ(decode(post(all, "{")).error().description,
               "Shell-Error header value must be a numeric string");
     all[2].second = "2";
-    EXPECT_EQ(decodeSchemeRequest(post(all, "{"), "main").error().description,
+    EXPECT_EQ(decode(post(all, "{")).error().description,
               "content type text/html is not implemented");
 }
 
 TEST(SchemeCarrier, ReportsJsonErrorsWithLineAndColumn) {
-    auto bad = decodeSchemeRequest(post(goodHeaders(), "{\n  \"a\": tru }"), "main");
+    auto bad = decode(post(goodHeaders(), "{\n  \"a\": tru }"));
     ASSERT_FALSE(bad);
     EXPECT_NE(bad.error().description.find("line 2"), std::string::npos) << bad.error().description;
     EXPECT_NE(bad.error().description.find("column"), std::string::npos);
-    auto trailing = decodeSchemeRequest(post(goodHeaders(), "{} {}"), "main");
+    auto trailing = decode(post(goodHeaders(), "{} {}"));
     EXPECT_FALSE(trailing);
-    auto invalidUtf8 = decodeSchemeRequest(post(goodHeaders(), "\"\xFF\xFE\""), "main");
+    auto invalidUtf8 = decode(post(goodHeaders(), "\"\xFF\xFE\""));
     EXPECT_FALSE(invalidUtf8);
     // A large body decodes whole.
     std::string big = "[";
@@ -166,10 +174,10 @@ TEST(SchemeCarrier, ReportsJsonErrorsWithLineAndColumn) {
         big += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
     }
     big += "]";
-    auto huge = decodeSchemeRequest(post(goodHeaders(), big), "main");
+    auto huge = decode(post(goodHeaders(), big));
     ASSERT_TRUE(huge);
     EXPECT_EQ(std::get<nlohmann::json>(huge->body).size(), 500000u);
-    auto deep = decodeSchemeRequest(post(goodHeaders(), std::string(100000, '[')), "main");
+    auto deep = decode(post(goodHeaders(), std::string(100000, '[')));
     ASSERT_FALSE(deep);
     EXPECT_NE(deep.error().description.find("recursion limit exceeded"), std::string::npos);
 }
@@ -183,7 +191,7 @@ TEST(SchemeCarrier, DecodesTheCommandFromThePath) {
         {"ipc://localhost/", ""},
     };
     for (const auto& [url, command] : cases) {
-        auto request = decodeSchemeRequest(post(goodHeaders(), "{}", url), "main");
+        auto request = decode(post(goodHeaders(), "{}", url));
         ASSERT_TRUE(request) << url;
         EXPECT_EQ(request->command, command) << url;
     }
@@ -191,7 +199,7 @@ TEST(SchemeCarrier, DecodesTheCommandFromThePath) {
 
 TEST(SchemeCarrier, AnswersMethodsAndMissingWebViews) {
     auto options = std::get<SchemeResponse>(
-        receiveIpcRequest(SchemeRequest{"OPTIONS", "ipc://localhost/x", {}, {}}, "main", false));
+        receive(SchemeRequest{"OPTIONS", "ipc://localhost/x", {}, {}}, false));
     EXPECT_EQ(options.status, 200);
     EXPECT_TRUE(options.body.empty());
     EXPECT_EQ(headerOf(options, "Access-Control-Allow-Headers"), "*");
@@ -200,17 +208,17 @@ TEST(SchemeCarrier, AnswersMethodsAndMissingWebViews) {
 
     for (const char* method : {"GET", "PUT", "DELETE", "post"}) {
         auto refused = std::get<SchemeResponse>(
-            receiveIpcRequest(SchemeRequest{method, "ipc://localhost/x", {}, {}}, "main", true));
+            receive(SchemeRequest{method, "ipc://localhost/x", {}, {}}, true));
         EXPECT_EQ(refused.status, 405) << method;
         EXPECT_EQ(bodyOf(refused), "only POST and OPTIONS are allowed");
         EXPECT_EQ(headerOf(refused, "Content-Type"), "text/plain");
         EXPECT_EQ(headerOf(refused, "Access-Control-Allow-Origin"), "*");
     }
-    auto gone = std::get<SchemeResponse>(receiveIpcRequest(post(goodHeaders()), "main", false));
+    auto gone = std::get<SchemeResponse>(receive(post(goodHeaders()), false));
     EXPECT_EQ(gone.status, 500);
     EXPECT_EQ(bodyOf(gone), "failed to acquire webview reference");
-    auto faulty = std::get<SchemeResponse>(
-        receiveIpcRequest(post(with(goodHeaders(), "Origin", std::nullopt)), "main", true));
+    auto faulty =
+        std::get<SchemeResponse>(receive(post(with(goodHeaders(), "Origin", std::nullopt)), true));
     EXPECT_EQ(faulty.status, 500);
     EXPECT_EQ(bodyOf(faulty), "missing Origin header");
     EXPECT_EQ(headerOf(faulty, "Access-Control-Expose-Headers"), "Shell-Response");
