@@ -77,10 +77,10 @@ void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
 const char* kMeasure = R"(
   const invoke = __SHELL__.core.invoke;
   const pending = new Map();
-  let redirectToRaw = false;
+  // The split rows send the bridge's fetches to the raw handler; every other call sees the
+  // engine's own fetch.
   const pageFetch = window.fetch;
-  window.fetch = (url, init) =>
-    pageFetch(redirectToRaw ? String(url).replace(/^ipc:/, 'rawbench:') : url, init);
+  const redirectingFetch = (url, init) => pageFetch(String(url).replace(/^ipc:/, 'rawbench:'), init);
   let next = 0;
   window.__rawAnswer = (id, value) => { pending.get(id)(value); pending.delete(id); };
   // The request the bridge sends for invoke('plugin:app|name'), written out by hand.
@@ -97,9 +97,9 @@ const char* kMeasure = R"(
     // to the raw scheme, whose answer lacks the bridge's headers, so the call settles as an
     // error), and the raw page code against the bridge's handler (the same request, with the key).
     bridgePageRawHandler: () => {
-      redirectToRaw = true;
+      window.fetch = redirectingFetch;
       const call = invoke('plugin:app|name').catch(() => {});
-      redirectToRaw = false;
+      window.fetch = pageFetch;
       return call;
     },
     rawPageBridgeHandler: () => rawRequest('ipc', KEY),
