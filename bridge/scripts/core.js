@@ -77,14 +77,20 @@
   Object.defineProperty(internals, 'invoke', {
     value: function (cmd, payload = {}, options) {
       return new Promise((resolve, reject) => {
-        const callback = internals.transformCallback((value) => {
-          resolve(value)
-          callbacks.delete(error)
-        }, true)
-        const error = internals.transformCallback((value) => {
-          reject(value)
+        // The pair is registered directly: whichever runs first removes both, so the
+        // once-wrappers of transformCallback would only add a call and a closure each.
+        const callback = uid()
+        const error = uid()
+        callbacks.set(callback, (value) => {
           callbacks.delete(callback)
-        }, true)
+          callbacks.delete(error)
+          resolve(value)
+        })
+        callbacks.set(error, (value) => {
+          callbacks.delete(callback)
+          callbacks.delete(error)
+          reject(value)
+        })
         const message = { cmd, callback, error, payload, options }
         if (typeof internals.ipc === 'function') {
           internals.ipc(message)

@@ -157,6 +157,8 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
               tray: await settle(__SHELL_INTERNALS__.invoke('plugin:tray|new')),
               resource: await settle(new __SHELL__.core.Resource(7).close()),
               many,
+              // Every settled call took both of its callbacks out of the registry.
+              left: __SHELL_INTERNALS__.callbacks.size,
             };)";
         json expectedMany = json::array();
         for (int i = 0; i < 40; ++i) {
@@ -171,6 +173,7 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
             {"tray", {"error", "plugin tray not found"}},
             {"resource", {"error", "The resource id 7 is invalid."}},
             {"many", expectedMany},
+            {"left", 0},
         };
         for (const char* path : {"/desktop", "/strict"}) {
             open(view, path);
