@@ -132,7 +132,7 @@ bool originMatches(const OriginRule& rule, const CallOrigin& origin) {
 }
 
 bool anyGlobMatches(const std::vector<std::string>& globs, std::string_view label) {
-    std::string text;
+    const std::string text(label);
     for (const std::string& glob : globs) {
         // A glob without wildcards or escapes matches only itself; most name one label.
         if (glob.find_first_of("*?[\\") == std::string::npos) {
@@ -140,9 +140,6 @@ bool anyGlobMatches(const std::vector<std::string>& globs, std::string_view labe
                 return true;
             }
             continue;
-        }
-        if (text.empty()) {
-            text = label;
         }
         if (fnmatch(glob.c_str(), text.c_str(), 0) == 0) {
             return true;
