@@ -2,6 +2,7 @@
 #include "bridge/SchemeCarrier.h"
 
 #include "base/Ascii.h"
+#include "base/JsonReader.h"
 #include "base/PercentEncoding.h"
 #include "base/Url.h"
 #include "base/UrlCache.h"
@@ -136,52 +137,11 @@ Result<std::uint32_t> callbackHeader(const HttpHeaders& headers, std::string_vie
     return *id;
 }
 
-// JSON nests at most this deep, so that no body can exhaust the stack of a later reader.
-constexpr int kMaxJsonDepth = 128;
-
 Result<nlohmann::json> parseJsonBody(const Bytes& body) {
-    std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
-    if (text.empty()) {
+    if (body.empty()) {
         return nlohmann::json::object();
     }
-    int depth = 0;
-    bool inString = false;
-    std::size_t line = 1;
-    std::size_t column = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        ++column;
-        if (c == '\n') {
-            ++line;
-            column = 0;
-        }
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-                ++column;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) {
-                return fail("recursion limit exceeded at line " + std::to_string(line) +
-                            " column " + std::to_string(column));
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        std::string message = error.what();
-        if (auto at = message.find("] "); at != std::string::npos) {
-            message.erase(0, at + 2); // drop the library's "[json.exception...]" tag
-        }
-        return fail(message);
-    }
+    return json::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
 }
 
 } // namespace

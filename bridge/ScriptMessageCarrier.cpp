@@ -3,17 +3,16 @@
 
 #include "base/Ascii.h"
 #include "base/JsonDecode.h"
+#include "base/JsonReader.h"
 #include "base/Url.h"
 
 #include <algorithm>
-#include <set>
 
 namespace dovrel {
 namespace {
 
 constexpr std::size_t kInlineLimit = 10240;
 constexpr std::size_t kWrappedLimit = 1073741821;
-constexpr int kMaxDepth = 128;
 
 bool validHeaderName(std::string_view name) {
     return !name.empty() && std::ranges::all_of(name, ascii::isTokenChar);
@@ -46,40 +45,11 @@ HttpHeaders convertHeaders(const nlohmann::json& headers) {
 
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
                                           const std::string& webviewLabel) {
-    // Parse, remembering top-level members seen twice and refusing deep nesting.
-    std::optional<std::string> duplicate;
-    std::set<std::string> seen;
-    bool tooDeep = false;
-    nlohmann::json::parser_callback_t watch = [&](int depth, nlohmann::json::parse_event_t event,
-                                                  nlohmann::json& parsed) {
-        if (depth > kMaxDepth) {
-            tooDeep = true;
-            return false;
-        }
-        if (event == nlohmann::json::parse_event_t::key && depth == 1 && !duplicate) {
-            const auto& name = parsed.get_ref<const std::string&>();
-            if (!seen.insert(name).second) {
-                duplicate = name;
-            }
-        }
-        return true;
-    };
-    nlohmann::json message;
-    try {
-        message = nlohmann::json::parse(body, watch);
-    } catch (const nlohmann::json::parse_error& error) {
-        std::string text = error.what();
-        if (auto at = text.find("] "); at != std::string::npos) {
-            text.erase(0, at + 2);
-        }
-        return fail(text);
+    auto parsed = json::read(body, {.rejectDuplicateMembers = true});
+    if (!parsed) {
+        return std::unexpected(parsed.error());
     }
-    if (tooDeep) {
-        return fail("recursion limit exceeded");
-    }
-    if (duplicate) {
-        return std::unexpected(json::duplicateField(*duplicate));
-    }
+    nlohmann::json& message = *parsed;
     if (!message.is_object()) {
         return std::unexpected(json::invalidType(message, "struct Message"));
     }

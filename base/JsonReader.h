@@ -1,0 +1,26 @@
+// Reading JSON text that comes from pages: one parse that never throws, nests at most
+// `kMaxJsonDepth` levels, and describes every failure with its line and column.
+#pragma once
+
+#include "base/Error.h"
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace dovrel::json {
+
+// Deeper input is refused, so no later recursive reader or writer can exhaust the stack.
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+struct ReadOptions {
+    // A member that occurs twice in the outermost object is an error ("duplicate field `x`");
+    // in nested objects, as in JSON.parse, the last one wins.
+    bool rejectDuplicateMembers = false;
+};
+
+// Parses `text` as one JSON value with optional whitespace around it. Failures are values:
+// "parse error at line L, column C: ..." for malformed text, numbers out of a double's range
+// and input nested too deep; "duplicate field `x`" as above.
+Result<nlohmann::json> read(std::string_view text, ReadOptions options = {});
+
+} // namespace dovrel::json
