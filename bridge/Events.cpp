@@ -144,7 +144,8 @@ std::string listenScript(std::string_view event, EventId id, const EventTarget& 
     appendQuoted(script, event);
     script += ")\n  Object.defineProperty(listeners, ";
     appendQuoted(script, std::to_string(id));
-    script += ", { value: { target: " + target.toJson().dump() +
+    script += ", { value: { target: " +
+              target.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
               ", handlerId: " + std::to_string(handler) + " }, configurable: true })\n})()";
     return script;
 }

@@ -130,5 +130,35 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
     });
 }
 
+TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+        // A same-origin frame holds no invoke key, but its input is decoded before the key is
+        // checked: numbers a double cannot hold must come back as decoding errors.
+        auto framed = evaluate(view, kSend + R"(
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p>frame</p>';
+            document.body.appendChild(frame);
+            await new Promise(r => frame.onload = r);
+            const w = frame.contentWindow;
+            w.webkit.messageHandlers.ipc.postMessage('[1e999]');
+            w.webkit.messageHandlers.ipc.postMessage(JSON.stringify({cmd: 'x', callback: 1,
+              error: 2, payload: 0, __SHELL_INVOKE_KEY__: 'k'}).replace('0', '-1e400'));
+            const r = await w.fetch('ipc://localhost/x', {method: 'POST', body: '{"a": [1e999]}',
+              headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': 'k',
+                        'Shell-Callback': '1', 'Shell-Error': '2'}});
+            return {status: r.status, body: await r.text()};)");
+        ASSERT_TRUE(framed) << framed.error().description;
+        EXPECT_EQ(*framed, (json{{"status", 500},
+                                 {"body", "parse error at line 1, column 12: number overflow "
+                                          "parsing '1e999'"}}));
+        // The shell is still there and answers the page.
+        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+        ASSERT_TRUE(name) << name.error().description;
+        EXPECT_EQ(*name, "Dovrel");
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e
