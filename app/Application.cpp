@@ -17,11 +17,13 @@ Application::Application(const Platform& platform, ProcessControl& process,
     : platform_(platform), process_(process), context_(std::move(context)),
       services_(std::move(services)), invokeKey_(std::move(invokeKey)),
       bridgeScript_(std::move(bridgeScript)),
-      scripts_(platform_.eventLoop, [this](const std::string& label, std::uint64_t generation) {
-          auto it = windows_.find(label);
-          return it != windows_.end() && it->second->generation == generation
-                     ? it->second->native.webview.get()
-                     : nullptr;
+      scripts_(platform_.eventLoop, [this](const PageAddress& page) -> NativeWebView* {
+          auto it = windows_.find(page.webview);
+          if (it == windows_.end() || it->second->generation != page.instance) {
+              return nullptr;
+          }
+          NativeWebView* view = it->second->native.webview.get();
+          return view != nullptr && view->document() == page.document ? view : nullptr;
       }) {}
 
 Application::~Application() = default;
@@ -75,6 +77,10 @@ void Application::createStartupWindows() {
         entry->native = std::move(*created);
         entry->generation = ++generations_;
         windows_[settings.label] = std::move(entry);
+        // A backend may have committed the first document already, before the entry existed.
+        if (const PageAddress page = currentPage(settings.label); page.document != 0) {
+            openDocument(page);
+        }
     }
     state_ = AppState::Ready;
 }
@@ -135,33 +141,37 @@ ResourceStore* Application::webviewResources(const std::string& label) {
     return it == windows_.end() ? nullptr : &it->second->webviewResources;
 }
 
-std::uint64_t Application::webviewGeneration(const std::string& label) const {
+PageAddress Application::currentPage(const std::string& label) const {
     auto it = windows_.find(label);
-    return it == windows_.end() ? 0 : it->second->generation;
+    if (it == windows_.end() || !it->second->native.webview) {
+        return PageAddress{label, 0, 0};
+    }
+    return PageAddress{label, it->second->generation, it->second->native.webview->document()};
 }
 
-void Application::evaluate(const std::string& label, std::uint64_t generation, std::string script) {
-    // A script for a web view that is gone, or was created again, is dropped.
+void Application::evaluate(const PageAddress& page, std::string script) {
+    // A script for a page that has gone is dropped when it would be evaluated.
     if (platform_.eventLoop.isUiThread()) {
-        scripts_.add(label, generation, std::move(script), ScriptErrors::Contained);
+        scripts_.add(page, std::move(script));
     } else {
-        platform_.eventLoop.post([this, label, generation, script = std::move(script)]() mutable {
-            scripts_.add(label, generation, std::move(script), ScriptErrors::Contained);
+        platform_.eventLoop.post([this, page, script = std::move(script)]() mutable {
+            scripts_.add(page, std::move(script));
         });
     }
 }
 
-void Application::evaluateInCurrent(const std::string& label, std::string script,
-                                    ScriptErrors errors) {
-    if (!platform_.eventLoop.isUiThread()) {
-        platform_.eventLoop.post([this, label, script = std::move(script), errors]() mutable {
-            evaluateInCurrent(label, std::move(script), errors);
-        });
-        return;
+void Application::onDocumentCommitted(NativeWebView& view) {
+    auto it = windows_.find(view.label());
+    if (it == windows_.end() || it->second->native.webview.get() != &view) {
+        return; // still being created: the window entry opens its first document itself
     }
-    if (const std::uint64_t generation = webviewGeneration(label); generation != 0) {
-        scripts_.add(label, generation, std::move(script), errors);
-    }
+    openDocument(currentPage(view.label()));
+}
+
+void Application::openDocument(const PageAddress& page) {
+    // What the earlier document subscribed to or had parked can reach no later page.
+    events_.openDocument(page);
+    channelQueue_.openDocument(page);
 }
 
 std::vector<std::string> Application::windowLabels() const {
@@ -196,16 +206,18 @@ void Application::onCloseRequested(NativeWindow& window) {
 }
 
 void Application::emitWindowEvent(const NativeWindow& window, std::string_view event,
-                                  const nlohmann::json& payload) {
-    events_.emit(event, payload, EventFilter::window(window.label()));
+                                  const nlohmann::ordered_json& payload) {
+    events_.emitJson(event, payloadText(payload), EventFilter::window(window.label()));
 }
 
 void Application::onResized(NativeWindow& window, PhysicalSize size) {
-    emitWindowEvent(window, events::kResized, {{"width", size.width}, {"height", size.height}});
+    emitWindowEvent(window, events::kResized,
+                    nlohmann::ordered_json{{"width", size.width}, {"height", size.height}});
 }
 
 void Application::onMoved(NativeWindow& window, PhysicalPosition position) {
-    emitWindowEvent(window, events::kMoved, {{"x", position.x}, {"y", position.y}});
+    emitWindowEvent(window, events::kMoved,
+                    nlohmann::ordered_json{{"x", position.x}, {"y", position.y}});
 }
 
 void Application::onFocusChanged(NativeWindow& window, bool focused) {
@@ -213,33 +225,40 @@ void Application::onFocusChanged(NativeWindow& window, bool focused) {
 }
 
 void Application::onScaleFactorChanged(NativeWindow& window, double scale, PhysicalSize size) {
-    nlohmann::json factor = std::isfinite(scale) ? nlohmann::json(scale) : nlohmann::json();
-    emitWindowEvent(
-        window, events::kScaleChanged,
-        {{"scaleFactor", factor}, {"size", {{"width", size.width}, {"height", size.height}}}});
+    using Ordered = nlohmann::ordered_json;
+    Ordered factor = std::isfinite(scale) ? Ordered(scale) : Ordered();
+    emitWindowEvent(window, events::kScaleChanged,
+                    Ordered{{"scaleFactor", factor},
+                            {"size", Ordered{{"width", size.width}, {"height", size.height}}}});
 }
 
 void Application::onThemeChanged(NativeWindow& window, Theme theme) {
-    emitWindowEvent(window, events::kThemeChanged, theme == Theme::Dark ? "dark" : "light");
+    emitWindowEvent(window, events::kThemeChanged,
+                    nlohmann::ordered_json(theme == Theme::Dark ? "dark" : "light"));
 }
 
 void Application::onFileDrag(NativeWindow& window, const FileDragEvent& drag) {
     // The window's one web view carries the window's label, so drags go to that label.
     const EventFilter filter =
         EventFilter::to({.kind = EventTarget::Kind::AnyLabel, .label = window.label()});
-    const nlohmann::json position = {{"x", drag.position.x}, {"y", drag.position.y}};
+    using Ordered = nlohmann::ordered_json;
+    const Ordered position = {{"x", drag.position.x}, {"y", drag.position.y}};
     switch (drag.kind) {
     case FileDragEvent::Kind::Enter:
-        events_.emit(events::kDragEnter, {{"paths", drag.paths}, {"position", position}}, filter);
+        events_.emitJson(events::kDragEnter,
+                         payloadText(Ordered{{"paths", drag.paths}, {"position", position}}),
+                         filter);
         break;
     case FileDragEvent::Kind::Over:
-        events_.emit(events::kDragOver, {{"position", position}}, filter);
+        events_.emitJson(events::kDragOver, payloadText(Ordered{{"position", position}}), filter);
         break;
     case FileDragEvent::Kind::Drop:
-        events_.emit(events::kDragDrop, {{"paths", drag.paths}, {"position", position}}, filter);
+        events_.emitJson(events::kDragDrop,
+                         payloadText(Ordered{{"paths", drag.paths}, {"position", position}}),
+                         filter);
         break;
     case FileDragEvent::Kind::Leave:
-        events_.emit(events::kDragLeave, nullptr, filter);
+        events_.emitJson(events::kDragLeave, "null", filter);
         break;
     }
 }
@@ -292,8 +311,10 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
         return;
     }
     const std::string label = view.label();
-    auto received =
-        receiveIpcRequest(std::move(request), label, windows_.contains(label), bridgeUrls_);
+    auto entry = windows_.find(label);
+    const bool exists = entry != windows_.end() && entry->second->native.webview.get() == &view;
+    const PageAddress page{label, exists ? entry->second->generation : 0, request.document};
+    auto received = receiveIpcRequest(std::move(request), page, exists, bridgeUrls_);
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         responder->respond(std::move(*answer));
         return;
@@ -305,7 +326,8 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
 }
 
-void Application::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) {
+void Application::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+                                  DocumentNumber document) {
     // Only well-formed text from a readable page address is a bridge message.
     if (!isValidUtf8(body)) {
         return;
@@ -315,17 +337,21 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
         return;
     }
     const std::string label = view.label();
-    auto request = decodeScriptMessage(body, *frame, label);
+    auto entry = windows_.find(label);
+    if (entry == windows_.end() || entry->second->native.webview.get() != &view) {
+        return; // a web view being taken down: nobody to answer
+    }
+    const PageAddress page{label, entry->second->generation, document};
+    auto request = decodeScriptMessage(body, *frame, page);
     if (!request) {
-        evaluateInCurrent(label, consoleErrorScript(request.error().description),
-                          ScriptErrors::Contained);
+        evaluate(page, consoleErrorScript(request.error().description));
         return;
     }
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
-    BridgeResponder bridge(platform_.eventLoop, [this, label, callback, error](BridgeResponse r) {
-        // The web view may have gone while the command ran: then nobody gets the answer.
-        evaluateInCurrent(label, callbackScript(r, callback, error), ScriptErrors::Contained);
+    BridgeResponder bridge(platform_.eventLoop, [this, page, callback, error](BridgeResponse r) {
+        // The page may have gone while the command ran: then nobody gets the answer.
+        evaluate(page, callbackScript(r, callback, error));
     });
     dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
 }

@@ -66,12 +66,11 @@ public:
     ResourceStore* webviewResources(const std::string& label) override;
     ChannelQueue& channelQueue() override { return channelQueue_; }
     ScriptSink& scriptSink() override { return *this; }
-    std::uint64_t webviewGeneration(const std::string& label) const override;
     EventBus& events() override { return events_; }
+    // The document the web view `label` shows now (instance 0 when there is no such web view).
+    PageAddress currentPage(const std::string& label) const;
     // ScriptSink
-    void evaluate(const std::string& label, std::uint64_t generation, std::string script) override;
-    void evaluateInCurrent(const std::string& label, std::string script,
-                           ScriptErrors errors) override;
+    void evaluate(const PageAddress& page, std::string script) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.
@@ -105,12 +104,16 @@ private:
     // WebViewObserver
     void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                          std::unique_ptr<SchemeResponder> responder) override;
-    void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) override;
+    void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+                         DocumentNumber document) override;
+    void onDocumentCommitted(NativeWebView& view) override;
+    // The page `page` is its web view's document from now on.
+    void openDocument(const PageAddress& page);
 
     void createStartupWindows();
     // Emits a built-in event of the window `window` to its subscribers.
     void emitWindowEvent(const NativeWindow& window, std::string_view event,
-                         const nlohmann::json& payload);
+                         const nlohmann::ordered_json& payload);
     std::vector<UserScript> pageScriptsFor(const WindowSettings& settings) const;
     void requestExit();
     void exitProcessing();

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/WindowPlacement.h"
+#include "bridge/SchemeCarrier.h"
 
 namespace dovrel {
 namespace {
@@ -62,6 +63,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
         options.trustedCertificates.push_back({host, pem});
     }
     options.dragDropEnabled = s.dragDropEnabled;
+    options.answerWithoutWebView = webviewGoneAnswer();
     return options;
 }
 

@@ -1,19 +1,16 @@
 // Scripts for pages. The first script of a turn of the event loop is evaluated at once; those
-// that follow it in the same turn are gathered per web view and evaluated together once the loop
-// is free. Each evaluation is a round trip to the web engine's process, so a burst of channel
+// that follow it in the same turn are gathered per page and evaluated together once the loop is
+// free. Each evaluation is a round trip to the web engine's process, so a burst of channel
 // messages, events or answers costs a few evaluations instead of thousands, while a lone answer
-// waits for nothing. The scripts run in the order they were handed over. In a batch, scripts
-// that keep their errors to themselves run back to back; one that may throw runs in its own try
-// block, so it does not stop those after it, and its exception is re-thrown from a task of its
-// own as an uncaught error of the page. (A try block per script costs the engine about four
-// times as much, so contained scripts go without.)
+// waits for nothing. The scripts run in the order they were handed over, and as far as the page
+// can tell each runs on its own: one that throws stops none of those after it, and its exception
+// reaches the page as an uncaught error.
 #pragma once
 
 #include "bridge/ScriptSink.h"
 #include "platform/EventLoop.h"
 #include "platform/NativeWebView.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,20 +20,21 @@ namespace dovrel {
 
 class ScriptBatches {
 public:
-    // The web view `label` if it is still the instance numbered `generation`, else null.
-    using Resolve = std::function<NativeWebView*(const std::string& label, std::uint64_t)>;
+    // The web view that still shows `page`, else null.
+    using Resolve = std::function<NativeWebView*(const PageAddress& page)>;
 
     ScriptBatches(EventLoop& loop, Resolve resolve) : loop_(loop), resolve_(std::move(resolve)) {}
 
     // UI thread only.
-    void add(const std::string& label, std::uint64_t generation, std::string script,
-             ScriptErrors errors);
+    void add(const PageAddress& page, std::string script);
+
+    // The one script that runs `scripts` in order, each as if evaluated alone.
+    static std::string batchScript(const std::vector<std::string>& scripts, std::size_t size);
 
 private:
     struct Batch {
-        std::string label;
-        std::uint64_t generation = 0;
-        std::vector<std::pair<std::string, ScriptErrors>> scripts;
+        PageAddress page;
+        std::vector<std::string> scripts;
         std::size_t size = 0;
     };
     void schedule();

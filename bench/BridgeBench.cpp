@@ -40,7 +40,7 @@ void GrantedSynchronousCall(benchmark::State& state) {
     std::size_t answered = 0;
     UrlCache urls(16);
     for (auto _ : state) {
-        auto received = receiveIpcRequest(request, "main", true, urls);
+        auto received = receiveIpcRequest(request, environment.page, true, urls);
         dispatcher.dispatch(std::get<BridgeRequest>(std::move(received)),
                             BridgeResponder(loop,
                                             [&](BridgeResponse r) {

@@ -10,10 +10,7 @@ using namespace dovrel;
 
 class CountingSink final : public ScriptSink {
 public:
-    void evaluate(const std::string&, std::uint64_t, std::string script) override {
-        bytes += script.size();
-    }
-    void evaluateInCurrent(const std::string&, std::string script, ScriptErrors) override {
+    void evaluate(const PageAddress&, std::string script) override {
         bytes += script.size();
     }
     std::size_t bytes = 0;
@@ -22,12 +19,14 @@ public:
 // 10 web views with 10 subscriptions each to the emitted name, plus other names beside them.
 void fill(EventBus& bus) {
     for (int view = 0; view < 10; ++view) {
-        const std::string label = "view" + std::to_string(view);
+        const PageAddress page{"view" + std::to_string(view), 1, 1};
+        const std::string& label = page.webview;
+        bus.openDocument(page);
         for (int i = 0; i < 10; ++i) {
             const EventTarget target =
                 i % 2 == 0 ? EventTarget{} : EventTarget{EventTarget::Kind::Window, label};
-            bus.listen(label, "progress", target, std::uint32_t(i));
-            bus.listen(label, "other-" + std::to_string(i), target, std::uint32_t(i));
+            (void)bus.listen(page, "progress", target, std::uint32_t(i));
+            (void)bus.listen(page, "other-" + std::to_string(i), target, std::uint32_t(i));
         }
     }
 }

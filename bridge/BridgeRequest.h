@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Url.h"
+#include "bridge/PageAddress.h"
 #include "platform/NativeWebView.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ struct BridgeRequest {
     Payload body;
     HttpHeaders headers;
     std::string invokeKey;
-    std::string webview; // label of the web view that sent it
+    PageAddress page; // the web view (by label) and document that sent it
 };
 
 struct BridgeResponse {

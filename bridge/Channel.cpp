@@ -42,9 +42,20 @@ std::size_t ChannelQueue::sizeOf(const ChannelMessage& message) {
     return std::visit([](const auto& m) { return m.size(); }, message);
 }
 
-std::uint32_t ChannelQueue::park(const std::string& webview, ChannelMessage message) {
+void ChannelQueue::openDocument(const PageAddress& page) {
     std::lock_guard lock(mutex_);
-    Entry& entry = entries_[webview];
+    Entry fresh;
+    fresh.page = page;
+    entries_[page.webview] = std::move(fresh);
+}
+
+std::optional<std::uint32_t> ChannelQueue::park(const PageAddress& page, ChannelMessage message) {
+    std::lock_guard lock(mutex_);
+    auto found = entries_.find(page.webview);
+    if (found == entries_.end() || found->second.page != page) {
+        return std::nullopt;
+    }
+    Entry& entry = found->second;
     std::uint32_t id = entry.counter++;
     while (entry.parked.contains(id)) {
         id = entry.counter++; // skip ids whose messages are still waiting
@@ -64,10 +75,10 @@ std::uint32_t ChannelQueue::park(const std::string& webview, ChannelMessage mess
     return id;
 }
 
-std::optional<ChannelMessage> ChannelQueue::take(const std::string& webview, std::uint32_t id) {
+std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::uint32_t id) {
     std::lock_guard lock(mutex_);
-    auto entry = entries_.find(webview);
-    if (entry == entries_.end()) {
+    auto entry = entries_.find(page.webview);
+    if (entry == entries_.end() || entry->second.page != page) {
         return std::nullopt;
     }
     auto it = entry->second.parked.find(id);
@@ -90,32 +101,34 @@ std::string channelCallbackScript(ChannelId id, const std::string& value) {
     return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
 }
 
-Channel::Channel(ChannelId id, std::string webview, std::uint64_t generation, ScriptSink& sink,
-                 ChannelQueue& queue)
-    : state_(std::make_shared<State>(id, std::move(webview), generation, sink, queue)) {}
+Channel::Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue)
+    : state_(std::make_shared<State>(id, std::move(page), sink, queue)) {}
 
 void Channel::send(ChannelMessage message) {
     State& s = *state_;
     const std::uint64_t index = s.next.fetch_add(1);
     const std::string at = ", index: " + std::to_string(index) + " }";
     if (const auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytes) {
-        s.sink.evaluate(s.webview, s.generation,
+        s.sink.evaluate(s.page,
                         channelCallbackScript(s.id, "{ message: new Uint8Array(" +
                                                         nlohmann::json(*bytes).dump() + ").buffer" +
                                                         at));
         return;
     }
     if (const auto* json = std::get_if<std::string>(&message); json && json->size() < kDirectJson) {
-        s.sink.evaluate(s.webview, s.generation,
-                        channelCallbackScript(s.id, "{ message: " + *json + at));
+        s.sink.evaluate(s.page, channelCallbackScript(s.id, "{ message: " + *json + at));
         return;
     }
-    const std::uint32_t data = s.queue.park(s.webview, std::move(message));
+    // A message for a page that has gone is dropped here, not parked where nobody can fetch it.
+    const std::optional<std::uint32_t> data = s.queue.park(s.page, std::move(message));
+    if (!data) {
+        return;
+    }
     s.sink.evaluate(
-        s.webview, s.generation,
+        s.page,
         "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
         "'Shell-Channel-Id': '" +
-            std::to_string(data) +
+            std::to_string(*data) +
             "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(" +
             std::to_string(s.id) + ", { message: response, index: " + std::to_string(index) +
             " })).catch(console.error)");
@@ -123,8 +136,7 @@ void Channel::send(ChannelMessage message) {
 
 Channel::State::~State() {
     sink.evaluate(
-        webview, generation,
-        channelCallbackScript(id, "{ end: true, index: " + std::to_string(next.load()) + " }"));
+        page, channelCallbackScript(id, "{ end: true, index: " + std::to_string(next.load()) + " }"));
 }
 
 BridgeResponse channelFetchAnswer(const ChannelMessage& message) {
@@ -163,7 +175,7 @@ Service makeChannelService() {
                     call.responder.respond(BridgeResponse::fail("missing channel id header"));
                     return true;
                 }
-                auto message = call.environment->channelQueue().take(call.webviewLabel, *id);
+                auto message = call.environment->channelQueue().take(call.page, *id);
                 if (!message) {
                     call.responder.respond(BridgeResponse::fail("data not found"));
                     return true;

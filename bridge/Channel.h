@@ -27,18 +27,22 @@ using ChannelMessage = std::variant<std::string, Bytes>;
 // "__CHANNEL__:<u32>" (one leading "+" allowed) to its id, or the channel argument error.
 Result<ChannelId> parseChannelArgument(std::string_view text);
 
-// Parked messages per web-view label, under one lock. A web view holds at most `limit` bytes of
-// parked data: a page that stops fetching loses its oldest messages rather than the process
-// growing without bound.
+// Parked messages per web-view label, under one lock. They belong to the document that the web
+// view shows: when another one commits they go, since no later page may fetch them. A web view
+// holds at most `limit` bytes of parked data: a page that stops fetching loses its oldest
+// messages rather than the process growing without bound.
 class ChannelQueue {
 public:
     static constexpr std::size_t kDefaultLimit = 64 << 20;
     explicit ChannelQueue(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
-    // Stores `message` under a fresh data id of `webview` and returns the id.
-    std::uint32_t park(const std::string& webview, ChannelMessage message);
-    // Removes and returns the message parked under `id` for `webview`.
-    std::optional<ChannelMessage> take(const std::string& webview, std::uint32_t id);
+    // `page` is now the document of its web view; what was parked for the earlier one goes.
+    void openDocument(const PageAddress& page);
+    // Stores `message` under a fresh data id of `page` and returns the id; nothing when `page` is
+    // not its web view's document (the web view has gone, or shows another page).
+    std::optional<std::uint32_t> park(const PageAddress& page, ChannelMessage message);
+    // Removes and returns the message parked under `id` for `page`.
+    std::optional<ChannelMessage> take(const PageAddress& page, std::uint32_t id);
     // Drops everything parked for a web view that is gone.
     void dropWebview(const std::string& webview);
 
@@ -48,6 +52,7 @@ private:
         std::uint64_t sequence; // order of parking, for dropping the oldest
     };
     struct Entry {
+        PageAddress page;
         std::uint32_t counter = 0;
         std::uint64_t sequence = 0;
         std::map<std::uint32_t, Parked> parked;     // by data id
@@ -61,12 +66,11 @@ private:
     std::unordered_map<std::string, Entry> entries_;
 };
 
-// A handle on one channel. Copies share the index counter; when the last one goes, the page is
-// told that the channel has ended.
+// A handle on one channel, bound to the page that created it. Copies share the index counter;
+// when the last one goes, the page is told that the channel has ended.
 class Channel {
 public:
-    Channel(ChannelId id, std::string webview, std::uint64_t generation, ScriptSink& sink,
-            ChannelQueue& queue);
+    Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue);
 
     ChannelId id() const { return state_->id; }
     void send(ChannelMessage message);
@@ -74,8 +78,7 @@ public:
 private:
     struct State {
         ChannelId id;
-        std::string webview;
-        std::uint64_t generation;
+        PageAddress page;
         ScriptSink& sink;
         ChannelQueue& queue;
         std::atomic<std::uint64_t> next{0};

@@ -21,8 +21,7 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
         return std::unexpected(id.error());
     }
     CallEnvironment& env = *call.environment;
-    return Channel(*id, call.webviewLabel, env.webviewGeneration(call.webviewLabel),
-                   env.scriptSink(), env.channelQueue());
+    return Channel(*id, call.page, env.scriptSink(), env.channelQueue());
 }
 
 namespace detail {

@@ -26,11 +26,9 @@ public:
     virtual ResourceStore& applicationResources() = 0;
     virtual ResourceStore* windowResources(const std::string& label) = 0;
     virtual ResourceStore* webviewResources(const std::string& label) = 0;
-    // Channels: the parked-message queue, where their scripts go, and which instance of a
-    // labelled web view is the current one.
+    // Channels: the parked-message queue, and where their scripts go.
     virtual ChannelQueue& channelQueue() = 0;
     virtual ScriptSink& scriptSink() = 0;
-    virtual std::uint64_t webviewGeneration(const std::string& label) const = 0;
     // The listener registry of every web view, and event delivery.
     virtual EventBus& events() = 0;
 };
@@ -41,7 +39,7 @@ struct CommandCall {
     Payload payload;
     HttpHeaders headers;
     Url origin;
-    std::string webviewLabel;
+    PageAddress page; // the calling web view (by label) and document
     std::string windowLabel;
     // The matching access entries; absent when the call was let through without a check.
     std::optional<std::vector<const ResolvedCommand*>> grants;

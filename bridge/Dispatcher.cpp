@@ -40,7 +40,7 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
     }
     // 2-3. Origin and grants; the rules take their lock inside resolve.
     const CallOrigin origin = classifier_.classify(request.origin);
-    auto grants = rules_.resolve(request.command, window, request.webview, origin);
+    auto grants = rules_.resolve(request.command, window, request.page.webview, origin);
 
     // 4. Split.
     CommandAddress address = splitCommand(request.command);
@@ -50,7 +50,7 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                      .payload = std::move(request.body),
                      .headers = std::move(request.headers),
                      .origin = std::move(request.origin),
-                     .webviewLabel = std::move(request.webview),
+                     .page = std::move(request.page),
                      .windowLabel = window,
                      .grants = std::nullopt,
                      .responder = std::move(responder),

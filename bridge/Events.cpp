@@ -169,24 +169,40 @@ std::string eventDeliveryScript(std::string_view event, std::string_view payload
     return script;
 }
 
-EventId EventBus::listen(const std::string& webview, const std::string& event,
-                         const EventTarget& target, std::uint32_t handler) {
-    const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
-    sink_.evaluateInCurrent(webview, listenScript(event, id, target, handler),
-                            ScriptErrors::Contained);
+void EventBus::openDocument(const PageAddress& page) {
     std::lock_guard lock(mutex_);
-    registry_[webview][event].push_back({id, target});
+    registry_[page.webview] = Document{page, {}};
+}
+
+Result<EventId> EventBus::listen(const PageAddress& page, const std::string& event,
+                                 const EventTarget& target, std::uint32_t handler) {
+    auto current = [&] {
+        auto view = registry_.find(page.webview);
+        return view != registry_.end() && view->second.page == page;
+    };
+    {
+        std::lock_guard lock(mutex_);
+        if (!current()) {
+            return fail("webview `" + page.webview + "` not found");
+        }
+    }
+    const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
+    sink_.evaluate(page, listenScript(event, id, target, handler));
+    std::lock_guard lock(mutex_);
+    if (current()) { // not when another document committed meanwhile
+        registry_[page.webview].listeners[event].push_back({id, target});
+    }
     return id;
 }
 
-void EventBus::unlisten(const std::string& webview, const std::string& event, EventId id) {
+void EventBus::unlisten(const PageAddress& page, const std::string& event, EventId id) {
     std::lock_guard lock(mutex_);
-    auto view = registry_.find(webview);
-    if (view == registry_.end()) {
+    auto view = registry_.find(page.webview);
+    if (view == registry_.end() || view->second.page != page) {
         return;
     }
-    auto listeners = view->second.find(event);
-    if (listeners == view->second.end()) {
+    auto listeners = view->second.listeners.find(event);
+    if (listeners == view->second.listeners.end()) {
         return;
     }
     std::erase_if(listeners->second, [id](const Subscription& s) { return s.id == id; });
@@ -194,17 +210,19 @@ void EventBus::unlisten(const std::string& webview, const std::string& event, Ev
 
 void EventBus::emit(std::string_view event, const nlohmann::json& payload,
                     const EventFilter& filter) {
+    emitJson(event, payloadText(payload), filter);
+}
+
+void EventBus::emitJson(std::string_view event, std::string_view payloadJson,
+                        const EventFilter& filter) {
     // Scripts are built under the lock and handed over after it, in registry order.
-    std::vector<std::pair<std::string, std::string>> deliveries;
-    // Text that is not UTF-8 (a file name, say) is written with U+FFFD rather than refused.
-    const std::string payloadJson =
-        payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::vector<std::pair<PageAddress, std::string>> deliveries;
     {
         std::lock_guard lock(mutex_);
         const std::string name(event);
-        for (const auto& [webview, listeners] : registry_) {
-            auto entry = listeners.find(name);
-            if (entry == listeners.end()) {
+        for (const auto& [webview, document] : registry_) {
+            auto entry = document.listeners.find(name);
+            if (entry == document.listeners.end()) {
                 continue;
             }
             std::vector<EventId> ids;
@@ -214,11 +232,11 @@ void EventBus::emit(std::string_view event, const nlohmann::json& payload,
                     ids.push_back(s.id);
                 }
             }
-            deliveries.emplace_back(webview, eventDeliveryScript(event, payloadJson, ids));
+            deliveries.emplace_back(document.page, eventDeliveryScript(event, payloadJson, ids));
         }
     }
-    for (auto& [webview, script] : deliveries) {
-        sink_.evaluateInCurrent(webview, std::move(script), ScriptErrors::Propagate);
+    for (auto& [page, script] : deliveries) {
+        sink_.evaluate(page, std::move(script));
     }
 }
 
@@ -226,9 +244,9 @@ bool EventBus::closeRequestTakenOver(const std::string& label) const {
     using Kind = EventTarget::Kind;
     std::lock_guard lock(mutex_);
     const std::string name(events::kCloseRequested);
-    for (const auto& [webview, listeners] : registry_) {
-        auto entry = listeners.find(name);
-        if (entry == listeners.end()) {
+    for (const auto& [webview, document] : registry_) {
+        auto entry = document.listeners.find(name);
+        if (entry == document.listeners.end()) {
             continue;
         }
         for (const Subscription& s : entry->second) {
@@ -252,7 +270,8 @@ std::vector<EventId> EventBus::subscriptions(const std::string& webview,
     std::vector<EventId> ids;
     auto view = registry_.find(webview);
     if (view != registry_.end()) {
-        if (auto entry = view->second.find(event); entry != view->second.end()) {
+        if (auto entry = view->second.listeners.find(event);
+            entry != view->second.listeners.end()) {
             for (const Subscription& s : entry->second) {
                 ids.push_back(s.id);
             }

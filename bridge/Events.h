@@ -80,19 +80,32 @@ std::string listenScript(std::string_view event, EventId id, const EventTarget& 
 std::string eventDeliveryScript(std::string_view event, std::string_view payloadJson,
                                 const std::vector<EventId>& ids);
 
-// The native listener registry of every web view and the delivery of emitted events.
+// A payload as JSON text. Text that is not UTF-8 (a Linux file name, say) is written with U+FFFD
+// rather than refused.
+template <typename Json>
+std::string payloadText(const Json& payload) {
+    return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The native listener registry of every web view and the delivery of emitted events. A web view's
+// subscriptions belong to the document that made them: when another document commits, they are
+// forgotten, so nothing a page subscribed to reaches the page that follows it.
 class EventBus {
 public:
     explicit EventBus(ScriptSink& sink) : sink_(sink) {}
 
-    // Registers a subscription of the web view `webview` (which must exist: the caller
-    // checked): its page records it first, then the registry; answers the new event id.
-    EventId listen(const std::string& webview, const std::string& event, const EventTarget& target,
-                   std::uint32_t handler);
-    // Removes a subscription; an id that is not registered is no error.
-    void unlisten(const std::string& webview, const std::string& event, EventId id);
-    // Delivers `payload` to the matching subscriptions of every web view.
+    // `page` is now the document of its web view; the earlier document's subscriptions go.
+    void openDocument(const PageAddress& page);
+    // Registers a subscription of `page`: its page records it first, then the registry; answers
+    // the new event id. A page that is no longer its web view's document subscribes nothing.
+    Result<EventId> listen(const PageAddress& page, const std::string& event,
+                           const EventTarget& target, std::uint32_t handler);
+    // Removes a subscription of `page`; an id that is not registered is no error.
+    void unlisten(const PageAddress& page, const std::string& event, EventId id);
+    // Delivers the payload to the matching subscriptions of every web view.
     void emit(std::string_view event, const nlohmann::json& payload, const EventFilter& filter);
+    // The same with the payload as JSON text (see payloadText).
+    void emitJson(std::string_view event, std::string_view payloadJson, const EventFilter& filter);
 
     // Whether a page has taken over close requests of the window `label`.
     bool closeRequestTakenOver(const std::string& label) const;
@@ -107,11 +120,15 @@ private:
         EventTarget target;
     };
     using Listeners = std::unordered_map<std::string, std::vector<Subscription>>;
+    struct Document {
+        PageAddress page;
+        Listeners listeners;
+    };
 
     ScriptSink& sink_;
     std::atomic<EventId> nextId_{0};
     mutable std::mutex mutex_;
-    std::unordered_map<std::string, Listeners> registry_; // by web-view label
+    std::unordered_map<std::string, Document> registry_; // by web-view label
 };
 
 } // namespace dovrel

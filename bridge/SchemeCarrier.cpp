@@ -158,10 +158,14 @@ SchemeResponse plainTextAnswer(int status, std::string body) {
     return response;
 }
 
-Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel,
+SchemeResponse webviewGoneAnswer() {
+    return plainTextAnswer(500, "failed to acquire webview reference");
+}
+
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
                                           UrlCache& urls) {
     BridgeRequest out;
-    out.webview = webviewLabel;
+    out.page = page;
 
     // Command: the path without its leading "/", percent-decoded, read as UTF-8.
     std::string path;
@@ -245,7 +249,7 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::stri
 }
 
 std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
-                                                              const std::string& webviewLabel,
+                                                              const PageAddress& page,
                                                               bool webviewExists, UrlCache& urls) {
     if (request.method == "OPTIONS") {
         SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
@@ -256,9 +260,9 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest requ
         return plainTextAnswer(405, "only POST and OPTIONS are allowed");
     }
     if (!webviewExists) {
-        return plainTextAnswer(500, "failed to acquire webview reference");
+        return webviewGoneAnswer();
     }
-    auto decoded = decodeSchemeRequest(std::move(request), webviewLabel, urls);
+    auto decoded = decodeSchemeRequest(std::move(request), page, urls);
     if (!decoded) {
         return plainTextAnswer(500, decoded.error().description);
     }

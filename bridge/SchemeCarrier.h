@@ -17,14 +17,17 @@ void addCorsHeaders(SchemeResponse& response);
 
 SchemeResponse plainTextAnswer(int status, std::string body);
 
+// The answer to a request whose web view is not there (any more).
+SchemeResponse webviewGoneAnswer();
+
 // The checks of an `ipc` request in their order; the first failure is its message. The request's
 // address and its Origin header are parsed through `urls`.
-Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const std::string& webviewLabel,
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
                                           UrlCache& urls);
 
 // Method and web-view checks, then decoding: an immediate answer, or a request to dispatch.
 std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
-                                                              const std::string& webviewLabel,
+                                                              const PageAddress& page,
                                                               bool webviewExists, UrlCache& urls);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.

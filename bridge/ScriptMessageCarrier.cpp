@@ -44,7 +44,7 @@ HttpHeaders convertHeaders(const nlohmann::json& headers) {
 } // namespace
 
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
-                                          const std::string& webviewLabel) {
+                                          const PageAddress& page) {
     auto parsed = json::read(body, {.rejectDuplicateMembers = true});
     if (!parsed) {
         return std::unexpected(parsed.error());
@@ -56,7 +56,7 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
 
     BridgeRequest out;
     out.origin = frameUrl;
-    out.webview = webviewLabel;
+    out.page = page;
     auto member = [&](const char* name) -> const nlohmann::json* {
         auto it = message.find(name);
         return it == message.end() ? nullptr : &*it;

@@ -14,7 +14,7 @@ namespace dovrel {
 
 // The message's members; the first fault is the error ("missing field `cmd`", ...).
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
-                                          const std::string& webviewLabel);
+                                          const PageAddress& page);
 
 // The script that reports a message that did not decode: console.error("<message>").
 std::string consoleErrorScript(const std::string& message);

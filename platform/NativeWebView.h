@@ -28,6 +28,28 @@ struct TrustedCertificate {
     std::string pem;
 };
 
+
+// Main-frame documents of one web view are numbered from 1 in the order they commit; 0 is
+// "none yet". Same-document navigations (fragments, history.pushState) keep the number.
+using DocumentNumber = std::uint64_t;
+
+// A request on one of the web view's custom schemes, with its complete body.
+struct SchemeRequest {
+    std::string method;
+    std::string url;
+    HttpHeaders headers;
+    std::vector<std::uint8_t> body;
+    // The main-frame document that was current when the engine handed the request over (its
+    // body may be read later, after another document has committed).
+    DocumentNumber document = 0;
+};
+
+struct SchemeResponse {
+    int status = 200;
+    HttpHeaders headers; // Content-Type among them
+    std::vector<std::uint8_t> body;
+};
+
 struct WebViewOptions {
     std::string label;
     std::string url;                        // first page
@@ -39,20 +61,9 @@ struct WebViewOptions {
     std::string dataStoreName;
     std::vector<TrustedCertificate> trustedCertificates;
     bool dragDropEnabled = true;
-};
-
-// A request on one of the web view's custom schemes, with its complete body.
-struct SchemeRequest {
-    std::string method;
-    std::string url;
-    HttpHeaders headers;
-    std::vector<std::uint8_t> body;
-};
-
-struct SchemeResponse {
-    int status = 200;
-    HttpHeaders headers; // Content-Type among them
-    std::vector<std::uint8_t> body;
+    // The answer to a scheme request whose web view has gone by the time the engine hands it
+    // over or its body has been read: an answer, so that the page sees no network failure.
+    SchemeResponse answerWithoutWebView;
 };
 
 // Finishes one scheme request. Must be used on the UI thread; at most once.
@@ -62,23 +73,28 @@ public:
     virtual void respond(SchemeResponse response) = 0;
 };
 
-// Reports from a web view. Calls come on the UI thread.
+// Reports from a web view, in the order the engine reported them. Calls come on the UI thread.
 class WebViewObserver {
 public:
     virtual ~WebViewObserver() = default;
     virtual void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                                  std::unique_ptr<SchemeResponder> responder) = 0;
-    // A script message posted to the handler named in WebViewOptions. `frameUrl` is the URL the
-    // platform attributes the message to.
-    virtual void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl) = 0;
+    // A script message posted to the handler named in WebViewOptions, attributed to the main
+    // frame's committed document `document` whose URL is `frameUrl`.
+    virtual void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+                                 DocumentNumber document) = 0;
+    // A new document committed in the main frame: from now on requests carry its number.
+    virtual void onDocumentCommitted(NativeWebView& view) = 0;
 };
 
 class NativeWebView {
 public:
     virtual ~NativeWebView() = default;
     virtual const std::string& label() const = 0;
-    // URL of the main frame's current document.
+    // URL of the main frame's committed document (a load still pending does not change it).
     virtual std::string url() const = 0;
+    // Number of the main frame's committed document.
+    virtual DocumentNumber document() const = 0;
     virtual void loadUrl(const std::string& url) = 0;
     // Evaluates `script` in the main frame; the result is not reported.
     virtual void evaluateScript(const std::string& script) = 0;

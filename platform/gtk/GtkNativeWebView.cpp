@@ -28,39 +28,15 @@ public:
             // The request belongs to the UI thread; finish it there.
             auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
             loop_.post([request, response = std::move(response)]() mutable {
-                finish(request, std::move(response));
+                finishSchemeRequest(request, std::move(response));
                 g_object_unref(request);
             });
             return;
         }
-        finish(request_, std::move(response));
+        finishSchemeRequest(request_, std::move(response));
     }
 
 private:
-    static void finish(WebKitURISchemeRequest* request, SchemeResponse response) {
-        const gsize length = response.body.size();
-        // The body moves into the bytes object: large answers are not copied again.
-        auto* owned = new std::vector<std::uint8_t>(std::move(response.body));
-        GBytes* bytes = g_bytes_new_with_free_func(
-            owned->data(), length,
-            [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
-        GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-        WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, gint64(length));
-        webkit_uri_scheme_response_set_status(answer, guint(response.status), nullptr);
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        for (const auto& [name, value] : response.headers) {
-            if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-                webkit_uri_scheme_response_set_content_type(answer, value.c_str());
-            }
-            soup_message_headers_append(headers, name.c_str(), value.c_str());
-        }
-        webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
-        webkit_uri_scheme_request_finish_with_response(request, answer);
-        g_object_unref(answer);
-        g_object_unref(stream);
-        g_bytes_unref(bytes);
-    }
-
     GtkEventLoop& loop_;
     WebKitURISchemeRequest* request_;
     bool answered_ = false;
@@ -99,17 +75,42 @@ bool readAvailable(GInputStream* stream, std::vector<std::uint8_t>& out) {
 
 } // namespace
 
+void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse response) {
+    const gsize length = response.body.size();
+    // The body moves into the bytes object: large answers are not copied again.
+    auto* owned = new std::vector<std::uint8_t>(std::move(response.body));
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), length,
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, gint64(length));
+    webkit_uri_scheme_response_set_status(answer, guint(response.status), nullptr);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
+            webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+        }
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer);
+    g_object_unref(answer);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
 // Reads a scheme request's body stream to its end without blocking the UI thread.
 struct SchemeBodyReader {
     WebKitURISchemeRequest* request;
     GInputStream* stream;
     SchemeRequest collected;
+    SchemeResponse answerWithoutWebView;
 
     static void start(WebKitURISchemeRequest* request, GInputStream* stream,
-                      SchemeRequest collected) {
-        auto* reader =
-            new SchemeBodyReader{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                 G_INPUT_STREAM(g_object_ref(stream)), std::move(collected)};
+                      SchemeRequest collected, SchemeResponse answerWithoutWebView) {
+        auto* reader = new SchemeBodyReader{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                            G_INPUT_STREAM(g_object_ref(stream)),
+                                            std::move(collected), std::move(answerWithoutWebView)};
         reader->readMore();
     }
 
@@ -141,9 +142,7 @@ struct SchemeBodyReader {
         if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(self->request)) {
             owner->dispatchSchemeRequest(self->request, std::move(self->collected));
         } else {
-            GError* gone = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CLOSED, "web view closed");
-            webkit_uri_scheme_request_finish_error(self->request, gone);
-            g_error_free(gone);
+            finishSchemeRequest(self->request, std::move(self->answerWithoutWebView));
         }
         delete self;
     }
@@ -157,7 +156,8 @@ struct SchemeBodyReader {
 GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context,
                                    GtkNativeWindow& window, const WebViewOptions& options,
                                    WebViewObserver& observer)
-    : loop_(loop), observer_(observer), label_(options.label) {
+    : loop_(loop), observer_(observer), label_(options.label),
+      answerWithoutWebView_(options.answerWithoutWebView) {
     contentManager_ = webkit_user_content_manager_new();
     for (const UserScript& script : options.userScripts) {
         WebKitUserScript* user =
@@ -183,6 +183,8 @@ GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context
     g_object_unref(settings);
     g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
     g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
 
     // Files dragged over the page are the shell's: the window reports them as its events.
     if (options.dragDropEnabled) {
@@ -219,9 +221,24 @@ void GtkNativeWebView::onViewDestroyed(GtkWidget*, GtkNativeWebView* self) {
     self->view_ = nullptr;
 }
 
-std::string GtkNativeWebView::url() const {
-    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    return uri != nullptr ? uri : "";
+void GtkNativeWebView::onLoadChanged(WebKitWebView* view, int event, GtkNativeWebView* self) {
+    if (event != WEBKIT_LOAD_COMMITTED) {
+        return; // a load that starts, fails or is cancelled leaves the document as it is
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    self->committedUrl_ = uri != nullptr ? uri : "";
+    ++self->document_;
+    self->observer_.onDocumentCommitted(*self);
+}
+
+void GtkNativeWebView::onUriChanged(WebKitWebView* view, void*, GtkNativeWebView* self) {
+    // With no load in progress the URI changes only within the document (a fragment,
+    // history.pushState): same origin, same document.
+    if (self->document_ == 0 || webkit_web_view_is_loading(view)) {
+        return;
+    }
+    const char* uri = webkit_web_view_get_uri(view);
+    self->committedUrl_ = uri != nullptr ? uri : "";
 }
 
 void GtkNativeWebView::loadUrl(const std::string& url) {
@@ -248,6 +265,7 @@ GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request)
 
 void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
     SchemeRequest collected;
+    collected.document = document_;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
     collected.method = method != nullptr ? method : "GET";
     collected.url = webkit_uri_scheme_request_get_uri(request);
@@ -272,7 +290,7 @@ void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
         dispatchSchemeRequest(request, std::move(collected));
         return;
     }
-    SchemeBodyReader::start(request, body, std::move(collected));
+    SchemeBodyReader::start(request, body, std::move(collected), answerWithoutWebView_);
     g_object_unref(body);
 }
 
@@ -291,8 +309,9 @@ void GtkNativeWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascri
     char* text = jsc_value_to_string(value);
     std::string body = text != nullptr ? text : "";
     g_free(text);
-    // WebKitGTK does not say which frame posted: the main frame's document is the sender.
-    self->observer_.onScriptMessage(*self, std::move(body), self->url());
+    // WebKitGTK does not say which frame posted: the main frame's committed document is the
+    // sender (never a load that is still pending, whose page does not exist yet).
+    self->observer_.onScriptMessage(*self, std::move(body), self->committedUrl_, self->document_);
 }
 
 } // namespace dovrel

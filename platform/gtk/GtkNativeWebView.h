@@ -19,6 +19,9 @@ namespace dovrel {
 class GtkEventLoop;
 class GtkNativeWindow;
 
+// Finishes a scheme request with `response`. UI thread.
+void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse response);
+
 class GtkNativeWebView final : public NativeWebView {
 public:
     GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context, GtkNativeWindow& window,
@@ -29,7 +32,8 @@ public:
     GtkNativeWebView& operator=(const GtkNativeWebView&) = delete;
 
     const std::string& label() const override { return label_; }
-    std::string url() const override;
+    std::string url() const override { return committedUrl_; }
+    DocumentNumber document() const override { return document_; }
     void loadUrl(const std::string& url) override;
     void evaluateScript(const std::string& script) override;
 
@@ -45,6 +49,8 @@ private:
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                 GtkNativeWebView* self);
     static void onViewDestroyed(GtkWidget*, GtkNativeWebView* self);
+    static void onLoadChanged(WebKitWebView* view, int event, GtkNativeWebView* self);
+    static void onUriChanged(WebKitWebView* view, void*, GtkNativeWebView* self);
     void dispatchSchemeRequest(WebKitURISchemeRequest* request, SchemeRequest collected);
     friend struct SchemeBodyReader;
 
@@ -54,6 +60,11 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitUserContentManager* contentManager_ = nullptr;
     std::unique_ptr<GtkFileDrop> fileDrop_; // while file drops go to the shell
+    // The engine's own URI changes as soon as a load starts; these follow the document that is
+    // actually in the main frame, which is the one that sends requests.
+    std::string committedUrl_;
+    DocumentNumber document_ = 0;
+    SchemeResponse answerWithoutWebView_;
 };
 
 } // namespace dovrel

@@ -10,14 +10,14 @@
 namespace dovrel {
 namespace {
 
-void onUriSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+void onUriSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(request)) {
         owner->handleSchemeRequest(request);
         return;
     }
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such web view");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    // The view is being taken down: answer as the shell does for a web view that has gone.
+    const auto* answer = static_cast<const SchemeResponse*>(data);
+    finishSchemeRequest(request, *answer);
 }
 
 std::string inDirectory(const char* base, const std::string& name) {
@@ -72,6 +72,7 @@ Result<std::unique_ptr<NativeWindow>> GtkWindowSystem::createWindow(const Window
 
 Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& options) {
     if (context_ == nullptr) {
+        answerWithoutWebView_ = options.answerWithoutWebView;
         // The persistent store: data and caches under the user's directories, cookies on disk.
         const std::string data = inDirectory(g_get_user_data_dir(), options.dataStoreName);
         const std::string cache = inDirectory(g_get_user_cache_dir(), options.dataStoreName);
@@ -106,7 +107,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
             continue; // registered with an earlier web view
         }
         webkit_web_context_register_uri_scheme(context_, scheme.c_str(), onUriSchemeRequest,
-                                               nullptr, nullptr);
+                                               &answerWithoutWebView_, nullptr);
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }

@@ -35,6 +35,7 @@ private:
     GtkEventLoop& loop_;
     WebKitWebContext* context_ = nullptr;
     std::set<std::string> schemes_;
+    SchemeResponse answerWithoutWebView_; // for requests whose web view has gone
 };
 
 } // namespace dovrel

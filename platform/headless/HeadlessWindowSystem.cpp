@@ -76,8 +76,14 @@ HeadlessWebView::~HeadlessWebView() {
 }
 
 void HeadlessWebView::loadUrl(const std::string& url) {
-    url_ = url;
     loadedUrls_.push_back(url);
+    navigate(url);
+}
+
+void HeadlessWebView::navigate(std::string url) {
+    url_ = std::move(url);
+    ++document_;
+    observer_.onDocumentCommitted(*this);
 }
 
 void HeadlessWebView::evaluateScript(const std::string& script) {
@@ -86,13 +92,18 @@ void HeadlessWebView::evaluateScript(const std::string& script) {
 
 std::shared_ptr<HeadlessSchemeExchange> HeadlessWebView::sendSchemeRequest(SchemeRequest request) {
     auto exchange = std::make_shared<HeadlessSchemeExchange>();
+    if (request.document == 0) {
+        request.document = document_;
+    }
     observer_.onSchemeRequest(*this, std::move(request),
                               std::make_unique<RecordingResponder>(exchange));
     return exchange;
 }
 
-void HeadlessWebView::postScriptMessage(std::string body, std::string frameUrl) {
-    observer_.onScriptMessage(*this, std::move(body), std::move(frameUrl));
+void HeadlessWebView::postScriptMessage(std::string body, std::string frameUrl,
+                                        DocumentNumber document) {
+    observer_.onScriptMessage(*this, std::move(body), std::move(frameUrl),
+                              document != 0 ? document : document_);
 }
 
 // --- the window system ----------------------------------------------------------------------

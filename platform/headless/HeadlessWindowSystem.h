@@ -69,6 +69,8 @@ public:
 
     const std::string& label() const override { return options_.label; }
     std::string url() const override { return url_; }
+    DocumentNumber document() const override { return document_; }
+    // Loads commit at once.
     void loadUrl(const std::string& url) override;
     void evaluateScript(const std::string& script) override;
 
@@ -77,17 +79,20 @@ public:
     const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
     const std::vector<std::string>& loadedUrls() const { return loadedUrls_; }
 
-    // Driving: the page sends a scheme request or a script message.
+    // Driving: the page sends a scheme request or a script message, from the current document
+    // unless the request names another (a request the engine handed over late).
     std::shared_ptr<HeadlessSchemeExchange> sendSchemeRequest(SchemeRequest request);
-    void postScriptMessage(std::string body, std::string frameUrl);
-    // The page navigates (the main frame's URL changes without the shell asking).
-    void setCurrentUrl(std::string url) { url_ = std::move(url); }
+    void postScriptMessage(std::string body, std::string frameUrl,
+                           DocumentNumber document = 0);
+    // The page navigates: a new document commits at `url` without the shell asking.
+    void navigate(std::string url);
 
 private:
     HeadlessWindowSystem& system_;
     WebViewOptions options_;
     WebViewObserver& observer_;
     std::string url_;
+    DocumentNumber document_ = 0;
     std::vector<std::string> evaluatedScripts_;
     std::vector<std::string> loadedUrls_;
 };

@@ -1,5 +1,6 @@
 // A call environment for tests and benchmarks: its own stores and channel queue, a context
-// when one is given, and a channel sink that records the scripts it would evaluate.
+// when one is given, and a script sink that records the scripts it would evaluate in the page
+// `page` (web view "main"), the only page there is.
 #pragma once
 
 #include "app/AppContext.h"
@@ -18,7 +19,9 @@ namespace dovrel::test {
 class TestCallEnvironment final : public CallEnvironment, public ScriptSink {
 public:
     explicit TestCallEnvironment(std::shared_ptr<const AppContext> context = nullptr)
-        : appContext(std::move(context)) {}
+        : appContext(std::move(context)) {
+        openDocument();
+    }
 
     const AppContext& context() const override {
         if (!appContext) {
@@ -35,23 +38,27 @@ public:
     }
     ChannelQueue& channelQueue() override { return queue; }
     ScriptSink& scriptSink() override { return *this; }
-    std::uint64_t webviewGeneration(const std::string& label) const override {
-        return label == "main" ? generation : 0;
-    }
-    void evaluate(const std::string& label, std::uint64_t gen, std::string script) override {
-        if (label == "main" && gen == generation) {
+    void evaluate(const PageAddress& to, std::string script) override {
+        if (to == page) {
             scripts.push_back(std::move(script));
         }
     }
-    void evaluateInCurrent(const std::string& label, std::string script, ScriptErrors) override {
-        evaluate(label, generation, std::move(script));
-    }
     EventBus& events() override { return eventBus; }
+
+    // The web view shows another document from now on.
+    void navigate() {
+        ++page.document;
+        openDocument();
+    }
+    void openDocument() {
+        queue.openDocument(page);
+        eventBus.openDocument(page);
+    }
 
     std::shared_ptr<const AppContext> appContext;
     ResourceStore app, window, webview;
     ChannelQueue queue;
-    std::uint64_t generation = 1;
+    PageAddress page{"main", 1, 1};
     std::vector<std::string> scripts;
     EventBus eventBus{*this};
 };

@@ -30,14 +30,15 @@ TEST(ChannelArgument, AcceptsOnlyThePrefixAndAnUnsigned32BitId) {
 
 class ChannelTest : public ::testing::Test {
 protected:
-    CommandCall call(Payload payload, HttpHeaders headers = {}, std::string webview = "main") {
+    CommandCall call(Payload payload, HttpHeaders headers = {},
+                     std::optional<PageAddress> page = std::nullopt) {
         return CommandCall{
             .plugin = "test",
             .command = "stream",
             .payload = std::move(payload),
             .headers = std::move(headers),
             .origin = Url::parse("https://dovrel.com").value(),
-            .webviewLabel = std::move(webview),
+            .page = page.value_or(environment.page),
             .windowLabel = "main",
             .grants = std::nullopt,
             .responder = BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(r); }),
@@ -93,62 +94,95 @@ TEST_F(ChannelTest, SmallMessagesGoDirectLargeOnesAreParked) {
     EXPECT_EQ(s[6], "window.__SHELL_INTERNALS__.runCallback(9, { end: true, index: 6 })");
 }
 
-TEST_F(ChannelTest, MessagesForAnotherInstanceOfTheWebViewAreDropped) {
-    Channel c = channel(3);
-    environment.generation = 2; // the web view was created again under its label
-    c.send(std::string("1"));
-    EXPECT_TRUE(environment.scripts.empty());
+TEST_F(ChannelTest, MessagesForAnotherPageAreDroppedAndNothingIsParkedForIt) {
+    const PageAddress first = environment.page;
+    for (auto change : {+[](PageAddress& p) { ++p.document; }, // another document committed
+                        +[](PageAddress& p) { ++p.instance; }}) { // the web view was made again
+        environment.page = first;
+        environment.openDocument();
+        Channel c = channel(3);
+        change(environment.page);
+        environment.openDocument();
+        c.send(std::string("1"));
+        c.send(std::string(9000, ' ')); // would be parked
+        c.send(Bytes(2000, 1));
+        EXPECT_TRUE(environment.scripts.empty());
+        // Nothing waits in the queue for the old page, whose data ids start at 0.
+        EXPECT_FALSE(environment.queue.take(first, 0));
+        EXPECT_FALSE(environment.queue.take(environment.page, 0));
+    }
 }
 
 TEST_F(ChannelTest, FetchAnswersEachParkedMessageOnceAndOnlyToItsWebView) {
     const Service fetch = makeChannelService();
-    const std::uint32_t bytesId = environment.queue.park("main", Bytes{1, 2, 3});
-    const std::uint32_t jsonId = environment.queue.park("main", std::string("{\"a\":1}"));
-    const std::uint32_t otherId = environment.queue.park("other", std::string("2"));
-    auto fetchWith = [&](HttpHeaders headers, std::string webview = "main") {
+    const PageAddress main = environment.page;
+    const PageAddress other{"other", 2, 1};
+    environment.queue.openDocument(other);
+    const std::uint32_t bytesId = environment.queue.park(main, Bytes{1, 2, 3}).value();
+    const std::uint32_t jsonId = environment.queue.park(main, std::string("{\"a\":1}")).value();
+    const std::uint32_t otherId = environment.queue.park(other, std::string("2")).value();
+    auto fetchWith = [&](HttpHeaders headers, PageAddress page) {
         answers.clear();
-        auto c = call(nullptr, std::move(headers), std::move(webview));
+        auto c = call(nullptr, std::move(headers), page);
         c.command = "fetch";
         EXPECT_TRUE(fetch.handle(c));
         return answers.at(0);
     };
-    auto raw = fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}});
+    auto raw = fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}}, main);
     EXPECT_EQ(raw.kind, BridgeResponse::Kind::OkRaw);
     EXPECT_EQ(raw.bytes, (Bytes{1, 2, 3}));
-    auto text = fetchWith({{"shell-channel-id", "+" + std::to_string(jsonId)}});
+    auto text = fetchWith({{"shell-channel-id", "+" + std::to_string(jsonId)}}, main);
     EXPECT_EQ(text.kind, BridgeResponse::Kind::OkJson);
     EXPECT_EQ(text.json, "{\"a\":1}");
-    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}}).error, "data not found");
-    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}).error, "data not found");
-    EXPECT_EQ(fetchWith({}).error, "missing channel id header");
-    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", "x"}}).error, "missing channel id header");
-    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}, "other").json, "2");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}}, main).error,
+              "data not found");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}, main).error,
+              "data not found");
+    EXPECT_EQ(fetchWith({}, main).error, "missing channel id header");
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", "x"}}, main).error, "missing channel id header");
+    // Data parked for one document is not given to the next one of the same web view.
+    const std::uint32_t parked = environment.queue.park(other, std::string("3")).value();
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(otherId)}}, other).json, "2");
+    const PageAddress next{"other", 2, 2};
+    environment.queue.openDocument(next);
+    EXPECT_EQ(fetchWith({{"Shell-Channel-Id", std::to_string(parked)}}, next).error,
+              "data not found");
 }
 
 TEST(ChannelQueue, SkipsDataIdsStillInUseAndForgetsDestroyedWebViews) {
     ChannelQueue queue;
-    EXPECT_EQ(queue.park("main", std::string("a")), 0u);
-    EXPECT_EQ(queue.park("main", std::string("b")), 1u);
-    EXPECT_TRUE(queue.take("main", 0));
-    EXPECT_EQ(queue.park("main", std::string("c")), 2u);
+    const PageAddress main{"main", 1, 1};
+    queue.openDocument(main);
+    EXPECT_EQ(queue.park(main, std::string("a")), 0u);
+    EXPECT_EQ(queue.park(main, std::string("b")), 1u);
+    EXPECT_TRUE(queue.take(main, 0));
+    EXPECT_EQ(queue.park(main, std::string("c")), 2u);
     queue.dropWebview("main");
-    EXPECT_FALSE(queue.take("main", 1));
-    EXPECT_EQ(queue.park("main", std::string("d")), 0u);
+    EXPECT_FALSE(queue.take(main, 1));
+    // A web view that has gone gets nothing parked: nobody could fetch it.
+    EXPECT_EQ(queue.park(main, std::string("d")), std::nullopt);
+    const PageAddress again{"main", 2, 1};
+    queue.openDocument(again);
+    EXPECT_EQ(queue.park(again, std::string("e")), 0u);
 }
 
 TEST(ChannelQueue, AWebViewThatStopsFetchingLosesItsOldestMessagesPastTheLimit) {
     ChannelQueue queue(10);
-    const auto id1 = queue.park("main", std::string(4, 'a'));
-    const auto id2 = queue.park("main", std::string(4, 'b'));
-    EXPECT_TRUE(queue.take("main", id1)); // fetched: no longer counts
-    const auto id3 = queue.park("main", std::string(4, 'c'));
-    const auto id4 = queue.park("main", Bytes(4, 7)); // 12 bytes waiting: the oldest goes
-    EXPECT_FALSE(queue.take("main", id2));
-    EXPECT_EQ(queue.take("main", id4), ChannelMessage(Bytes(4, 7)));
-    EXPECT_EQ(queue.take("main", id3), ChannelMessage(std::string(4, 'c')));
+    const PageAddress main{"main", 1, 1};
+    const PageAddress side{"side", 2, 1};
+    queue.openDocument(main);
+    queue.openDocument(side);
+    const auto id1 = queue.park(main, std::string(4, 'a')).value();
+    const auto id2 = queue.park(main, std::string(4, 'b')).value();
+    EXPECT_TRUE(queue.take(main, id1)); // fetched: no longer counts
+    const auto id3 = queue.park(main, std::string(4, 'c')).value();
+    const auto id4 = queue.park(main, Bytes(4, 7)).value(); // 12 bytes waiting: the oldest goes
+    EXPECT_FALSE(queue.take(main, id2));
+    EXPECT_EQ(queue.take(main, id4), ChannelMessage(Bytes(4, 7)));
+    EXPECT_EQ(queue.take(main, id3), ChannelMessage(std::string(4, 'c')));
     // Other web views have their own allowance.
-    const auto other = queue.park("side", std::string(10, 'x'));
-    EXPECT_TRUE(queue.take("side", other));
+    const auto other = queue.park(side, std::string(10, 'x')).value();
+    EXPECT_TRUE(queue.take(side, other));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ protected:
                          .payload = std::move(payload),
                          .headers = {},
                          .origin = Url::parse("https://dovrel.com").value(),
-                         .webviewLabel = "main",
+                         .page = environment.page,
                          .windowLabel = "main",
                          .grants = std::nullopt,
                          .responder = BridgeResponder(loop, [&](BridgeResponse r) { answer = r; }),

@@ -46,7 +46,7 @@ protected:
                               .body = nlohmann::json::object(),
                               .headers = {},
                               .invokeKey = key,
-                              .webview = window};
+                              .page = {window, 1, 1}};
         dispatcher.dispatch(std::move(request),
                             BridgeResponder(loop, [&](BridgeResponse r) { answer = std::move(r); }),
                             window);

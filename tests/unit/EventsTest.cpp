@@ -130,7 +130,7 @@ protected:
                          .payload = std::move(payload),
                          .headers = {},
                          .origin = Url::parse("https://dovrel.com").value(),
-                         .webviewLabel = std::move(webview),
+                         .page = {std::move(webview), 1, 1},
                          .windowLabel = "main",
                          .grants = std::nullopt,
                          .responder = BridgeResponder(
@@ -242,19 +242,19 @@ TEST(EventBus, OnlyWindowTargetedCloseSubscriptionsKeepTheWindowOpen) {
     for (const Case& c : cases) {
         test::TestCallEnvironment environment;
         EventBus& bus = environment.eventBus;
-        const EventId id = bus.listen("main", c.event, c.target, 1);
+        const EventId id = bus.listen(environment.page, c.event, c.target, 1).value();
         EXPECT_EQ(bus.closeRequestTakenOver("main"), c.keepsOpen) << c.target.toJson();
-        bus.unlisten("main", c.event, id);
+        bus.unlisten(environment.page, c.event, id);
         EXPECT_FALSE(bus.closeRequestTakenOver("main"));
     }
 }
 
 TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
     test::TestCallEnvironment environment;
-    environment.eventBus.listen("main", "shell://drag-drop", {Kind::Any, ""}, 1);
+    ASSERT_TRUE(environment.eventBus.listen(environment.page, "shell://drag-drop", {Kind::Any, ""}, 1));
     environment.scripts.clear();
     // A Linux file name need not be UTF-8.
-    environment.eventBus.emit("shell://drag-drop", {{"paths", {"/tmp/caf\xE9"}}},
+    environment.eventBus.emit("shell://drag-drop", json{{"paths", {"/tmp/caf\xE9"}}},
                               EventFilter::all());
     ASSERT_EQ(environment.scripts.size(), 1u);
     EXPECT_NE(environment.scripts[0].find("/tmp/caf\xEF\xBF\xBD"), std::string::npos);
@@ -263,12 +263,37 @@ TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters
 TEST(EventBus, AWebViewThatIsGoneLosesItsSubscriptions) {
     test::TestCallEnvironment environment;
     EventBus& bus = environment.eventBus;
-    bus.listen("main", "e", {Kind::Any, ""}, 1);
+    ASSERT_TRUE(bus.listen(environment.page, "e", {Kind::Any, ""}, 1));
     bus.dropWebview("main");
     environment.scripts.clear();
-    bus.emit("e", nullptr, EventFilter::all());
+    bus.emit("e", json(nullptr), EventFilter::all());
     EXPECT_TRUE(environment.scripts.empty());
     EXPECT_TRUE(bus.subscriptions("main", "e").empty());
+}
+
+TEST(EventBus, SubscriptionsBelongToTheDocumentThatMadeThem) {
+    test::TestCallEnvironment environment;
+    EventBus& bus = environment.eventBus;
+    const PageAddress first = environment.page;
+    ASSERT_TRUE(bus.listen(first, "shell://close-requested", {Kind::Window, "main"}, 1));
+    ASSERT_TRUE(bus.listen(first, "e", {Kind::Any, ""}, 2));
+    EXPECT_TRUE(bus.closeRequestTakenOver("main"));
+    environment.navigate(); // another document commits in the web view
+    environment.scripts.clear();
+    // The new page is sent nothing of the old one's, and its window closes again.
+    bus.emit("e", json(nullptr), EventFilter::all());
+    EXPECT_TRUE(environment.scripts.empty());
+    EXPECT_TRUE(bus.subscriptions("main", "e").empty());
+    EXPECT_FALSE(bus.closeRequestTakenOver("main"));
+    // A request of the old page that is handled late subscribes nothing.
+    EXPECT_FALSE(bus.listen(first, "e", {Kind::Any, ""}, 3));
+    EXPECT_TRUE(bus.subscriptions("main", "e").empty());
+    // The new page's own subscriptions work.
+    const EventId mine = bus.listen(environment.page, "e", {Kind::Any, ""}, 4).value();
+    bus.emit("e", json(1), EventFilter::all());
+    EXPECT_EQ(bus.subscriptions("main", "e"), std::vector<EventId>{mine});
+    ASSERT_EQ(environment.scripts.size(), 2u); // its listen script, then the delivery
+    EXPECT_NE(environment.scripts[1].find("[" + std::to_string(mine) + "]"), std::string::npos);
 }
 
 } // namespace

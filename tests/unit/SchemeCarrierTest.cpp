@@ -6,6 +6,8 @@
 namespace dovrel {
 namespace {
 
+const PageAddress kPage{"main", 1, 1};
+
 SchemeRequest post(HttpHeaders headers, std::string body = "{}",
                    std::string url = "ipc://localhost/plugin%3Aapp%7Cversion") {
     return SchemeRequest{"POST", std::move(url), std::move(headers),
@@ -30,12 +32,12 @@ HttpHeaders with(HttpHeaders headers, const std::string& name, std::optional<std
 
 Result<BridgeRequest> decode(SchemeRequest request) {
     UrlCache urls(4);
-    return decodeSchemeRequest(std::move(request), "main", urls);
+    return decodeSchemeRequest(std::move(request), kPage, urls);
 }
 
 std::variant<SchemeResponse, BridgeRequest> receive(SchemeRequest request, bool webviewExists) {
     UrlCache urls(4);
-    return receiveIpcRequest(std::move(request), "main", webviewExists, urls);
+    return receiveIpcRequest(std::move(request), kPage, webviewExists, urls);
 }
 
 std::string bodyOf(const SchemeResponse& r) {
@@ -59,7 +61,7 @@ TEST(SchemeCarrier, DecodesAWellFormedRequest) {
     EXPECT_EQ(request->error, 13u);
     EXPECT_EQ(request->origin.href(), "https://dovrel.com/");
     EXPECT_EQ(request->invokeKey, "0123456789abcdefghij");
-    EXPECT_EQ(request->webview, "main");
+    EXPECT_EQ(request->page, kPage);
     EXPECT_EQ(std::get<nlohmann::json>(request->body), (nlohmann::json{{"a", {1, 2}}}));
     EXPECT_EQ(request->headers.size(), 5u);
 }

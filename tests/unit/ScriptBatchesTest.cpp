@@ -1,5 +1,5 @@
-// The first page script of a turn of the loop goes at once; the ones after it reach each web
-// view as one evaluation, in order; one that may throw is kept apart in a try block.
+// The first page script of a turn of the loop goes at once; the ones after it reach each page as
+// one evaluation, in order, each run by the batch's loop as if alone.
 #include "app/ScriptBatches.h"
 
 #include "platform/headless/HeadlessEventLoop.h"
@@ -14,6 +14,7 @@ public:
     explicit RecordingView(std::string label) : label_(std::move(label)) {}
     const std::string& label() const override { return label_; }
     std::string url() const override { return {}; }
+    DocumentNumber document() const override { return 1; }
     void loadUrl(const std::string&) override {}
     void evaluateScript(const std::string& script) override { evaluated.push_back(script); }
     std::vector<std::string> evaluated;
@@ -26,56 +27,63 @@ class ScriptBatchesTest : public ::testing::Test {
 protected:
     RecordingView main{"main"};
     RecordingView side{"side"};
-    std::uint64_t mainGeneration = 1;
+    PageAddress mainPage{"main", 1, 1};
+    const PageAddress sidePage{"side", 2, 1};
     HeadlessEventLoop loop;
-    ScriptBatches batches{loop, [this](const std::string& label, std::uint64_t generation) {
-                              if (label == "main" && generation == mainGeneration) {
-                                  return static_cast<NativeWebView*>(&main);
+    ScriptBatches batches{loop, [this](const PageAddress& page) -> NativeWebView* {
+                              if (page == mainPage) {
+                                  return &main;
                               }
-                              return label == "side" ? static_cast<NativeWebView*>(&side) : nullptr;
+                              return page == sidePage ? &side : nullptr;
                           }};
 };
 
-TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerWebView) {
-    batches.add("main", 1, "first()", ScriptErrors::Contained);
+TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerPage) {
+    batches.add(mainPage, "first()");
     EXPECT_EQ(main.evaluated, std::vector<std::string>{"first()"});
-    batches.add("main", 1, "a()", ScriptErrors::Propagate);
-    batches.add("side", 1, "lone()", ScriptErrors::Contained);
-    batches.add("main", 1, "b() // note", ScriptErrors::Contained);
-    batches.add("main", 1, "c()", ScriptErrors::Contained);
+    batches.add(mainPage, "a()");
+    batches.add(sidePage, "lone()");
+    batches.add(mainPage, "b() // note");
     EXPECT_EQ(main.evaluated.size(), 1u) << "the rest waits until the loop is free";
     loop.runPending();
     ASSERT_EQ(main.evaluated.size(), 2u);
-    // One that may throw is kept apart; contained ones run back to back.
-    EXPECT_EQ(main.evaluated[1], "try {\na()\n} catch (e) { setTimeout(() => { throw e }) }\n"
-                                 "b() // note\n;\nc()\n;\n");
+    EXPECT_EQ(main.evaluated[1], ScriptBatches::batchScript({"a()", "b() // note"}, 0));
     EXPECT_EQ(side.evaluated, std::vector<std::string>{"lone()"});
 
     // A new turn: the first goes at once again.
-    batches.add("main", 1, "d()", ScriptErrors::Contained);
+    batches.add(mainPage, "d()");
     EXPECT_EQ(main.evaluated.back(), "d()");
     loop.runPending();
     EXPECT_EQ(main.evaluated.size(), 3u);
 }
 
-TEST_F(ScriptBatchesTest, AWebViewGoneOrCreatedAgainGetsNothingOfTheOldOne) {
-    batches.add("side", 1, "opens the turn", ScriptErrors::Contained);
-    batches.add("main", 1, "old()", ScriptErrors::Contained);
-    batches.add("gone", 1, "lost()", ScriptErrors::Contained);
-    mainGeneration = 2; // the web view was created again under the same label
-    batches.add("main", 2, "new()", ScriptErrors::Contained);
+TEST(ScriptBatchScript, RunsEachScriptAsAFunctionInOneLoopWithItsOwnTry) {
+    EXPECT_EQ(ScriptBatches::batchScript({"a()", "b() // note"}, 0),
+              "(function (scripts) { for (let i = 0; i < scripts.length; i++) { try { "
+              "scripts[i]() } catch (e) { setTimeout(() => { throw e }) } } })([\n"
+              "() => {\na()\n},\n"
+              "() => {\nb() // note\n},\n"
+              "])");
+}
+
+TEST_F(ScriptBatchesTest, APageThatHasGoneGetsNothingAndItsSuccessorNothingOfIts) {
+    batches.add(sidePage, "opens the turn");
+    batches.add(mainPage, "old()");
+    batches.add({"gone", 3, 1}, "lost()");
+    ++mainPage.document; // another document committed in the web view
+    batches.add(mainPage, "new()");
     loop.runPending();
     EXPECT_EQ(main.evaluated, std::vector<std::string>{"new()"});
 }
 
 TEST_F(ScriptBatchesTest, ALargeBatchGoesAtOnce) {
     const std::string big(600 * 1024, ' ');
-    batches.add("side", 1, "opens the turn", ScriptErrors::Contained);
-    batches.add("main", 1, big + "1", ScriptErrors::Contained);
+    batches.add(sidePage, "opens the turn");
+    batches.add(mainPage, big + "1");
     EXPECT_TRUE(main.evaluated.empty());
-    batches.add("main", 1, big + "2", ScriptErrors::Contained);
+    batches.add(mainPage, big + "2");
     ASSERT_EQ(main.evaluated.size(), 1u) << "over 1 MiB waits for nothing";
-    batches.add("main", 1, "after()", ScriptErrors::Contained);
+    batches.add(mainPage, "after()");
     loop.runPending();
     ASSERT_EQ(main.evaluated.size(), 2u);
     EXPECT_EQ(main.evaluated[1], "after()");

@@ -6,6 +6,8 @@
 namespace dovrel {
 namespace {
 
+const PageAddress kPage{"main", 1, 1};
+
 const Url kFrame = Url::parse("https://dovrel.com/desktop").value();
 
 TEST(ScriptMessage, DecodesAMessage) {
@@ -13,7 +15,7 @@ TEST(ScriptMessage, DecodesAMessage) {
         R"({"cmd":"plugin:app|name","callback":1,"error":2,"payload":{"a":1},
             "options":{"headers":{"X-One":"1"},"customProtocolIpcBlocked":true},
             "__SHELL_INVOKE_KEY__":"key","extra":0})",
-        kFrame, "main");
+        kFrame, kPage);
     ASSERT_TRUE(request) << request.error().description;
     EXPECT_EQ(request->command, "plugin:app|name");
     EXPECT_EQ(request->callback, 1u);
@@ -45,12 +47,12 @@ TEST(ScriptMessage, ReportsTheFirstFault) {
         {R"([1,2])", "invalid type: sequence, expected struct Message"},
     };
     for (const auto& [body, message] : cases) {
-        auto request = decodeScriptMessage(body, kFrame, "main");
+        auto request = decodeScriptMessage(body, kFrame, kPage);
         ASSERT_FALSE(request) << body;
         EXPECT_EQ(request.error().description, message) << body;
     }
-    EXPECT_FALSE(decodeScriptMessage("{", kFrame, "main"));
-    EXPECT_FALSE(decodeScriptMessage(std::string(50000, '['), kFrame, "main"));
+    EXPECT_FALSE(decodeScriptMessage("{", kFrame, kPage));
+    EXPECT_FALSE(decodeScriptMessage(std::string(50000, '['), kFrame, kPage));
 }
 
 TEST(ScriptMessage, ConvertsAllHeadersOrNone) {
@@ -58,7 +60,7 @@ TEST(ScriptMessage, ConvertsAllHeadersOrNone) {
         std::string body = R"({"cmd":"c","callback":1,"error":2,"payload":null,
                                "__SHELL_INVOKE_KEY__":"k","options":{"headers":)" +
                            std::string(headers) + "}}";
-        return decodeScriptMessage(body, kFrame, "main").value().headers;
+        return decodeScriptMessage(body, kFrame, kPage).value().headers;
     };
     EXPECT_EQ(headersOf(R"({"A":"1","B-2":"x y"})"), (HttpHeaders{{"A", "1"}, {"B-2", "x y"}}));
     EXPECT_TRUE(headersOf(R"({"A":"1","bad name":"2"})").empty());

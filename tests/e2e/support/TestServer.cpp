@@ -88,6 +88,16 @@ void TestServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
     }
     soup_server_message_set_response(message, response.contentType.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());
+    if (response.delayMs > 0) {
+        soup_server_message_pause(message);
+        g_timeout_add_full(
+            G_PRIORITY_DEFAULT, response.delayMs,
+            [](gpointer held) {
+                soup_server_message_unpause(static_cast<SoupServerMessage*>(held));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(message), g_object_unref);
+    }
 }
 
 } // namespace dovrel::e2e

@@ -23,6 +23,8 @@ struct ServedResponse {
     std::string contentType = "text/html";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers = {};
+    // How long the answer is held back (a page whose load stays pending meanwhile).
+    unsigned delayMs = 0;
 };
 
 class TestServer {
