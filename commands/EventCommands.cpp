@@ -24,12 +24,12 @@ Result<nlohmann::json> listen(const CommandCall& call) {
     if (!handler) {
         return std::unexpected(handler.error());
     }
-    CallEnvironment& env = *call.environment;
     // The page records the subscription first; without the page there is nothing to record.
-    if (env.webviewGeneration(call.webviewLabel) == 0) {
-        return fail("webview `" + call.webviewLabel + "` not found");
+    auto id = call.environment->events().listen(call.page, *event, *target, *handler);
+    if (!id) {
+        return std::unexpected(id.error());
     }
-    return env.events().listen(call.webviewLabel, *event, *target, *handler);
+    return *id;
 }
 
 Result<nlohmann::json> unlisten(const CommandCall& call) {
@@ -41,7 +41,7 @@ Result<nlohmann::json> unlisten(const CommandCall& call) {
     if (!id) {
         return std::unexpected(id.error());
     }
-    call.environment->events().unlisten(call.webviewLabel, *event, *id);
+    call.environment->events().unlisten(call.page, *event, *id);
     return nullptr;
 }
 

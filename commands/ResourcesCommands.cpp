@@ -20,7 +20,7 @@ Service makeResourcesService() {
                     return true;
                 }
                 CallEnvironment& env = *call.environment;
-                ResourceStore* stores[] = {env.webviewResources(call.webviewLabel),
+                ResourceStore* stores[] = {env.webviewResources(call.page.webview),
                                            env.windowResources(call.windowLabel),
                                            &env.applicationResources()};
                 for (ResourceStore* store : stores) {

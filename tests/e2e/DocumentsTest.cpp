@@ -1,0 +1,163 @@
+// Documents in the real engine: a script message is judged by the document that is in the main
+// frame, not by a load still pending; what one document subscribed to reaches no later one; a
+// page that reloads subscribes afresh without losing its first requests.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+#include "tests/support/EchoPlugin.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+class DocumentsTest : public ::testing::Test {
+protected:
+    DocumentsTest() : server(runDirectory()) {}
+    std::string desktop() const { return "https://" + server.host() + "/desktop"; }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStillShown) {
+    // The product's page answers late, so a navigation to it stays pending for a while.
+    server.route("/slow", [](const ServedRequest&) {
+        return ServedResponse{.body = "<p>product</p>", .delayMs = 2000};
+    });
+    std::atomic<int> ran{0};
+    Service counting{.name = "test", .handle = [&ran](CommandCall& call) {
+                         ++ran;
+                         call.respond(nlohmann::json(nullptr));
+                         return true;
+                     }};
+    const std::string slow = "https://" + server.host() + "/slow";
+    std::vector<std::size_t> wrongKeys;
+    harness.run(
+        buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands())
+            .value(),
+        [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            // A foreign page holds the invoke key (it is the main frame's document). For one
+            // second it posts a command that only the product's pages are granted, and one
+            // with a wrong key, which shows that its messages reach the shell meanwhile.
+            const std::string postForASecond = R"(
+                const post = (key) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(
+                  {cmd: 'plugin:test|echo', callback: 1, error: 2, payload: {},
+                   __SHELL_INVOKE_KEY__: key}));
+                const timer = setInterval(() => { post(')" + app.invokeKey() +
+                                               R"('); post('x'.repeat(20)) }, 20);
+                setTimeout(() => clearInterval(timer), 1000);)";
+            auto countWrongKeys = [&] {
+                wrongKeys.push_back(std::size_t(
+                    std::ranges::count_if(harness.process.errorLines, [](const auto& line) {
+                        return line.find("wrong invoke key") != std::string::npos;
+                    })));
+            };
+            auto evaluateInPage = [&](const std::string& script) {
+                webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr);
+            };
+            // The page itself starts the navigation to the product's host.
+            ASSERT_TRUE(loadHtml(view, "<p>foreign</p>", "https://foreign.example/"));
+            evaluateInPage(postForASecond + "location.href = '" + slow + "';");
+            ASSERT_TRUE(waitForPageAt(view, slow, 20s));
+            countWrongKeys();
+            // The shell starts one (the engine then reports the pending address as its URI).
+            ASSERT_TRUE(loadHtml(view, "<p>foreign</p>", "https://foreign.example/"));
+            evaluateInPage(postForASecond);
+            webkit_web_view_load_uri(view, slow.c_str());
+            ASSERT_TRUE(waitForPageAt(view, slow, 20s));
+            countWrongKeys();
+        },
+        {counting});
+    ASSERT_EQ(wrongKeys.size(), 2u);
+    EXPECT_GT(wrongKeys[0], 5u) << "the foreign page's messages reached the shell";
+    EXPECT_GT(wrongKeys[1] - wrongKeys[0], 5u) << "the foreign page's messages reached the shell";
+    EXPECT_EQ(ran.load(), 0) << "a foreign page's message was judged as the product's";
+}
+
+TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
+    server.route("/desktop", [](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+    });
+    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, desktop()));
+        auto subscribed = evaluate(view, R"(
+            const ids = [];
+            for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur'])
+              for (const target of [{kind: 'Any'}, {kind: 'Window', label: 'main'}])
+                ids.push(await __SHELL_INTERNALS__.invoke('plugin:event|listen',
+                  {event: name, target, handler: 1}));
+            return ids;)");
+        ASSERT_TRUE(subscribed) << subscribed.error().description;
+
+        // The main frame moves to a foreign page, which fills the listener registry with
+        // entries for every id the product page could have been given.
+        ASSERT_TRUE(loadHtml(view, "<p>foreign</p>", "https://foreign.example/"));
+        auto planted = evaluate(view, R"(
+            window.got = [];
+            const handlerId = __SHELL_INTERNALS__.transformCallback(e => got.push(e));
+            const registry = window.__internal_unstable_listeners_object_id__;
+            for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur']) {
+              registry[name] = registry[name] || {};
+              for (let id = 0; id < 2000; id++) registry[name][id] = {target: {kind: 'Any'}, handlerId};
+            }
+            const refused = await __SHELL_INTERNALS__.invoke('plugin:event|listen',
+              {event: 'shell://resize', target: {kind: 'Any'}, handler: handlerId}).catch(e => e);
+            return refused;)");
+        ASSERT_TRUE(planted) << planted.error().description;
+        EXPECT_EQ(*planted, "Command plugin:event|listen not allowed by ACL");
+
+        // Native window events happen; none reaches the foreign page.
+        ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
+        spinFor(1500ms);
+        auto got = evaluate(view, "return got;");
+        ASSERT_TRUE(got) << got.error().description;
+        EXPECT_EQ(*got, json::array());
+        // The window closes again when asked: no earlier page's close subscription holds it.
+        EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
+    });
+}
+
+TEST_F(DocumentsTest, AReloadingPageKeepsItsFreshSubscriptions) {
+    // The page subscribes in its first script, as early as a page can.
+    server.route("/desktop", [](const ServedRequest&) {
+        return ServedResponse{.body = R"(<!doctype html><script>
+            window.got = [];
+            window.subscribed = __SHELL__.event.listen('ping', (e) => got.push(e.payload));
+        </script>)"};
+    });
+    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, desktop()));
+        for (int round = 0; round < 15; ++round) {
+            if (round > 0) {
+                webkit_web_view_reload(view);
+                ASSERT_TRUE(waitForLoad(view));
+            }
+            auto result = evaluate(view, R"(
+                await subscribed;
+                await __SHELL__.event.emit('ping', )" + std::to_string(round) + R"();
+                await new Promise(r => setTimeout(r, 50));
+                return got;)");
+            ASSERT_TRUE(result) << result.error().description;
+            // Exactly one delivery: this document's own subscription, none of an earlier one's.
+            EXPECT_EQ(*result, json::array({round})) << "round " << round;
+        }
+        EXPECT_EQ(app.events().subscriptions("main", "ping").size(), 1u)
+            << "earlier documents' subscriptions are forgotten";
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
