@@ -236,7 +236,8 @@ Result<std::string> pathDirname(const std::string& path) {
 Result<std::string> pathExtname(const std::string& path) {
     auto name = fileName(path);
     const std::size_t dot = name ? name->rfind('.') : std::string::npos;
-    if (!name || dot == std::string::npos || dot == 0) {
+    // The text after the last dot, a leading one too: ".bashrc" gives "bashrc".
+    if (!name || dot == std::string::npos) {
         return fail("path does not have an extension");
     }
     return name->substr(dot + 1);

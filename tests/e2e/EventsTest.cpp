@@ -167,6 +167,9 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
                       std::to_string(width) + ")"))
             << evaluate(view, "return got;").value_or("?");
         EXPECT_EQ(last("shell://resize"), json({{"width", width}, {"height", height}}));
+        auto keys = evaluate(view, "return Object.keys(got.filter(e => e.event === "
+                                   "'shell://resize').pop().payload);");
+        EXPECT_EQ(keys.value_or("?"), json({"width", "height"})) << "members in their order";
         auto cssSize = evaluate(view, "return [innerWidth, innerHeight];");
         ASSERT_TRUE(cssSize);
         EXPECT_EQ(*cssSize, json({width / scale, height / scale})) << "logical = physical / scale";

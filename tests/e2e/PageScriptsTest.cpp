@@ -408,5 +408,27 @@ TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
     });
 }
 
+TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        // Messages sent in one turn of the shell's loop reach the page as one evaluation; a
+        // callback that throws on each of them must still see every one, and the end.
+        auto result = evaluate(view, R"(
+            const seen = [];
+            window.onerror = () => true; // the re-thrown errors are expected here
+            const id = __SHELL_INTERNALS__.transformCallback((m) => {
+              seen.push(m.end ? 'end' : m.message);
+              throw new Error('handler failed');
+            });
+            await __SHELL__.core.invoke('plugin:test|stream',
+              {onEvent: '__CHANNEL__:' + id, messages: ['a', 'b', 'c', 'd']});
+            for (let i = 0; i < 100 && seen.length < 5; i++) await new Promise(r => setTimeout(r, 20));
+            return seen;)");
+        ASSERT_TRUE(result) << result.error().description;
+        EXPECT_EQ(*result, json::parse(R"(["a", "b", "c", "d", "end"])"));
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e

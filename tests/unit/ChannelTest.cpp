@@ -61,8 +61,10 @@ TEST_F(ChannelTest, ArgumentErrorsNameTheValue) {
                                           "type: integer `5`, expected a string");
     auto letters = channelArgument(call(json{{"onEvent", "__CHANNEL__:abc"}}), "onEvent");
     ASSERT_FALSE(letters);
-    EXPECT_EQ(letters.error().description, "invalid channel value `__CHANNEL__:abc`, expected a "
-                                           "string in the `__CHANNEL__:ID` format");
+    // Like every decoding error of an argument, wrapped in the invalid-args text.
+    EXPECT_EQ(letters.error().description,
+              "invalid args `onEvent` for command `stream`: invalid channel value "
+              "`__CHANNEL__:abc`, expected a string in the `__CHANNEL__:ID` format");
 }
 
 TEST_F(ChannelTest, SmallMessagesGoDirectLargeOnesAreParked) {

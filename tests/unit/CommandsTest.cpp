@@ -255,7 +255,7 @@ TEST_F(CommandsTest, PathCommands) {
         {"dirname", {{"path", ""}}, {{"error", "path does not have a parent"}}},
         {"extname", {{"path", "/x/a.tar.gz"}}, "gz"},
         {"extname", {{"path", "/x/archive"}}, {{"error", "path does not have an extension"}}},
-        {"extname", {{"path", "/x/.bashrc"}}, {{"error", "path does not have an extension"}}},
+        {"extname", {{"path", "/x/.bashrc"}}, "bashrc"},
         {"basename", {{"path", "/x/report.txt"}, {"ext", ".txt"}}, "report"},
         {"basename", {{"path", "/x/report.txt"}, {"ext", "pdf"}}, "report.txt"},
         {"basename", {{"path", "/x/dir/"}}, "dir"},
