@@ -2,6 +2,7 @@
 #include "app/Application.h"
 
 #include "base/Utf8.h"
+#include "bridge/InputLimits.h"
 #include "bridge/PageScriptAssembly.h"
 #include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
@@ -68,7 +69,8 @@ void Application::createStartupWindows() {
             continue;
         }
         auto created = createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
-                                        {*this, *this});
+                                        {*this, *this},
+                                        RequestBodyLimits{kMaxRequestBody, requestBytes_});
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;
@@ -314,13 +316,15 @@ void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     auto entry = windows_.find(label);
     const bool exists = entry != windows_.end() && entry->second->native.webview.get() == &view;
     const PageAddress page{label, exists ? entry->second->generation : 0, request.document};
+    // The body's share of the request budget is held until the call is done.
+    std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
     auto received = receiveIpcRequest(std::move(request), page, exists, bridgeUrls_);
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         responder->respond(std::move(*answer));
         return;
     }
     std::shared_ptr<SchemeResponder> http = std::move(responder);
-    BridgeResponder bridge(platform_.eventLoop, [http](BridgeResponse response) {
+    BridgeResponder bridge(platform_.eventLoop, [http, held](BridgeResponse response) {
         http->respond(schemeAnswer(std::move(response)));
     });
     dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
@@ -342,6 +346,13 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
         return; // a web view being taken down: nobody to answer
     }
     const PageAddress page{label, entry->second->generation, document};
+    // A message is parsed only within the limits, and held against the budget until answered.
+    auto held = std::make_shared<ByteBudget::Lease>(requestBytes_);
+    if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
+        evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody ? requestTooLargeText()
+                                                                         : tooMuchInFlightText()));
+        return;
+    }
     auto request = decodeScriptMessage(body, *frame, page);
     if (!request) {
         evaluate(page, consoleErrorScript(request.error().description));
@@ -349,7 +360,8 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     }
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
-    BridgeResponder bridge(platform_.eventLoop, [this, page, callback, error](BridgeResponse r) {
+    BridgeResponder bridge(platform_.eventLoop,
+                           [this, page, callback, error, held](BridgeResponse r) {
         // The page may have gone while the command ran: then nobody gets the answer.
         evaluate(page, callbackScript(r, callback, error));
     });

@@ -6,6 +6,8 @@
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
 #include "app/ScriptBatches.h"
+#include "base/ByteBudget.h"
+#include "bridge/InputLimits.h"
 #include "base/UrlCache.h"
 #include "bridge/Channel.h"
 #include "bridge/CommandCall.h"
@@ -45,6 +47,7 @@ public:
     const ServiceList& services() const { return services_; }
     const std::string& invokeKey() const { return invokeKey_; }
     const std::string& bridgeScript() const { return bridgeScript_; }
+    const ByteBudget& requestBytes() const { return *requestBytes_; }
     ResourceStore& resources() { return resources_; }
     ResourceStore& applicationResources() override { return resources_; }
 
@@ -138,6 +141,10 @@ private:
     // Addresses the bridge parses on every call (the sending page, its origin, the command's
     // address) repeat from call to call: parsing them each time was a tenth of the shell's work.
     UrlCache bridgeUrls_{16};
+    // Bytes of request bodies and script messages held until their calls are done, over all web
+    // views; the web views collect scheme request bodies against it too.
+    std::shared_ptr<ByteBudget> requestBytes_ =
+        std::make_shared<ByteBudget>(kMaxRequestBytesInFlight);
 };
 
 } // namespace dovrel

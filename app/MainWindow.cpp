@@ -69,15 +69,17 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
 
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
                                    const AppContext& context, std::vector<UserScript> userScripts,
-                                   WindowObservers observers) {
+                                   WindowObservers observers, RequestBodyLimits bodies) {
     WindowOptions windowOptions = windowOptionsFor(settings, platform.windowSystem.primaryMonitor(),
                                                    context.defaultWindowIcon());
     auto window = platform.windowSystem.createWindow(windowOptions, observers.window);
     if (!window) {
         return std::unexpected(window.error());
     }
-    auto webview = platform.windowSystem.createWebView(
-        **window, webViewOptionsFor(settings, context, std::move(userScripts)), observers.webview);
+    WebViewOptions webviewOptions = webViewOptionsFor(settings, context, std::move(userScripts));
+    webviewOptions.requestBodies = std::move(bodies);
+    auto webview =
+        platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
     if (!webview) {
         (*window)->destroy();
         return std::unexpected(webview.error());

@@ -29,9 +29,10 @@ struct WindowObservers {
     WebViewObserver& webview;
 };
 
-// Creates the window and its web view, which starts loading the window's first page.
+// Creates the window and its web view, which starts loading the window's first page and
+// collects request bodies within `bodies`.
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
                                    const AppContext& context, std::vector<UserScript> userScripts,
-                                   WindowObservers observers);
+                                   WindowObservers observers, RequestBodyLimits bodies = {});
 
 } // namespace dovrel

@@ -7,6 +7,7 @@
 #include "base/Url.h"
 #include "base/UrlCache.h"
 #include "base/Utf8.h"
+#include "bridge/InputLimits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -261,6 +262,14 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest requ
     }
     if (!webviewExists) {
         return webviewGoneAnswer();
+    }
+    // Bodies past the limits were not collected (or are refused here when a backend collected
+    // them anyway): nothing of them is parsed or kept.
+    if (request.refusal == SchemeRequest::Refusal::TooLarge || request.body.size() > kMaxRequestBody) {
+        return plainTextAnswer(500, requestTooLargeText());
+    }
+    if (request.refusal == SchemeRequest::Refusal::BudgetSpent) {
+        return plainTextAnswer(500, tooMuchInFlightText());
     }
     auto decoded = decodeSchemeRequest(std::move(request), page, urls);
     if (!decoded) {

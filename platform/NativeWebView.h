@@ -2,6 +2,7 @@
 // the operations the shell performs on it.
 #pragma once
 
+#include "base/ByteBudget.h"
 #include "base/Error.h"
 
 #include <cstdint>
@@ -42,6 +43,18 @@ struct SchemeRequest {
     // The main-frame document that was current when the engine handed the request over (its
     // body may be read later, after another document has committed).
     DocumentNumber document = 0;
+    // What the body holds of the web view's request budget (see RequestBodyLimits), and why the
+    // body was not collected when it would not fit (the body is then empty).
+    std::shared_ptr<ByteBudget::Lease> bodyLease = nullptr;
+    enum class Refusal { None, TooLarge, BudgetSpent };
+    Refusal refusal = Refusal::None;
+};
+
+// What a web view collects of request bodies before the shell sees them: each at most `maxBody`
+// bytes, and all requests in flight together within `inFlight` (none: no common bound).
+struct RequestBodyLimits {
+    std::size_t maxBody = std::size_t(-1);
+    std::shared_ptr<ByteBudget> inFlight;
 };
 
 struct SchemeResponse {
@@ -61,6 +74,7 @@ struct WebViewOptions {
     std::string dataStoreName;
     std::vector<TrustedCertificate> trustedCertificates;
     bool dragDropEnabled = true;
+    RequestBodyLimits requestBodies;
     // The answer to a scheme request whose web view has gone by the time the engine hands it
     // over or its body has been read: an answer, so that the page sees no network failure.
     SchemeResponse answerWithoutWebView;

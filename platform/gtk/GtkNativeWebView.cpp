@@ -5,6 +5,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
@@ -53,23 +54,51 @@ void configureSettings(WebKitSettings* settings) {
                  nullptr);
 }
 
-// Appends what `stream` has without waiting; true when that reached the end of the stream.
-bool readAvailable(GInputStream* stream, std::vector<std::uint8_t>& out) {
+// Adds `size` bytes to the request's body within the limits; past them the body is dropped
+// and the request marked refused. False when refused.
+bool collect(SchemeRequest& request, const RequestBodyLimits& limits, const std::uint8_t* data,
+             std::size_t size) {
+    using Refusal = SchemeRequest::Refusal;
+    if (size > limits.maxBody - request.body.size()) {
+        request.refusal = Refusal::TooLarge;
+    } else if (!request.bodyLease->grow(size)) {
+        request.refusal = Refusal::BudgetSpent;
+    } else {
+        request.body.insert(request.body.end(), data, data + size);
+        return true;
+    }
+    std::vector<std::uint8_t>().swap(request.body);
+    request.bodyLease->release();
+    // What was collected (up to the limit) was freed, but glibc keeps large freed blocks in its
+    // heap once its mmap threshold has grown: hand them back, so a refused body leaves the
+    // process as large as it was. Refusals are rare; the trim takes a few milliseconds.
+    malloc_trim(0);
+    return false;
+}
+
+enum class BodyRead { Complete, Pending };
+
+// Collects what `stream` has without waiting. Complete when that reached the end of the stream
+// or the body was refused.
+BodyRead readAvailable(GInputStream* stream, SchemeRequest& request,
+                       const RequestBodyLimits& limits) {
     if (!G_IS_POLLABLE_INPUT_STREAM(stream) ||
         !g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(stream))) {
-        return false;
+        return BodyRead::Pending;
     }
     std::uint8_t buffer[64 * 1024];
     for (;;) {
         const gssize n = g_pollable_input_stream_read_nonblocking(
             G_POLLABLE_INPUT_STREAM(stream), buffer, sizeof buffer, nullptr, nullptr);
         if (n == 0) {
-            return true;
+            return BodyRead::Complete;
         }
         if (n < 0) {
-            return false; // would block, or an error the asynchronous reader will report
+            return BodyRead::Pending; // would block, or an error the asynchronous reader reports
         }
-        out.insert(out.end(), buffer, buffer + n);
+        if (!collect(request, limits, buffer, std::size_t(n))) {
+            return BodyRead::Complete;
+        }
     }
 }
 
@@ -104,13 +133,16 @@ struct SchemeBodyReader {
     WebKitURISchemeRequest* request;
     GInputStream* stream;
     SchemeRequest collected;
+    RequestBodyLimits limits;
     SchemeResponse answerWithoutWebView;
 
     static void start(WebKitURISchemeRequest* request, GInputStream* stream,
-                      SchemeRequest collected, SchemeResponse answerWithoutWebView) {
+                      SchemeRequest collected, RequestBodyLimits limits,
+                      SchemeResponse answerWithoutWebView) {
         auto* reader = new SchemeBodyReader{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                             G_INPUT_STREAM(g_object_ref(stream)),
-                                            std::move(collected), std::move(answerWithoutWebView)};
+                                            std::move(collected), std::move(limits),
+                                            std::move(answerWithoutWebView)};
         reader->readMore();
     }
 
@@ -131,13 +163,12 @@ struct SchemeBodyReader {
         }
         gsize size = 0;
         const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
-        if (size > 0) {
-            self->collected.body.insert(self->collected.body.end(), data8, data8 + size);
-            g_bytes_unref(bytes);
+        const bool more = size > 0 && collect(self->collected, self->limits, data8, size);
+        g_bytes_unref(bytes);
+        if (more) {
             self->readMore();
             return;
         }
-        g_bytes_unref(bytes);
         // The web view may have gone while the body was read.
         if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(self->request)) {
             owner->dispatchSchemeRequest(self->request, std::move(self->collected));
@@ -157,7 +188,7 @@ GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context
                                    GtkNativeWindow& window, const WebViewOptions& options,
                                    WebViewObserver& observer)
     : loop_(loop), observer_(observer), label_(options.label),
-      answerWithoutWebView_(options.answerWithoutWebView) {
+      requestBodies_(options.requestBodies), answerWithoutWebView_(options.answerWithoutWebView) {
     contentManager_ = webkit_user_content_manager_new();
     for (const UserScript& script : options.userScripts) {
         WebKitUserScript* user =
@@ -285,12 +316,14 @@ void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
     }
     // The body is most often already here: read what can be read without waiting, and wait
     // for the rest without blocking the UI thread.
-    if (readAvailable(body, collected.body)) {
+    collected.bodyLease = std::make_shared<ByteBudget::Lease>(requestBodies_.inFlight);
+    if (readAvailable(body, collected, requestBodies_) == BodyRead::Complete) {
         g_object_unref(body);
         dispatchSchemeRequest(request, std::move(collected));
         return;
     }
-    SchemeBodyReader::start(request, body, std::move(collected), answerWithoutWebView_);
+    SchemeBodyReader::start(request, body, std::move(collected), requestBodies_,
+                            answerWithoutWebView_);
     g_object_unref(body);
 }
 

@@ -64,6 +64,7 @@ private:
     // actually in the main frame, which is the one that sends requests.
     std::string committedUrl_;
     DocumentNumber document_ = 0;
+    RequestBodyLimits requestBodies_;
     SchemeResponse answerWithoutWebView_;
 };
 

@@ -95,6 +95,17 @@ std::shared_ptr<HeadlessSchemeExchange> HeadlessWebView::sendSchemeRequest(Schem
     if (request.document == 0) {
         request.document = document_;
     }
+    // Bodies are collected within the limits, as the engine-backed web view does.
+    const RequestBodyLimits& limits = options_.requestBodies;
+    request.bodyLease = std::make_shared<ByteBudget::Lease>(limits.inFlight);
+    if (request.body.size() > limits.maxBody) {
+        request.refusal = SchemeRequest::Refusal::TooLarge;
+    } else if (!request.bodyLease->grow(request.body.size())) {
+        request.refusal = SchemeRequest::Refusal::BudgetSpent;
+    }
+    if (request.refusal != SchemeRequest::Refusal::None) {
+        request.body.clear();
+    }
     observer_.onSchemeRequest(*this, std::move(request),
                               std::make_unique<RecordingResponder>(exchange));
     return exchange;

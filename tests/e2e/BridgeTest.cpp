@@ -6,7 +6,9 @@
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace dovrel::e2e {
 namespace {
@@ -157,6 +159,59 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
         auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
         ASSERT_TRUE(name) << name.error().description;
         EXPECT_EQ(*name, "Dovrel");
+    });
+}
+
+// Resident memory of this process (the shell's UI process), in MiB.
+double residentMiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+        const std::string frame = R"(
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p>frame</p>';
+            document.body.appendChild(frame);
+            await new Promise(r => frame.onload = r);
+            window.postHuge = async (type) => {
+              const body = type === 'json' ? '[' + '1,'.repeat(50 << 20) + '1]'
+                                           : new Uint8Array(100 << 20);
+              const r = await frame.contentWindow.fetch('ipc://localhost/x', {method: 'POST', body,
+                headers: {'Content-Type': 'application/' + type, 'Shell-Invoke-Key': 'k',
+                          'Shell-Callback': '1', 'Shell-Error': '2'}});
+              return [r.status, await r.text()];
+            };
+            return true;)";
+        ASSERT_TRUE(evaluate(view, frame));
+        spinFor(500ms);
+        const double before = residentMiB();
+        for (const char* type : {"octet-stream", "json", "octet-stream"}) {
+            auto answer = evaluate(view, std::string("return await postHuge('") + type + "')",
+                                   60s);
+            ASSERT_TRUE(answer) << answer.error().description;
+            EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
+                                          "bytes"}));
+        }
+        // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
+        ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
+        spinFor(1000ms);
+        const double after = residentMiB();
+        EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
+        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+        ASSERT_TRUE(name) << name.error().description;
+        EXPECT_EQ(*name, "Dovrel");
+        std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
     });
 }
 

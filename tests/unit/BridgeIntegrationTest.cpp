@@ -1,6 +1,7 @@
 // A running application on the headless backend, driven as a page would: custom-scheme
 // requests and script messages reach the dispatcher and come back as HTTP answers or scripts.
 #include "app/Startup.h"
+#include "bridge/InputLimits.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/FakeProcessControl.h"
 
@@ -12,10 +13,13 @@ namespace {
 class BridgeIntegrationTest : public ::testing::Test {
 protected:
     // Starts the application and runs `page` against its main web view.
-    void withPage(const std::function<void(Application&, HeadlessWebView&)>& page) {
+    void withPage(const std::function<void(Application&, HeadlessWebView&)>& page,
+                  std::vector<Service> extraServices = {},
+                  std::vector<std::string> extraCommands = {}) {
         StartupEnvironment env{.platform = headless.platform(), .process = process};
-        env.buildContext = [] {
-            return buildAppContextFor("dovrel.com", "");
+        env.extraServices = std::move(extraServices);
+        env.buildContext = [extraCommands] {
+            return buildAppContextFor("dovrel.com", "", extraCommands);
         };
         env.onBuilt = [&](Application& app) {
             headless.eventLoop.post([&] {
@@ -40,6 +44,10 @@ protected:
     static std::string bodyOf(const HeadlessSchemeExchange& e) {
         return e.response ? std::string(e.response->body.begin(), e.response->body.end())
                           : "<no answer>";
+    }
+
+    static std::string consoleErrorText(const std::string& message) {
+        return "console.error(" + nlohmann::json(message).dump() + ")";
     }
 
     HeadlessPlatform headless{kLinuxProfile};
@@ -121,6 +129,65 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
             EXPECT_NE(at, std::string::npos) << script << " in " << evaluated;
         }
     });
+}
+
+TEST_F(BridgeIntegrationTest, PageInputIsTakenInOnlyWithinItsLimits) {
+    // Calls to plugin:test|hold stay unanswered until the test answers them.
+    std::vector<BridgeResponder> held;
+    Service hold{.name = "test", .handle = [&](CommandCall& call) {
+                     held.push_back(std::move(call.responder));
+                     return true;
+                 }};
+    withPage(
+        [&](Application& app, HeadlessWebView& view) {
+            const std::string key = app.invokeKey();
+            auto raw = [&](std::size_t size) {
+                SchemeRequest request = post("plugin%3Atest%7Chold", key, "https://dovrel.com");
+                request.headers[0].second = "application/octet-stream";
+                request.body.assign(size, 7);
+                return view.sendSchemeRequest(std::move(request));
+            };
+            // One body over the limit is refused whole, and nothing of it is held.
+            auto tooLarge = raw(kMaxRequestBody + 1);
+            EXPECT_EQ(tooLarge->response->status, 500);
+            EXPECT_EQ(bodyOf(*tooLarge), requestTooLargeText());
+            EXPECT_EQ(app.requestBytes().used(), 0u);
+
+            // Bodies of calls in flight count together until their calls are done.
+            const std::size_t large = 30 << 20;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(raw(large)->responses, 0) << "held by the command";
+            }
+            EXPECT_EQ(app.requestBytes().used(), 4 * large);
+            auto spent = raw(large);
+            EXPECT_EQ(bodyOf(*spent), tooMuchInFlightText());
+            const std::string message =
+                nlohmann::json{{"cmd", "plugin:test|hold"}, {"callback", 1}, {"error", 2},
+                               {"payload", std::string(large, 'x')},
+                               {"__SHELL_INVOKE_KEY__", key}}
+                    .dump();
+            view.postScriptMessage(message, "https://dovrel.com/desktop");
+            view.postScriptMessage(std::string(kMaxRequestBody + 1, ' '),
+                                   "https://dovrel.com/desktop");
+            headless.eventLoop.runPending();
+            std::string evaluated;
+            for (const std::string& script : view.evaluatedScripts()) {
+                evaluated += script;
+            }
+            EXPECT_NE(evaluated.find(consoleErrorText(tooMuchInFlightText())), std::string::npos);
+            EXPECT_NE(evaluated.find(consoleErrorText(requestTooLargeText())), std::string::npos);
+
+            // Once answered, they hold nothing, and new calls fit again.
+            for (BridgeResponder& responder : held) {
+                responder.respond(BridgeResponse::ok(nullptr));
+            }
+            held.clear();
+            EXPECT_EQ(app.requestBytes().used(), 0u);
+            EXPECT_EQ(raw(large)->responses, 0);
+            EXPECT_EQ(app.requestBytes().used(), large);
+            held.clear();
+        },
+        {hold}, {"plugin:test|hold"});
 }
 
 } // namespace
