@@ -10,8 +10,8 @@ packages=(
     # libraries
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev
     nlohmann-json3-dev libicu-dev libpng-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # tests and benchmarks; clang with libFuzzer and the sanitizer runtimes for the fuzz tests
+    libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
     # real-window test peers
     xvfb xauth openbox dbus wmctrl xdotool x11-utils openssl python3-dbusmock
 )
