@@ -32,10 +32,11 @@ Service makeEchoPlugin() {
                                return true;
                            }
                            for (const nlohmann::json& m : *messages) {
-                               if (m.is_array()) {
-                                   channel->send(m.get<Bytes>());
+                               if (auto bytes = json::Decoder<Bytes>::decode(m)) {
+                                   channel->send(std::move(*bytes));
                                } else {
-                                   channel->send(m.dump());
+                                   channel->send(m.dump(-1, ' ', false,
+                                                        nlohmann::json::error_handler_t::replace));
                                }
                            }
                            call.respond(nlohmann::json(nullptr));
