@@ -20,16 +20,9 @@ using namespace dovrel;
 void run(const Service& service, std::string command, nlohmann::json payload,
          test::TestCallEnvironment& environment, EventLoop& loop) {
     int answers = 0;
-    CommandCall call{.plugin = service.name,
-                     .command = std::move(command),
-                     .payload = std::move(payload),
-                     .headers = {},
-                     .origin = Url::parse("https://dovrel.com").value(),
-                     .page = environment.page,
-                     .windowLabel = "main",
-                     .grants = std::nullopt,
-                     .responder = BridgeResponder(loop, [&](BridgeResponse) { ++answers; }),
-                     .environment = &environment};
+    CommandCall call =
+        environment.call(service.name, std::move(command), std::move(payload),
+                         BridgeResponder(loop, [&](BridgeResponse) { ++answers; }));
     if (service.handle(call) && answers != 1) {
         std::abort(); // a command that takes a call answers it once
     }
@@ -64,16 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (payload->is_object()) {
         for (const auto& [key, value] : payload->items()) {
             test::TestCallEnvironment channels;
-            CommandCall call{.plugin = "test",
-                             .command = "stream",
-                             .payload = *payload,
-                             .headers = {},
-                             .origin = Url::parse("https://dovrel.com").value(),
-                             .page = channels.page,
-                             .windowLabel = "main",
-                             .grants = std::nullopt,
-                             .responder = BridgeResponder(loop, [](BridgeResponse) {}),
-                             .environment = &channels};
+            CommandCall call = channels.call("test", "stream", *payload,
+                                             BridgeResponder(loop, [](BridgeResponse) {}));
             if (auto channel = channelArgument(call, key)) {
                 channel->send(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             }

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,21 @@ public:
         }
     }
     EventBus& events() override { return eventBus; }
+
+    // A call of `plugin|command` from `page` (this environment's page unless given).
+    CommandCall call(std::string plugin, std::string command, Payload payload,
+                     BridgeResponder responder, std::optional<PageAddress> from = std::nullopt) {
+        return CommandCall{.plugin = std::move(plugin),
+                           .command = std::move(command),
+                           .payload = std::move(payload),
+                           .headers = {},
+                           .origin = Url::parse("https://dovrel.com").value(),
+                           .page = from.value_or(page),
+                           .windowLabel = "main",
+                           .grants = std::nullopt,
+                           .responder = std::move(responder),
+                           .environment = this};
+    }
 
     // The web view shows another document from now on.
     void navigate() {

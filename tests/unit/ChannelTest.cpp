@@ -32,17 +32,11 @@ class ChannelTest : public ::testing::Test {
 protected:
     CommandCall call(Payload payload, HttpHeaders headers = {},
                      std::optional<PageAddress> page = std::nullopt) {
-        return CommandCall{
-            .plugin = "test",
-            .command = "stream",
-            .payload = std::move(payload),
-            .headers = std::move(headers),
-            .origin = Url::parse("https://dovrel.com").value(),
-            .page = page.value_or(environment.page),
-            .windowLabel = "main",
-            .grants = std::nullopt,
-            .responder = BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(r); }),
-            .environment = &environment};
+        CommandCall c = environment.call(
+            "test", "stream", std::move(payload),
+            BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(r); }), page);
+        c.headers = std::move(headers);
+        return c;
     }
     Channel channel(ChannelId id) {
         auto c = call(json{{"onEvent", "__CHANNEL__:" + std::to_string(id)}});

@@ -21,16 +21,9 @@ protected:
     std::optional<BridgeResponse> run(const Service& service, const std::string& command,
                                       Payload payload = json::object()) {
         std::optional<BridgeResponse> answer;
-        CommandCall call{.plugin = service.name,
-                         .command = command,
-                         .payload = std::move(payload),
-                         .headers = {},
-                         .origin = Url::parse("https://dovrel.com").value(),
-                         .page = environment.page,
-                         .windowLabel = "main",
-                         .grants = std::nullopt,
-                         .responder = BridgeResponder(loop, [&](BridgeResponse r) { answer = r; }),
-                         .environment = &environment};
+        CommandCall call =
+            environment.call(service.name, command, std::move(payload),
+                             BridgeResponder(loop, [&](BridgeResponse r) { answer = r; }));
         if (!service.handle(call)) {
             return std::nullopt;
         }

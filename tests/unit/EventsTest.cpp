@@ -125,17 +125,10 @@ TEST(EventScripts, DeliveryAndRegistrationTexts) {
 class EventCommandsTest : public ::testing::Test {
 protected:
     json run(std::string command, json payload, std::string webview = "main") {
-        CommandCall call{.plugin = "event",
-                         .command = std::move(command),
-                         .payload = std::move(payload),
-                         .headers = {},
-                         .origin = Url::parse("https://dovrel.com").value(),
-                         .page = {std::move(webview), 1, 1},
-                         .windowLabel = "main",
-                         .grants = std::nullopt,
-                         .responder = BridgeResponder(
-                             loop, [this](BridgeResponse r) { answers.push_back(std::move(r)); }),
-                         .environment = &environment};
+        CommandCall call = environment.call(
+            "event", std::move(command), std::move(payload),
+            BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(std::move(r)); }),
+            PageAddress{std::move(webview), 1, 1});
         answers.clear();
         EXPECT_TRUE(service.handle(call));
         EXPECT_EQ(answers.size(), 1u); // answered at once on the UI thread
