@@ -6,7 +6,7 @@
 
 namespace dovrel::test {
 
-// Parses ../shared/conformance/<name> (relative to the project root). Unpaired surrogate
+// Parses tests/conformance/<name> (the project's copy of the data). Unpaired surrogate
 // escapes become U+FFFD first, as a JavaScript string does when it is turned into a USVString
 // for the URL APIs; nlohmann::json would otherwise refuse them.
 nlohmann::json loadConformanceFile(const std::string& name);
