@@ -87,23 +87,12 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
     server.route("/desktop", [](const ServedRequest&) {
         return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
     });
-    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, desktop()));
-        auto subscribed = evaluate(view, R"(
-            const ids = [];
-            for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur'])
-              for (const target of [{kind: 'Any'}, {kind: 'Window', label: 'main'}])
-                ids.push(await __SHELL_INTERNALS__.invoke('plugin:event|listen',
-                  {event: name, target, handler: 1}));
-            return ids;)");
-        ASSERT_TRUE(subscribed) << subscribed.error().description;
-
-        // The main frame moves to a foreign page, which fills the listener registry with
-        // entries for every id the product page could have been given.
-        ASSERT_TRUE(loadHtml(view, "<p>foreign</p>", "https://foreign.example/"));
-        auto planted = evaluate(view, R"(
+    // Another origin (another port of the same host name, with the same certificate). Its page
+    // fills the listener registry with entries for every id the product page could have been
+    // given, all pointing at its own handler.
+    TestServer foreign(runDirectory(), true);
+    foreign.route("/", [](const ServedRequest&) {
+        return ServedResponse{.body = R"(<!doctype html><script>
             window.got = [];
             const handlerId = __SHELL_INTERNALS__.transformCallback(e => got.push(e));
             const registry = window.__internal_unstable_listeners_object_id__;
@@ -111,11 +100,27 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
               registry[name] = registry[name] || {};
               for (let id = 0; id < 2000; id++) registry[name][id] = {target: {kind: 'Any'}, handlerId};
             }
-            const refused = await __SHELL_INTERNALS__.invoke('plugin:event|listen',
+            window.refused = __SHELL_INTERNALS__.invoke('plugin:event|listen',
               {event: 'shell://resize', target: {kind: 'Any'}, handler: handlerId}).catch(e => e);
-            return refused;)");
-        ASSERT_TRUE(planted) << planted.error().description;
-        EXPECT_EQ(*planted, "Command plugin:event|listen not allowed by ACL");
+        </script>)"};
+    });
+    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, desktop()));
+        auto subscribed = evaluate(view, R"(
+            for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur'])
+              for (const target of [{kind: 'Any'}, {kind: 'Window', label: 'main'}])
+                await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: name, target, handler: 1});
+            await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: 'shell://close-requested',
+              target: {kind: 'Window', label: 'main'}, handler: 1});
+            location.href = 'https://)" + foreign.host() + R"(/';
+            return true;)");
+        ASSERT_TRUE(subscribed) << subscribed.error().description;
+        ASSERT_TRUE(waitForPageAt(view, "https://" + foreign.host() + "/"));
+        auto refused = evaluate(view, "return await refused;");
+        ASSERT_TRUE(refused) << refused.error().description;
+        EXPECT_EQ(*refused, "Command plugin:event|listen not allowed by ACL");
 
         // Native window events happen; none reaches the foreign page.
         ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
@@ -123,7 +128,7 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
         auto got = evaluate(view, "return got;");
         ASSERT_TRUE(got) << got.error().description;
         EXPECT_EQ(*got, json::array());
-        // The window closes again when asked: no earlier page's close subscription holds it.
+        // No earlier page's close subscription holds the window open either.
         EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
     });
 }

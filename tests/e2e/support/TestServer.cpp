@@ -9,15 +9,17 @@
 
 namespace dovrel::e2e {
 
-TestServer::TestServer(const std::string& directory) {
+TestServer::TestServer(const std::string& directory, bool reuseCertificate) {
     certificatePath_ = directory + "/server-cert.pem";
     const std::string keyPath = directory + "/server-key.pem";
-    auto made = runCommand({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", keyPath, "-out",
-                            certificatePath_, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                            "subjectAltName=DNS:localhost,IP:127.0.0.1"});
-    if (made.status != 0) {
-        throw std::runtime_error("openssl failed: " + made.err);
+    if (!reuseCertificate) {
+        auto made = runCommand({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", keyPath,
+                                "-out", certificatePath_, "-days", "2", "-subj", "/CN=localhost",
+                                "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+        if (made.status != 0) {
+            throw std::runtime_error("openssl failed: " + made.err);
+        }
     }
     gchar* pem = nullptr;
     if (!g_file_get_contents(certificatePath_.c_str(), &pem, nullptr, nullptr)) {

@@ -31,8 +31,10 @@ class TestServer {
 public:
     using Handler = std::function<ServedResponse(const ServedRequest&)>;
 
-    // Listens on 127.0.0.1 on a free port; `directory` receives the key and certificate.
-    explicit TestServer(const std::string& directory);
+    // Listens on 127.0.0.1 on a free port; `directory` receives the key and certificate, or
+    // holds them already when `reuseCertificate` (a second server on the same host name, which
+    // the application then trusts alike).
+    explicit TestServer(const std::string& directory, bool reuseCertificate = false);
     ~TestServer();
 
     TestServer(const TestServer&) = delete;
