@@ -162,6 +162,16 @@ void Application::evaluate(const PageAddress& page, std::string script) {
     }
 }
 
+void Application::runCallback(const PageAddress& page, CallbackCall call) {
+    if (platform_.eventLoop.isUiThread()) {
+        scripts_.addCallback(page, std::move(call));
+    } else {
+        platform_.eventLoop.post([this, page, call = std::move(call)]() mutable {
+            scripts_.addCallback(page, std::move(call));
+        });
+    }
+}
+
 void Application::onDocumentCommitted(NativeWebView& view) {
     auto it = windows_.find(view.label());
     if (it == windows_.end() || it->second->native.webview.get() != &view) {
@@ -363,7 +373,7 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     BridgeResponder bridge(platform_.eventLoop,
                            [this, page, callback, error, held](BridgeResponse r) {
         // The page may have gone while the command ran: then nobody gets the answer.
-        evaluate(page, callbackScript(r, callback, error));
+        runCallback(page, answerCall(r, callback, error));
     });
     dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
 }

@@ -74,6 +74,7 @@ public:
     PageAddress currentPage(const std::string& label) const;
     // ScriptSink
     void evaluate(const PageAddress& page, std::string script) override;
+    void runCallback(const PageAddress& page, CallbackCall call) override;
     std::vector<std::string> windowLabels() const;
 
     // Destroys a window and its web view; the last one gone ends the application.

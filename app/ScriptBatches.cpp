@@ -12,22 +12,31 @@ constexpr std::size_t kMaxBatchBytes = 1 << 20;
 } // namespace
 
 void ScriptBatches::add(const PageAddress& page, std::string script) {
+    add(page, Entry{std::move(script), std::nullopt});
+}
+
+void ScriptBatches::addCallback(const PageAddress& page, CallbackCall call) {
+    add(page, Entry{std::move(call.value), call.id});
+}
+
+void ScriptBatches::add(const PageAddress& page, Entry entry) {
     if (!scheduled_) {
         // The first script since the last flush goes at once, so a lone answer waits for
         // nothing; those that follow it in this turn of the loop are gathered.
         schedule();
         if (NativeWebView* view = resolve_(page)) {
-            view->evaluateScript(script);
+            view->evaluateScript(entry.callback ? callbackCallScript({*entry.callback, entry.text})
+                                                : entry.text);
         }
         return;
     }
     auto batch = std::ranges::find_if(batches_, [&](const Batch& b) { return b.page == page; });
     if (batch == batches_.end()) {
-        batches_.push_back(Batch{.page = page, .scripts = {}, .size = 0});
+        batches_.push_back(Batch{.page = page, .entries = {}, .size = 0});
         batch = batches_.end() - 1;
     }
-    batch->size += script.size();
-    batch->scripts.push_back(std::move(script));
+    batch->size += entry.text.size();
+    batch->entries.push_back(std::move(entry));
     if (batch->size >= kMaxBatchBytes) {
         Batch full = std::move(*batch);
         batches_.erase(batch);
@@ -59,36 +68,50 @@ void ScriptBatches::flush() {
     }
 }
 
-std::string ScriptBatches::batchScript(const std::vector<std::string>& scripts,
-                                       std::size_t size) {
-    // Each script becomes the body of a function, and one loop runs them with its own try
-    // block: a try block written around every script made a batch four times slower in the
-    // engine, one inside a loop costs next to nothing. The newline before each closing brace
-    // ends a line comment a script may end with.
+std::string ScriptBatches::batchScript(const std::vector<Entry>& entries, std::size_t size) {
+    // One runner loops over the batch: callback calls are data (the callback id, then its
+    // value), other scripts the body of a function each, and every item runs in a try block of
+    // the loop. A try block written around every script made a batch four times slower in the
+    // engine; one in a loop costs next to nothing, and data costs less than functions to parse.
+    // The newline before a function's closing brace ends a line comment its script may end
+    // with.
     constexpr std::string_view open =
-        "(function (scripts) { for (let i = 0; i < scripts.length; i++) { try { scripts[i]() } "
-        "catch (e) { setTimeout(() => { throw e }) } } })([\n";
+        "(function (items) { const internals = window.__SHELL_INTERNALS__; "
+        "const rethrow = (e) => setTimeout(() => { throw e }); "
+        "for (let i = 0; i < items.length; i++) { const item = items[i]; "
+        "if (typeof item === 'function') { try { item() } catch (e) { rethrow(e) } } "
+        "else { const value = items[++i]; try { internals.runCallback(item, value) } "
+        "catch (e) { rethrow(e) } } } })([\n";
     constexpr std::string_view before = "() => {\n";
     constexpr std::string_view after = "\n},\n";
     constexpr std::string_view close = "])";
     std::string text;
-    text.reserve(size + open.size() + close.size() + scripts.size() * (before.size() + after.size()));
+    text.reserve(size + open.size() + close.size() + entries.size() * (before.size() + after.size()));
     text += open;
-    for (const std::string& script : scripts) {
-        text += before;
-        text += script;
-        text += after;
+    for (const Entry& entry : entries) {
+        if (entry.callback) {
+            text += std::to_string(*entry.callback);
+            text += ", ";
+            text += entry.text;
+            text += ",\n";
+        } else {
+            text += before;
+            text += entry.text;
+            text += after;
+        }
     }
     text += close;
     return text;
 }
 
 void ScriptBatches::evaluate(NativeWebView& view, const Batch& batch) {
-    if (batch.scripts.size() == 1) {
-        view.evaluateScript(batch.scripts.front());
+    if (batch.entries.size() == 1) {
+        const Entry& only = batch.entries.front();
+        view.evaluateScript(only.callback ? callbackCallScript({*only.callback, only.text})
+                                          : only.text);
         return;
     }
-    view.evaluateScript(batchScript(batch.scripts, batch.size));
+    view.evaluateScript(batchScript(batch.entries, batch.size));
 }
 
 } // namespace dovrel

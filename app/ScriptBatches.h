@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,23 @@ public:
 
     // UI thread only.
     void add(const PageAddress& page, std::string script);
+    void addCallback(const PageAddress& page, CallbackCall call);
 
-    // The one script that runs `scripts` in order, each as if evaluated alone.
-    static std::string batchScript(const std::vector<std::string>& scripts, std::size_t size);
+    // One piece of a batch: a script, or a callback call (its value in `text`).
+    struct Entry {
+        std::string text;
+        std::optional<std::uint32_t> callback;
+    };
+    // The one script that runs `entries` in order, each as if evaluated alone.
+    static std::string batchScript(const std::vector<Entry>& entries, std::size_t size);
 
 private:
     struct Batch {
         PageAddress page;
-        std::vector<std::string> scripts;
+        std::vector<Entry> entries;
         std::size_t size = 0;
     };
+    void add(const PageAddress& page, Entry entry);
     void schedule();
     void flush();
     static void evaluate(NativeWebView& view, const Batch& batch);

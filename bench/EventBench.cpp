@@ -13,6 +13,9 @@ public:
     void evaluate(const PageAddress&, std::string script) override {
         bytes += script.size();
     }
+    void runCallback(const PageAddress&, CallbackCall call) override {
+        bytes += call.value.size();
+    }
     std::size_t bytes = 0;
 };
 

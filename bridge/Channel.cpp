@@ -97,10 +97,6 @@ void ChannelQueue::dropWebview(const std::string& webview) {
     entries_.erase(webview);
 }
 
-std::string channelCallbackScript(ChannelId id, const std::string& value) {
-    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
-}
-
 Channel::Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue)
     : state_(std::make_shared<State>(id, std::move(page), sink, queue)) {}
 
@@ -109,14 +105,12 @@ void Channel::send(ChannelMessage message) {
     const std::uint64_t index = s.next.fetch_add(1);
     const std::string at = ", index: " + std::to_string(index) + " }";
     if (const auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytes) {
-        s.sink.evaluate(s.page,
-                        channelCallbackScript(s.id, "{ message: new Uint8Array(" +
-                                                        nlohmann::json(*bytes).dump() + ").buffer" +
-                                                        at));
+        s.sink.runCallback(s.page, {s.id, "{ message: new Uint8Array(" +
+                                              nlohmann::json(*bytes).dump() + ").buffer" + at});
         return;
     }
     if (const auto* json = std::get_if<std::string>(&message); json && json->size() < kDirectJson) {
-        s.sink.evaluate(s.page, channelCallbackScript(s.id, "{ message: " + *json + at));
+        s.sink.runCallback(s.page, {s.id, "{ message: " + *json + at});
         return;
     }
     // A message for a page that has gone is dropped here, not parked where nobody can fetch it.
@@ -135,8 +129,7 @@ void Channel::send(ChannelMessage message) {
 }
 
 Channel::State::~State() {
-    sink.evaluate(
-        page, channelCallbackScript(id, "{ end: true, index: " + std::to_string(next.load()) + " }"));
+    sink.runCallback(page, {id, "{ end: true, index: " + std::to_string(next.load()) + " }"});
 }
 
 BridgeResponse channelFetchAnswer(const ChannelMessage& message) {

@@ -87,9 +87,6 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The script that hands `value` (a script expression) to the channel's callback.
-std::string channelCallbackScript(ChannelId id, const std::string& value);
-
 // The fetch command's answer for a parked message.
 BridgeResponse channelFetchAnswer(const ChannelMessage& message);
 

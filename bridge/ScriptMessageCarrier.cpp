@@ -123,24 +123,26 @@ std::string scriptValue(const std::string& jsonText) {
     return jsonText;
 }
 
-std::string callbackScript(const BridgeResponse& response, std::uint32_t callback,
-                           std::uint32_t error) {
-    auto run = [](std::uint32_t id, const std::string& value) {
-        return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(id) + ", " + value + ")";
-    };
+CallbackCall answerCall(const BridgeResponse& response, std::uint32_t callback,
+                        std::uint32_t error) {
     switch (response.kind) {
     case BridgeResponse::Kind::OkJson:
         if (!nlohmann::json::accept(response.json)) {
-            return run(error, nlohmann::json("the command's result is not valid JSON").dump());
+            return {error, nlohmann::json("the command's result is not valid JSON").dump()};
         }
-        return run(callback, scriptValue(response.json));
+        return {callback, scriptValue(response.json)};
     case BridgeResponse::Kind::OkRaw:
-        return run(callback, scriptValue(nlohmann::json(response.bytes).dump()));
+        return {callback, scriptValue(nlohmann::json(response.bytes).dump())};
     case BridgeResponse::Kind::Error:
-        return run(error, scriptValue(response.error.dump(
-                              -1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        return {error, scriptValue(response.error.dump(-1, ' ', false,
+                                                       nlohmann::json::error_handler_t::replace))};
     }
-    return {};
+    return {error, "null"};
+}
+
+std::string callbackScript(const BridgeResponse& response, std::uint32_t callback,
+                           std::uint32_t error) {
+    return callbackCallScript(answerCall(response, callback, error));
 }
 
 } // namespace dovrel

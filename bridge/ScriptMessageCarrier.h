@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "bridge/BridgeRequest.h"
+#include "bridge/ScriptSink.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,9 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
 // The script that reports a message that did not decode: console.error("<message>").
 std::string consoleErrorScript(const std::string& message);
 
-// The script that settles the page's promise for `response`.
+// The callback call that settles the page's promise for `response`, and its script.
+CallbackCall answerCall(const BridgeResponse& response, std::uint32_t callback,
+                        std::uint32_t error);
 std::string callbackScript(const BridgeResponse& response, std::uint32_t callback,
                            std::uint32_t error);
 

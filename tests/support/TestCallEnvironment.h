@@ -44,6 +44,9 @@ public:
             scripts.push_back(std::move(script));
         }
     }
+    void runCallback(const PageAddress& to, CallbackCall call) override {
+        evaluate(to, callbackCallScript(call));
+    }
     EventBus& events() override { return eventBus; }
 
     // A call of `plugin|command` from `page` (this environment's page unless given).

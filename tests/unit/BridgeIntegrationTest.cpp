@@ -111,7 +111,8 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
         view.postScriptMessage(message("plugin:app|name") + "\xFF",
                                "https://dovrel.com/"); // ignored
         headless.eventLoop.runPending();
-        // The answers reach the page in order (those of one turn of the loop together).
+        // The answers reach the page in order: the first at once, those after it in the same
+        // turn of the loop as one batch of callback calls (id, then value).
         std::string evaluated;
         for (const std::string& script : view.evaluatedScripts()) {
             evaluated += script;
@@ -120,9 +121,9 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
         for (
             const char* script : {
                 R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
-                R"(window.__SHELL_INTERNALS__.runCallback(12, "plugin tray not found"))",
-                R"(window.__SHELL_INTERNALS__.runCallback(12, "Command plugin:app|name not allowed by ACL"))",
-                R"(window.__SHELL_INTERNALS__.runCallback(11, "0.1.0"))",
+                R"(12, "plugin tray not found",)",
+                R"(12, "Command plugin:app|name not allowed by ACL",)",
+                R"(11, "0.1.0",)",
                 R"(console.error("missing field `callback`"))",
             }) {
             at = evaluated.find(script, at);

@@ -47,7 +47,8 @@ TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerPage) {
     EXPECT_EQ(main.evaluated.size(), 1u) << "the rest waits until the loop is free";
     loop.runPending();
     ASSERT_EQ(main.evaluated.size(), 2u);
-    EXPECT_EQ(main.evaluated[1], ScriptBatches::batchScript({"a()", "b() // note"}, 0));
+    EXPECT_EQ(main.evaluated[1],
+              ScriptBatches::batchScript({{"a()", std::nullopt}, {"b() // note", std::nullopt}}, 0));
     EXPECT_EQ(side.evaluated, std::vector<std::string>{"lone()"});
 
     // A new turn: the first goes at once again.
@@ -57,13 +58,25 @@ TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerPage) {
     EXPECT_EQ(main.evaluated.size(), 3u);
 }
 
-TEST(ScriptBatchScript, RunsEachScriptAsAFunctionInOneLoopWithItsOwnTry) {
-    EXPECT_EQ(ScriptBatches::batchScript({"a()", "b() // note"}, 0),
-              "(function (scripts) { for (let i = 0; i < scripts.length; i++) { try { "
-              "scripts[i]() } catch (e) { setTimeout(() => { throw e }) } } })([\n"
-              "() => {\na()\n},\n"
-              "() => {\nb() // note\n},\n"
+TEST(ScriptBatchScript, RunsCallbacksAsDataAndScriptsAsFunctionsInOneLoop) {
+    EXPECT_EQ(ScriptBatches::batchScript(
+                  {{"{ message: 1, index: 0 }", 7}, {"a() // note", std::nullopt}, {"\"x\"", 8}}, 0),
+              "(function (items) { const internals = window.__SHELL_INTERNALS__; "
+              "const rethrow = (e) => setTimeout(() => { throw e }); "
+              "for (let i = 0; i < items.length; i++) { const item = items[i]; "
+              "if (typeof item === 'function') { try { item() } catch (e) { rethrow(e) } } "
+              "else { const value = items[++i]; try { internals.runCallback(item, value) } "
+              "catch (e) { rethrow(e) } } } })([\n"
+              "7, { message: 1, index: 0 },\n"
+              "() => {\na() // note\n},\n"
+              "8, \"x\",\n"
               "])");
+}
+
+TEST_F(ScriptBatchesTest, ALoneCallbackCallIsItsOwnScript) {
+    batches.addCallback(mainPage, {5, "null"});
+    EXPECT_EQ(main.evaluated,
+              std::vector<std::string>{"window.__SHELL_INTERNALS__.runCallback(5, null)"});
 }
 
 TEST_F(ScriptBatchesTest, APageThatHasGoneGetsNothingAndItsSuccessorNothingOfIts) {
