@@ -151,25 +151,25 @@ PageAddress Application::currentPage(const std::string& label) const {
     return PageAddress{label, it->second->generation, it->second->native.webview->document()};
 }
 
-void Application::evaluate(const PageAddress& page, std::string script) {
-    // A script for a page that has gone is dropped when it would be evaluated.
+void Application::onUiThread(std::function<void()> work) {
     if (platform_.eventLoop.isUiThread()) {
-        scripts_.add(page, std::move(script));
+        work();
     } else {
-        platform_.eventLoop.post([this, page, script = std::move(script)]() mutable {
-            scripts_.add(page, std::move(script));
-        });
+        platform_.eventLoop.post(std::move(work));
     }
 }
 
+void Application::evaluate(const PageAddress& page, std::string script) {
+    // A script for a page that has gone is dropped when it would be evaluated.
+    onUiThread([this, page, script = std::move(script)]() mutable {
+        scripts_.add(page, std::move(script));
+    });
+}
+
 void Application::runCallback(const PageAddress& page, CallbackCall call) {
-    if (platform_.eventLoop.isUiThread()) {
+    onUiThread([this, page, call = std::move(call)]() mutable {
         scripts_.addCallback(page, std::move(call));
-    } else {
-        platform_.eventLoop.post([this, page, call = std::move(call)]() mutable {
-            scripts_.addCallback(page, std::move(call));
-        });
-    }
+    });
 }
 
 void Application::onDocumentCommitted(NativeWebView& view) {

@@ -114,6 +114,8 @@ private:
     // The page `page` is its web view's document from now on.
     void openDocument(const PageAddress& page);
 
+    // Runs `work` now when on the UI thread, else posts it there.
+    void onUiThread(std::function<void()> work);
     void createStartupWindows();
     // Emits a built-in event of the window `window` to its subscribers.
     void emitWindowEvent(const NativeWindow& window, std::string_view event,
