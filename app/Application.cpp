@@ -68,9 +68,9 @@ void Application::createStartupWindows() {
         if (!settings.create) {
             continue;
         }
-        auto created = createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
-                                        {*this, *this},
-                                        RequestBodyLimits{kMaxRequestBody, requestBytes_});
+        auto created =
+            createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
+                             {*this, *this}, RequestBodyLimits{kMaxRequestBody, requestBytes_});
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;
@@ -360,7 +360,7 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     auto held = std::make_shared<ByteBudget::Lease>(requestBytes_);
     if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
         evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody ? requestTooLargeText()
-                                                                         : tooMuchInFlightText()));
+                                                                        : tooMuchInFlightText()));
         return;
     }
     auto request = decodeScriptMessage(body, *frame, page);
@@ -370,11 +370,11 @@ void Application::onScriptMessage(NativeWebView& view, std::string body, std::st
     }
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
-    BridgeResponder bridge(platform_.eventLoop,
-                           [this, page, callback, error, held](BridgeResponse r) {
-        // The page may have gone while the command ran: then nobody gets the answer.
+    // The page may have gone while the command ran: then nobody gets the answer.
+    auto answer = [this, page, callback, error, held](BridgeResponse r) {
         runCallback(page, answerCall(r, callback, error));
-    });
+    };
+    BridgeResponder bridge(platform_.eventLoop, std::move(answer));
     dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
 }
 

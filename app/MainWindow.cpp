@@ -78,8 +78,7 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
     }
     WebViewOptions webviewOptions = webViewOptionsFor(settings, context, std::move(userScripts));
     webviewOptions.requestBodies = std::move(bodies);
-    auto webview =
-        platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
+    auto webview = platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
     if (!webview) {
         (*window)->destroy();
         return std::unexpected(webview.error());

@@ -86,7 +86,8 @@ std::string ScriptBatches::batchScript(const std::vector<Entry>& entries, std::s
     constexpr std::string_view after = "\n},\n";
     constexpr std::string_view close = "])";
     std::string text;
-    text.reserve(size + open.size() + close.size() + entries.size() * (before.size() + after.size()));
+    text.reserve(size + open.size() + close.size() +
+                 entries.size() * (before.size() + after.size()));
     text += open;
     for (const Entry& entry : entries) {
         if (entry.callback) {

@@ -20,7 +20,8 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
     const std::string_view before = text.substr(0, offset);
     const std::size_t lines = std::size_t(std::ranges::count(before, '\n'));
     const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = lineStart == std::string_view::npos ? offset : offset - lineStart - 1;
+    const std::size_t column =
+        lineStart == std::string_view::npos ? offset : offset - lineStart - 1;
     return "line " + std::to_string(lines + 1) + ", column " + std::to_string(column);
 }
 

@@ -10,12 +10,8 @@ using namespace dovrel;
 
 class CountingSink final : public ScriptSink {
 public:
-    void evaluate(const PageAddress&, std::string script) override {
-        bytes += script.size();
-    }
-    void runCallback(const PageAddress&, CallbackCall call) override {
-        bytes += call.value.size();
-    }
+    void evaluate(const PageAddress&, std::string script) override { bytes += script.size(); }
+    void runCallback(const PageAddress&, CallbackCall call) override { bytes += call.value.size(); }
     std::size_t bytes = 0;
 };
 

@@ -15,7 +15,8 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
     // The channel text is the argument's value: its error is a decoding error of the argument.
     auto id = argumentWith<ChannelId>(call, key, [](const nlohmann::json& value) {
         auto text = json::Decoder<std::string>::decode(value);
-        return text ? parseChannelArgument(*text) : Result<ChannelId>(std::unexpected(text.error()));
+        return text ? parseChannelArgument(*text)
+                    : Result<ChannelId>(std::unexpected(text.error()));
     });
     if (!id) {
         return std::unexpected(id.error());

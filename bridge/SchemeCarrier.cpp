@@ -265,7 +265,8 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest requ
     }
     // Bodies past the limits were not collected (or are refused here when a backend collected
     // them anyway): nothing of them is parsed or kept.
-    if (request.refusal == SchemeRequest::Refusal::TooLarge || request.body.size() > kMaxRequestBody) {
+    if (request.refusal == SchemeRequest::Refusal::TooLarge ||
+        request.body.size() > kMaxRequestBody) {
         return plainTextAnswer(500, requestTooLargeText());
     }
     if (request.refusal == SchemeRequest::Refusal::BudgetSpent) {

@@ -20,9 +20,8 @@ using namespace dovrel;
 void run(const Service& service, std::string command, nlohmann::json payload,
          test::TestCallEnvironment& environment, EventLoop& loop) {
     int answers = 0;
-    CommandCall call =
-        environment.call(service.name, std::move(command), std::move(payload),
-                         BridgeResponder(loop, [&](BridgeResponse) { ++answers; }));
+    CommandCall call = environment.call(service.name, std::move(command), std::move(payload),
+                                        BridgeResponder(loop, [&](BridgeResponse) { ++answers; }));
     if (service.handle(call) && answers != 1) {
         std::abort(); // a command that takes a call answers it once
     }

@@ -29,7 +29,6 @@ struct TrustedCertificate {
     std::string pem;
 };
 
-
 // Main-frame documents of one web view are numbered from 1 in the order they commit; 0 is
 // "none yet". Same-document navigations (fragments, history.pushState) keep the number.
 using DocumentNumber = std::uint64_t;

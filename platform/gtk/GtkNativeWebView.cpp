@@ -139,10 +139,9 @@ struct SchemeBodyReader {
     static void start(WebKitURISchemeRequest* request, GInputStream* stream,
                       SchemeRequest collected, RequestBodyLimits limits,
                       SchemeResponse answerWithoutWebView) {
-        auto* reader = new SchemeBodyReader{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                            G_INPUT_STREAM(g_object_ref(stream)),
-                                            std::move(collected), std::move(limits),
-                                            std::move(answerWithoutWebView)};
+        auto* reader = new SchemeBodyReader{
+            WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), G_INPUT_STREAM(g_object_ref(stream)),
+            std::move(collected), std::move(limits), std::move(answerWithoutWebView)};
         reader->readMore();
     }
 

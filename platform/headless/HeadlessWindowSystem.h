@@ -82,8 +82,7 @@ public:
     // Driving: the page sends a scheme request or a script message, from the current document
     // unless the request names another (a request the engine handed over late).
     std::shared_ptr<HeadlessSchemeExchange> sendSchemeRequest(SchemeRequest request);
-    void postScriptMessage(std::string body, std::string frameUrl,
-                           DocumentNumber document = 0);
+    void postScriptMessage(std::string body, std::string frameUrl, DocumentNumber document = 0);
     // The page navigates: a new document commits at `url` without the shell asking.
     void navigate(std::string url);
 

@@ -197,8 +197,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
         spinFor(500ms);
         const double before = residentMiB();
         for (const char* type : {"octet-stream", "json", "octet-stream"}) {
-            auto answer = evaluate(view, std::string("return await postHuge('") + type + "')",
-                                   60s);
+            auto answer = evaluate(view, std::string("return await postHuge('") + type + "')", 60s);
             ASSERT_TRUE(answer) << answer.error().description;
             EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
                                           "bytes"}));

@@ -51,7 +51,8 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
                 const post = (key) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(
                   {cmd: 'plugin:test|echo', callback: 1, error: 2, payload: {},
                    __SHELL_INVOKE_KEY__: key}));
-                const timer = setInterval(() => { post(')" + app.invokeKey() +
+                const timer = setInterval(() => { post(')" +
+                                               app.invokeKey() +
                                                R"('); post('x'.repeat(20)) }, 20);
                 setTimeout(() => clearInterval(timer), 1000);)";
             auto countWrongKeys = [&] {
@@ -104,33 +105,34 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
               {event: 'shell://resize', target: {kind: 'Any'}, handler: handlerId}).catch(e => e);
         </script>)"};
     });
-    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, desktop()));
-        auto subscribed = evaluate(view, R"(
+    harness.run(
+        buildAppContextFor(server.host(), server.certificatePem()).value(), [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            ASSERT_TRUE(waitForPageAt(view, desktop()));
+            auto subscribed = evaluate(view, R"(
             for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur'])
               for (const target of [{kind: 'Any'}, {kind: 'Window', label: 'main'}])
                 await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: name, target, handler: 1});
             await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: 'shell://close-requested',
               target: {kind: 'Window', label: 'main'}, handler: 1});
-            location.href = 'https://)" + foreign.host() + R"(/';
+            location.href = 'https://)" + foreign.host() +
+                                                 R"(/';
             return true;)");
-        ASSERT_TRUE(subscribed) << subscribed.error().description;
-        ASSERT_TRUE(waitForPageAt(view, "https://" + foreign.host() + "/"));
-        auto refused = evaluate(view, "return await refused;");
-        ASSERT_TRUE(refused) << refused.error().description;
-        EXPECT_EQ(*refused, "Command plugin:event|listen not allowed by ACL");
+            ASSERT_TRUE(subscribed) << subscribed.error().description;
+            ASSERT_TRUE(waitForPageAt(view, "https://" + foreign.host() + "/"));
+            auto refused = evaluate(view, "return await refused;");
+            ASSERT_TRUE(refused) << refused.error().description;
+            EXPECT_EQ(*refused, "Command plugin:event|listen not allowed by ACL");
 
-        // Native window events happen; none reaches the foreign page.
-        ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
-        spinFor(1500ms);
-        auto got = evaluate(view, "return got;");
-        ASSERT_TRUE(got) << got.error().description;
-        EXPECT_EQ(*got, json::array());
-        // No earlier page's close subscription holds the window open either.
-        EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
-    });
+            // Native window events happen; none reaches the foreign page.
+            ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
+            spinFor(1500ms);
+            auto got = evaluate(view, "return got;");
+            ASSERT_TRUE(got) << got.error().description;
+            EXPECT_EQ(*got, json::array());
+            // No earlier page's close subscription holds the window open either.
+            EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
+        });
 }
 
 TEST_F(DocumentsTest, AReloadingPageKeepsItsFreshSubscriptions) {
@@ -143,25 +145,27 @@ TEST_F(DocumentsTest, AReloadingPageKeepsItsFreshSubscriptions) {
     });
     harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
                 [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, desktop()));
-        for (int round = 0; round < 15; ++round) {
-            if (round > 0) {
-                webkit_web_view_reload(view);
-                ASSERT_TRUE(waitForLoad(view));
-            }
-            auto result = evaluate(view, R"(
+                    WebKitWebView* view = engineView(app);
+                    ASSERT_TRUE(waitForPageAt(view, desktop()));
+                    for (int round = 0; round < 15; ++round) {
+                        if (round > 0) {
+                            webkit_web_view_reload(view);
+                            ASSERT_TRUE(waitForLoad(view));
+                        }
+                        auto result = evaluate(view, R"(
                 await subscribed;
-                await __SHELL__.event.emit('ping', )" + std::to_string(round) + R"();
+                await __SHELL__.event.emit('ping', )" + std::to_string(round) +
+                                                         R"();
                 await new Promise(r => setTimeout(r, 50));
                 return got;)");
-            ASSERT_TRUE(result) << result.error().description;
-            // Exactly one delivery: this document's own subscription, none of an earlier one's.
-            EXPECT_EQ(*result, json::array({round})) << "round " << round;
-        }
-        EXPECT_EQ(app.events().subscriptions("main", "ping").size(), 1u)
-            << "earlier documents' subscriptions are forgotten";
-    });
+                        ASSERT_TRUE(result) << result.error().description;
+                        // Exactly one delivery: this document's own subscription, none of an
+                        // earlier one's.
+                        EXPECT_EQ(*result, json::array({round})) << "round " << round;
+                    }
+                    EXPECT_EQ(app.events().subscriptions("main", "ping").size(), 1u)
+                        << "earlier documents' subscriptions are forgotten";
+                });
 }
 
 } // namespace

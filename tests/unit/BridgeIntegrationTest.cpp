@@ -118,14 +118,13 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
             evaluated += script;
         }
         std::size_t at = 0;
-        for (
-            const char* script : {
-                R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
-                R"(12, "plugin tray not found",)",
-                R"(12, "Command plugin:app|name not allowed by ACL",)",
-                R"(11, "0.1.0",)",
-                R"(console.error("missing field `callback`"))",
-            }) {
+        for (const char* script : {
+                 R"(window.__SHELL_INTERNALS__.runCallback(11, "com.dovrel.desktop"))",
+                 R"(12, "plugin tray not found",)",
+                 R"(12, "Command plugin:app|name not allowed by ACL",)",
+                 R"(11, "0.1.0",)",
+                 R"(console.error("missing field `callback`"))",
+             }) {
             at = evaluated.find(script, at);
             EXPECT_NE(at, std::string::npos) << script << " in " << evaluated;
         }
@@ -162,11 +161,13 @@ TEST_F(BridgeIntegrationTest, PageInputIsTakenInOnlyWithinItsLimits) {
             EXPECT_EQ(app.requestBytes().used(), 4 * large);
             auto spent = raw(large);
             EXPECT_EQ(bodyOf(*spent), tooMuchInFlightText());
-            const std::string message =
-                nlohmann::json{{"cmd", "plugin:test|hold"}, {"callback", 1}, {"error", 2},
-                               {"payload", std::string(large, 'x')},
-                               {"__SHELL_INVOKE_KEY__", key}}
-                    .dump();
+            const std::string message = nlohmann::json{
+                {"cmd", "plugin:test|hold"},
+                {"callback", 1},
+                {"error", 2},
+                {"payload", std::string(large, 'x')},
+                {"__SHELL_INVOKE_KEY__",
+                 key}}.dump();
             view.postScriptMessage(message, "https://dovrel.com/desktop");
             view.postScriptMessage(std::string(kMaxRequestBody + 1, ' '),
                                    "https://dovrel.com/desktop");

@@ -93,7 +93,9 @@ TEST_F(ChannelTest, SmallMessagesGoDirectLargeOnesAreParked) {
 TEST_F(ChannelTest, MessagesForAnotherPageAreDroppedAndNothingIsParkedForIt) {
     const PageAddress first = environment.page;
     for (auto change : {+[](PageAddress& p) { ++p.document; }, // another document committed
-                        +[](PageAddress& p) { ++p.instance; }}) { // the web view was made again
+                        +[](PageAddress& p) {
+                            ++p.instance;
+                        }}) { // the web view was made again
         environment.page = first;
         environment.openDocument();
         Channel c = channel(3);

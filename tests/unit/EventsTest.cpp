@@ -244,7 +244,8 @@ TEST(EventBus, OnlyWindowTargetedCloseSubscriptionsKeepTheWindowOpen) {
 
 TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
     test::TestCallEnvironment environment;
-    ASSERT_TRUE(environment.eventBus.listen(environment.page, "shell://drag-drop", {Kind::Any, ""}, 1));
+    ASSERT_TRUE(
+        environment.eventBus.listen(environment.page, "shell://drag-drop", {Kind::Any, ""}, 1));
     environment.scripts.clear();
     // A Linux file name need not be UTF-8.
     environment.eventBus.emit("shell://drag-drop", json{{"paths", {"/tmp/caf\xE9"}}},

@@ -12,7 +12,8 @@ TEST(JsonReader, RefusesWhatTheParserCannotHoldWithLineAndColumn) {
     const std::pair<std::string, std::string> cases[] = {
         {"[1e999]", "parse error at line 1, column 6: number overflow parsing '1e999'"},
         {"-1e400", "parse error at line 1, column 6: number overflow parsing '-1e400'"},
-        {"{\n \"a\": [2,\n 1E+309]}", "parse error at line 3, column 7: number overflow parsing '1E+309'"},
+        {"{\n \"a\": [2,\n 1E+309]}",
+         "parse error at line 3, column 7: number overflow parsing '1E+309'"},
         {"{\"a\": tru}", "parse error at line 1, column 10: syntax error while parsing value - "
                          "invalid literal; last read: '\"a\": tru}'"},
         {"\"\xFF\"", "parse error at line 1, column 2: syntax error while parsing value - invalid "
@@ -28,8 +29,7 @@ TEST(JsonReader, RefusesWhatTheParserCannotHoldWithLineAndColumn) {
         EXPECT_EQ(result.error().description, message) << text;
     }
     // Tiny numbers underflow to zero and big integers become doubles: both are values.
-    EXPECT_EQ(read("[1e-400, 100000000000000000000]").value(),
-              Json::parse("[0.0, 1e20]"));
+    EXPECT_EQ(read("[1e-400, 100000000000000000000]").value(), Json::parse("[0.0, 1e20]"));
 }
 
 TEST(JsonReader, NestsAtMost128Levels) {
@@ -48,9 +48,9 @@ TEST(JsonReader, NestsAtMost128Levels) {
     }
     auto deepObjects = read(objects + "1" + std::string(129, '}'));
     ASSERT_FALSE(deepObjects);
-    EXPECT_EQ(deepObjects.error().description,
-              "parse error at line 1, column " + std::to_string(128 * 6 + 1) +
-                  ": recursion limit exceeded");
+    EXPECT_EQ(deepObjects.error().description, "parse error at line 1, column " +
+                                                   std::to_string(128 * 6 + 1) +
+                                                   ": recursion limit exceeded");
     // Far too deep and unterminated: refused at the same place, without reading on.
     EXPECT_EQ(read(std::string(1'000'000, '[')).error().description,
               "parse error at line 1, column 129: recursion limit exceeded");

@@ -47,8 +47,8 @@ TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerPage) {
     EXPECT_EQ(main.evaluated.size(), 1u) << "the rest waits until the loop is free";
     loop.runPending();
     ASSERT_EQ(main.evaluated.size(), 2u);
-    EXPECT_EQ(main.evaluated[1],
-              ScriptBatches::batchScript({{"a()", std::nullopt}, {"b() // note", std::nullopt}}, 0));
+    EXPECT_EQ(main.evaluated[1], ScriptBatches::batchScript(
+                                     {{"a()", std::nullopt}, {"b() // note", std::nullopt}}, 0));
     EXPECT_EQ(side.evaluated, std::vector<std::string>{"lone()"});
 
     // A new turn: the first goes at once again.
@@ -59,18 +59,19 @@ TEST_F(ScriptBatchesTest, TheFirstGoesAtOnceTheRestAsOneEvaluationPerPage) {
 }
 
 TEST(ScriptBatchScript, RunsCallbacksAsDataAndScriptsAsFunctionsInOneLoop) {
-    EXPECT_EQ(ScriptBatches::batchScript(
-                  {{"{ message: 1, index: 0 }", 7}, {"a() // note", std::nullopt}, {"\"x\"", 8}}, 0),
-              "(function (items) { const internals = window.__SHELL_INTERNALS__; "
-              "const rethrow = (e) => setTimeout(() => { throw e }); "
-              "for (let i = 0; i < items.length; i++) { const item = items[i]; "
-              "if (typeof item === 'function') { try { item() } catch (e) { rethrow(e) } } "
-              "else { const value = items[++i]; try { internals.runCallback(item, value) } "
-              "catch (e) { rethrow(e) } } } })([\n"
-              "7, { message: 1, index: 0 },\n"
-              "() => {\na() // note\n},\n"
-              "8, \"x\",\n"
-              "])");
+    EXPECT_EQ(
+        ScriptBatches::batchScript(
+            {{"{ message: 1, index: 0 }", 7}, {"a() // note", std::nullopt}, {"\"x\"", 8}}, 0),
+        "(function (items) { const internals = window.__SHELL_INTERNALS__; "
+        "const rethrow = (e) => setTimeout(() => { throw e }); "
+        "for (let i = 0; i < items.length; i++) { const item = items[i]; "
+        "if (typeof item === 'function') { try { item() } catch (e) { rethrow(e) } } "
+        "else { const value = items[++i]; try { internals.runCallback(item, value) } "
+        "catch (e) { rethrow(e) } } } })([\n"
+        "7, { message: 1, index: 0 },\n"
+        "() => {\na() // note\n},\n"
+        "8, \"x\",\n"
+        "])");
 }
 
 TEST_F(ScriptBatchesTest, ALoneCallbackCallIsItsOwnScript) {
