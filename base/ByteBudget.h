@@ -26,14 +26,12 @@ public:
         bool grow(std::size_t bytes);
         // Gives everything back.
         void release();
-        std::size_t size() const { return size_; }
 
     private:
         std::shared_ptr<ByteBudget> budget_;
         std::size_t size_ = 0;
     };
 
-    std::size_t limit() const { return limit_; }
     std::size_t used() const { return used_.load(std::memory_order_relaxed); }
 
 private:

@@ -55,7 +55,7 @@ std::size_t offsetAfterLevel(std::string_view text, std::size_t level) {
 // at the first level too deep or repeated outer member.
 class Builder {
 public:
-    explicit Builder(ReadOptions options) : options_(options) {}
+    Builder(std::string_view text, ReadOptions options) : options_(options), text_(text) {}
 
     bool null() { return add(nullptr); }
     bool boolean(bool value) { return add(value); }
@@ -108,8 +108,6 @@ public:
         return std::move(root_);
     }
 
-    void setText(std::string_view text) { text_ = text; }
-
 private:
     template <typename T>
     bool add(T&& value) {
@@ -158,8 +156,7 @@ private:
 } // namespace
 
 Result<nlohmann::json> read(std::string_view text, ReadOptions options) {
-    Builder builder(options);
-    builder.setText(text);
+    Builder builder(text, options);
     bool parsed = false;
     try {
         parsed = Json::sax_parse(text, &builder);
