@@ -63,7 +63,7 @@ start_openbox() {
 }
 
 started=""
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5 6; do
     if start_xvfb && start_openbox; then
         started=yes
         break
@@ -73,6 +73,8 @@ for _ in 1 2 3; do
     wait 2>/dev/null || true
     wm_pid=""
     xvfb_pid=""
+    # Two fixtures that lost the same race would otherwise retry in step and lose it again.
+    sleep "0.$((RANDOM % 9 + 1))"
 done
 if [[ -z "$started" ]]; then
     echo "with-display: could not start Xvfb and openbox" >&2
