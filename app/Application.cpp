@@ -1,46 +1,74 @@
 // The application core's lifecycle: built -> launched -> ready -> exiting.
 #include "app/Application.h"
 
-#include "base/Utf8.h"
-#include "bridge/InputLimits.h"
 #include "bridge/PageScriptAssembly.h"
-#include "bridge/SchemeCarrier.h"
-#include "bridge/ScriptMessageCarrier.h"
 
-#include <cmath>
 #include <variant>
 
 namespace dovrel {
 
+AppIdentity appIdentityOf(const AppContext& context) {
+    const AppSettings& settings = context.settings();
+    return AppIdentity{
+        .name = settings.displayName.value_or(context.packageIdentity().name),
+        .version = settings.versionText.value_or(context.packageIdentity().version.toString()),
+        .identifier = settings.bundleIdentifier,
+    };
+}
+
 Application::Application(const Platform& platform, ProcessControl& process,
-                         std::shared_ptr<const AppContext> context, ServiceList services,
+                         std::shared_ptr<const AppContext> context, PathEnvironment paths,
                          std::string invokeKey, std::string bridgeScript)
     : platform_(platform), process_(process), context_(std::move(context)),
-      services_(std::move(services)), invokeKey_(std::move(invokeKey)),
-      bridgeScript_(std::move(bridgeScript)),
-      scripts_(platform_.eventLoop, [this](const PageAddress& page) -> NativeWebView* {
-          auto it = windows_.find(page.webview);
-          if (it == windows_.end() || it->second->generation != page.instance) {
-              return nullptr;
-          }
-          NativeWebView* view = it->second->native.webview.get();
-          return view != nullptr && view->document() == page.document ? view : nullptr;
-      }) {}
+      identity_(appIdentityOf(*context_)), paths_(std::move(paths)),
+      invokeKey_(std::move(invokeKey)), bridgeScript_(std::move(bridgeScript)),
+      scripts_(platform_.eventLoop,
+               [this](const PageAddress& page) { return windows_.showing(page); }) {}
 
 Application::~Application() = default;
 
+PluginDependencies Application::dependencies() {
+    return PluginDependencies{
+        .os = platform_.os,
+        .identity = identity_,
+        .paths = paths_,
+        .ui = platform_.eventLoop,
+        .tasks = platform_.tasks,
+        .windowSystem = platform_.windowSystem,
+        .notifications = platform_.notificationCenter,
+        .menus = platform_.menuSystem,
+        .windows = windows_,
+        .applicationResources = resources_,
+        .events = events_,
+        .channels = channelQueue_,
+        .scripts = scripts_,
+    };
+}
+
 Result<void> Application::finishBuilding() {
-    if (auto done = services_.runSetup(); !done) {
+    if (auto done = plugins_.runSetup(); !done) {
         return done;
     }
-    // Pages are classified against the start page when the frontend is a URL.
+    // Pages are classified against the start page when the frontend is a URL; the application
+    // scheme's answers allow that origin.
     std::optional<Url> base;
+    std::string assetAllowOrigin = "null";
     if (const auto* url = std::get_if<Url>(&context_->settings().frontendUrl)) {
         base = *url;
+        assetAllowOrigin = url->origin();
     }
-    dispatcher_ = std::make_unique<Dispatcher>(
-        invokeKey_, context_->accessRules(), OriginClassifier(std::move(base)), services_, *this,
-        [this](std::string_view line) { process_.writeError(line); });
+    auto dispatcher = std::make_unique<Dispatcher>(
+        invokeKey_, context_->accessRules(), OriginClassifier(std::move(base)), plugins_,
+        platform_.tasks, [this](std::string_view line) { process_.writeError(line); });
+    bridge_ = std::make_unique<BridgeHost>(
+        BridgeHost::Parts{.ui = platform_.eventLoop,
+                          .windows = windows_,
+                          .events = events_,
+                          .channels = channelQueue_,
+                          .scripts = scripts_,
+                          .requestBytes = requestBytes_,
+                          .assetAllowOrigin = std::move(assetAllowOrigin)},
+        std::move(dispatcher));
     state_ = AppState::Built;
     return {};
 }
@@ -70,18 +98,15 @@ void Application::createStartupWindows() {
         }
         auto created =
             createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
-                             {*this, *this}, RequestBodyLimits{kMaxRequestBody, requestBytes_});
+                             {*this, *bridge_}, RequestBodyLimits{kMaxRequestBody, requestBytes_});
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;
         }
-        auto entry = std::make_unique<WindowEntry>();
-        entry->native = std::move(*created);
-        entry->generation = ++generations_;
-        windows_[settings.label] = std::move(entry);
+        windows_.add(settings.label, std::move(*created));
         // A backend may have committed the first document already, before the entry existed.
-        if (const PageAddress page = currentPage(settings.label); page.document != 0) {
-            openDocument(page);
+        if (const PageAddress page = windows_.currentPage(settings.label); page.document != 0) {
+            bridge_->openDocument(page);
         }
     }
     state_ = AppState::Ready;
@@ -94,9 +119,9 @@ std::vector<UserScript> Application::pageScriptsFor(const WindowSettings& settin
     inputs.webviewLabel = settings.label; // each window has one web view of the same label
     inputs.freezePrototype = context_->settings().security.freezeObjectPrototype;
     inputs.useHttpsScheme = settings.useHttpsScheme;
-    for (const Service& service : services_.services()) {
-        if (service.pageScript) {
-            inputs.pluginScripts.push_back(*service.pageScript);
+    for (const Plugin& plugin : plugins_.plugins()) {
+        if (plugin.pageScript) {
+            inputs.pluginScripts.push_back(*plugin.pageScript);
         }
     }
     if (context_->settings().globalPageApi && context_->globalApiScripts()) {
@@ -123,85 +148,14 @@ void Application::quit() {
     platform_.eventLoop.quit(0);
 }
 
-NativeWindow* Application::window(const std::string& label) const {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : it->second->native.window.get();
-}
-
-NativeWebView* Application::webview(const std::string& label) const {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : it->second->native.webview.get();
-}
-
-ResourceStore* Application::windowResources(const std::string& label) {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : &it->second->windowResources;
-}
-
-ResourceStore* Application::webviewResources(const std::string& label) {
-    auto it = windows_.find(label);
-    return it == windows_.end() ? nullptr : &it->second->webviewResources;
-}
-
-PageAddress Application::currentPage(const std::string& label) const {
-    auto it = windows_.find(label);
-    if (it == windows_.end() || !it->second->native.webview) {
-        return PageAddress{label, 0, 0};
-    }
-    return PageAddress{label, it->second->generation, it->second->native.webview->document()};
-}
-
-void Application::onUiThread(std::function<void()> work) {
-    if (platform_.eventLoop.isUiThread()) {
-        work();
-    } else {
-        platform_.eventLoop.post(std::move(work));
-    }
-}
-
-void Application::evaluate(const PageAddress& page, std::string script) {
-    // A script for a page that has gone is dropped when it would be evaluated.
-    onUiThread([this, page, script = std::move(script)]() mutable {
-        scripts_.add(page, std::move(script));
-    });
-}
-
-void Application::runCallback(const PageAddress& page, CallbackCall call) {
-    onUiThread([this, page, call = std::move(call)]() mutable {
-        scripts_.addCallback(page, std::move(call));
-    });
-}
-
-void Application::onDocumentCommitted(NativeWebView& view) {
-    auto it = windows_.find(view.label());
-    if (it == windows_.end() || it->second->native.webview.get() != &view) {
-        return; // still being created: the window entry opens its first document itself
-    }
-    openDocument(currentPage(view.label()));
-}
-
-void Application::openDocument(const PageAddress& page) {
-    // What the earlier document subscribed to or had parked can reach no later page.
-    events_.openDocument(page);
-    channelQueue_.openDocument(page);
-}
-
-std::vector<std::string> Application::windowLabels() const {
-    std::vector<std::string> labels;
-    for (const auto& [label, entry] : windows_) {
-        labels.push_back(label);
-    }
-    return labels;
-}
-
 void Application::destroyWindow(const std::string& label) {
-    auto it = windows_.find(label);
-    if (it == windows_.end()) {
+    WindowRegistry::Entry* entry = windows_.find(label);
+    if (entry == nullptr) {
         return;
     }
     // The web view goes first: it lives inside the window.
-    it->second->native.webview.reset();
-    it->second->native.window->destroy(); // onDestroyed retires the entry
+    entry->native.webview.reset();
+    entry->native.window->destroy(); // onDestroyed retires the entry
     // Back outside the native destroy call: the retired window objects can go now.
     retired_.clear();
 }
@@ -211,82 +165,47 @@ void Application::onCloseRequested(NativeWindow& window) {
     // A page listening for this window's close requests decides itself; the event goes out
     // either way.
     const bool takenOver = events_.closeRequestTakenOver(label);
-    emitWindowEvent(window, events::kCloseRequested, nullptr);
+    windowEvents_.closeRequested(label);
     if (!takenOver) {
         destroyWindow(label);
     }
 }
 
-void Application::emitWindowEvent(const NativeWindow& window, std::string_view event,
-                                  const nlohmann::ordered_json& payload) {
-    events_.emitJson(event, payloadText(payload), EventFilter::window(window.label()));
-}
-
 void Application::onResized(NativeWindow& window, PhysicalSize size) {
-    emitWindowEvent(window, events::kResized,
-                    nlohmann::ordered_json{{"width", size.width}, {"height", size.height}});
+    windowEvents_.resized(window.label(), size);
 }
 
 void Application::onMoved(NativeWindow& window, PhysicalPosition position) {
-    emitWindowEvent(window, events::kMoved,
-                    nlohmann::ordered_json{{"x", position.x}, {"y", position.y}});
+    windowEvents_.moved(window.label(), position);
 }
 
 void Application::onFocusChanged(NativeWindow& window, bool focused) {
-    emitWindowEvent(window, focused ? events::kFocus : events::kBlur, nullptr);
+    windowEvents_.focusChanged(window.label(), focused);
 }
 
 void Application::onScaleFactorChanged(NativeWindow& window, double scale, PhysicalSize size) {
-    using Ordered = nlohmann::ordered_json;
-    Ordered factor = std::isfinite(scale) ? Ordered(scale) : Ordered();
-    emitWindowEvent(window, events::kScaleChanged,
-                    Ordered{{"scaleFactor", factor},
-                            {"size", Ordered{{"width", size.width}, {"height", size.height}}}});
+    windowEvents_.scaleFactorChanged(window.label(), scale, size);
 }
 
 void Application::onThemeChanged(NativeWindow& window, Theme theme) {
-    emitWindowEvent(window, events::kThemeChanged,
-                    nlohmann::ordered_json(theme == Theme::Dark ? "dark" : "light"));
+    windowEvents_.themeChanged(window.label(), theme);
 }
 
 void Application::onFileDrag(NativeWindow& window, const FileDragEvent& drag) {
-    // The window's one web view carries the window's label, so drags go to that label.
-    const EventFilter filter =
-        EventFilter::to({.kind = EventTarget::Kind::AnyLabel, .label = window.label()});
-    using Ordered = nlohmann::ordered_json;
-    const Ordered position = {{"x", drag.position.x}, {"y", drag.position.y}};
-    switch (drag.kind) {
-    case FileDragEvent::Kind::Enter:
-        events_.emitJson(events::kDragEnter,
-                         payloadText(Ordered{{"paths", drag.paths}, {"position", position}}),
-                         filter);
-        break;
-    case FileDragEvent::Kind::Over:
-        events_.emitJson(events::kDragOver, payloadText(Ordered{{"position", position}}), filter);
-        break;
-    case FileDragEvent::Kind::Drop:
-        events_.emitJson(events::kDragDrop,
-                         payloadText(Ordered{{"paths", drag.paths}, {"position", position}}),
-                         filter);
-        break;
-    case FileDragEvent::Kind::Leave:
-        events_.emitJson(events::kDragLeave, "null", filter);
-        break;
-    }
+    windowEvents_.fileDrag(window.label(), drag);
 }
 
 void Application::onDestroyed(NativeWindow& window) {
-    auto it = windows_.find(window.label());
-    if (it == windows_.end() || it->second->native.window.get() != &window) {
+    const std::string label = window.label();
+    if (windows_.window(label) != &window) {
         return; // not one of ours (a window whose creation failed half-way)
     }
     // The native object is still inside its own destroy call, so it is retired, not deleted.
-    retired_.push_back(std::move(it->second));
-    windows_.erase(it);
+    retired_.push_back(windows_.remove(label));
     // The web view went with its window: its parked messages and subscriptions go too.
-    channelQueue_.dropWebview(window.label());
-    events_.dropWebview(window.label());
-    emitWindowEvent(window, events::kDestroyed, nullptr);
+    channelQueue_.dropWebview(label);
+    events_.dropWebview(label);
+    windowEvents_.destroyed(label);
     if (windows_.empty()) {
         requestExit();
     }
@@ -304,78 +223,7 @@ void Application::exitProcessing() {
     }
     // No tray icons exist in this program, so there are none to remove.
     resources_.clear();
-    for (auto& [label, entry] : windows_) {
-        entry->windowResources.clear();
-        entry->webviewResources.clear();
-    }
-}
-
-void Application::onSchemeRequest(NativeWebView& view, SchemeRequest request,
-                                  std::unique_ptr<SchemeResponder> responder) {
-    if (request.url.starts_with("shell:")) {
-        // The application's own scheme: no asset is compiled in, so every lookup misses.
-        const std::string path = normalizedAssetPath(request.url);
-        std::string allowOrigin = "null";
-        if (const auto* start = std::get_if<Url>(&context_->settings().frontendUrl)) {
-            allowOrigin = start->origin();
-        }
-        responder->respond(assetNotFoundAnswer(path, allowOrigin));
-        return;
-    }
-    const std::string label = view.label();
-    auto entry = windows_.find(label);
-    const bool exists = entry != windows_.end() && entry->second->native.webview.get() == &view;
-    const PageAddress page{label, exists ? entry->second->generation : 0, request.document};
-    // The body's share of the request budget is held until the call is done.
-    std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
-    auto received = receiveIpcRequest(std::move(request), page, exists, bridgeUrls_);
-    if (auto* answer = std::get_if<SchemeResponse>(&received)) {
-        responder->respond(std::move(*answer));
-        return;
-    }
-    std::shared_ptr<SchemeResponder> http = std::move(responder);
-    BridgeResponder bridge(platform_.eventLoop, [http, held](BridgeResponse response) {
-        http->respond(schemeAnswer(std::move(response)));
-    });
-    dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
-}
-
-void Application::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
-                                  DocumentNumber document) {
-    // Only well-formed text from a readable page address is a bridge message.
-    if (!isValidUtf8(body)) {
-        return;
-    }
-    const Url* frame = bridgeUrls_.parse(frameUrl);
-    if (frame == nullptr) {
-        return;
-    }
-    const std::string label = view.label();
-    auto entry = windows_.find(label);
-    if (entry == windows_.end() || entry->second->native.webview.get() != &view) {
-        return; // a web view being taken down: nobody to answer
-    }
-    const PageAddress page{label, entry->second->generation, document};
-    // A message is parsed only within the limits, and held against the budget until answered.
-    auto held = std::make_shared<ByteBudget::Lease>(requestBytes_);
-    if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
-        evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody ? requestTooLargeText()
-                                                                        : tooMuchInFlightText()));
-        return;
-    }
-    auto request = decodeScriptMessage(body, *frame, page);
-    if (!request) {
-        evaluate(page, consoleErrorScript(request.error().description));
-        return;
-    }
-    const std::uint32_t callback = request->callback;
-    const std::uint32_t error = request->error;
-    // The page may have gone while the command ran: then nobody gets the answer.
-    auto answer = [this, page, callback, error, held](BridgeResponse r) {
-        runCallback(page, answerCall(r, callback, error));
-    };
-    BridgeResponder bridge(platform_.eventLoop, std::move(answer));
-    dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
+    windows_.clearResources();
 }
 
 } // namespace dovrel

@@ -4,17 +4,13 @@
 #include "app/AppContext.h"
 #include "app/WindowSettings.h"
 #include "base/Error.h"
+#include "bridge/WindowRegistry.h"
 #include "platform/Platform.h"
 
 #include <memory>
 #include <optional>
 
 namespace dovrel {
-
-struct AppWindow {
-    std::unique_ptr<NativeWindow> window;
-    std::unique_ptr<NativeWebView> webview;
-};
 
 // The native window options for `settings`, centred on `monitor` when the settings ask for it.
 WindowOptions windowOptionsFor(const WindowSettings& settings,

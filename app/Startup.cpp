@@ -1,9 +1,8 @@
 // Start-up, in order; every failure ends the process with its message and status.
 #include "app/Startup.h"
 
-#include "app/CoreServices.h"
+#include "app/CorePlugins.h"
 #include "bridge/BridgeScript.h"
-#include "notification/NotificationService.h"
 
 #include <optional>
 
@@ -17,21 +16,17 @@ constexpr std::string_view kRunFailurePrefix = "error while running Dovrel: ";
 void runApplication(StartupEnvironment& env) {
     ProcessControl& process = env.process;
 
-    // 1. The invoke key, from one request to the entropy source.
+    // The invoke key, from one request to the entropy source.
     auto invokeKey = makeInvokeKey(env.entropy);
     if (!invokeKey) {
         process.abort(invokeKey.error().description);
         return;
     }
 
-    // 2. The bridge script, rendered with this launch's values.
+    // The bridge script, rendered with this launch's values.
     std::string bridgeScript = renderBridgeScript(env.platform.os.osName, *invokeKey);
 
-    // 3-4. The service list starts with the notification service.
-    ServiceList services;
-    services.registerService(makeNotificationService());
-
-    // 5. The context, built off the main thread's stack.
+    // The context, built off the main thread's stack.
     std::optional<Result<AppContext>> built;
     auto ran = env.runThread(kContextThreadStackSize, [&] { built.emplace(env.buildContext()); });
     if (!ran) {
@@ -46,7 +41,7 @@ void runApplication(StartupEnvironment& env) {
     }
     auto context = std::make_shared<const AppContext>(std::move(**built));
 
-    // 6.1 The event loop, on the main thread only.
+    // The event loop, on the main thread only.
     if (!env.platform.eventLoop.onMainThread()) {
         process.abort("the event loop must be created on the main thread");
         return;
@@ -56,18 +51,19 @@ void runApplication(StartupEnvironment& env) {
         return;
     }
 
-    // 6.2 The application core; 6.4 the core services, then the channel service.
-    Application app(env.platform, process, std::move(context), std::move(services),
+    // The application core, then its plugins in table order.
+    PathEnvironment paths = env.pathEnvironment(*context);
+    Application app(env.platform, process, std::move(context), std::move(paths),
                     std::move(*invokeKey), std::move(bridgeScript));
-    for (Service& service :
-         coreServices(app.context(), env.platform.os, env.pathEnvironment(app.context()))) {
-        app.registerService(std::move(service));
+    const PluginDependencies dependencies = app.dependencies();
+    for (PluginFactory make : programPlugins()) {
+        app.addPlugin(make(dependencies));
     }
-    for (Service& service : env.extraServices) {
-        app.registerService(std::move(service));
+    for (const auto& make : env.extraPlugins) {
+        app.addPlugin(make(dependencies));
     }
 
-    // 6.5 No tray icon is defined. 6.6 Each service's setup, in registration order.
+    // No tray icon is defined. Each plugin's setup, in list order.
     if (auto done = app.finishBuilding(); !done) {
         process.abort(std::string(kRunFailurePrefix) + done.error().description);
         return;
@@ -76,7 +72,7 @@ void runApplication(StartupEnvironment& env) {
         env.onBuilt(app);
     }
 
-    // 7. The event loop; the process ends inside.
+    // The event loop; the process ends inside.
     app.run();
 }
 

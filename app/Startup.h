@@ -1,4 +1,5 @@
-// The start-up sequence: invoke key, bridge script, services, context, event loop, application.
+// Thread: UI (the main thread). The start-up sequence: invoke key, bridge script, context, event
+// loop, application, plugins.
 #pragma once
 
 #include "app/AppContext.h"
@@ -6,8 +7,8 @@
 #include "app/InvokeKey.h"
 #include "app/ProcessControl.h"
 #include "base/DedicatedThread.h"
-#include "commands/PathCommands.h"
 #include "platform/Platform.h"
+#include "platform/SystemPaths.h"
 
 #include <cstddef>
 #include <functional>
@@ -33,8 +34,8 @@ struct StartupEnvironment {
         [](const AppContext& context) {
             return systemPathEnvironment(context.settings().bundleIdentifier);
         };
-    // Services added after the program's own (tests and benchmarks only).
-    std::vector<Service> extraServices = {};
+    // Plugins added after the program's own (tests and benchmarks only).
+    std::vector<std::function<Plugin(const PluginDependencies&)>> extraPlugins = {};
     // Called once the application is built, before the event loop runs.
     std::function<void(Application&)> onBuilt = nullptr;
 };

@@ -1,6 +1,10 @@
 // ASCII character classes shared by the URL, pattern and HTTP code.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +56,23 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 constexpr bool isTokenChar(char c) {
     return isAlpha(char32_t(c)) || isDigit(char32_t(c)) ||
            std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// An unsigned 32-bit decimal: ASCII digits only, after at most one leading "+" (callback ids,
+// channel ids).
+inline std::optional<std::uint32_t> parseUnsigned32(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+    }
+    if (text.empty() || !std::ranges::all_of(text, [](char c) { return isDigit(char32_t(c)); })) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 } // namespace dovrel::ascii

@@ -2,7 +2,7 @@
 // window-system work to the UI thread with the result handed back.
 #pragma once
 
-#include "platform/EventLoop.h"
+#include "base/UiHandOff.h"
 
 #include <condition_variable>
 #include <deque>
@@ -42,7 +42,7 @@ private:
 // Runs `work` on the UI thread and returns its result to the calling thread, which waits for it.
 // On the UI thread itself it runs at once (waiting there would never end).
 template <typename F>
-auto onUiThread(EventLoop& loop, F&& work) -> std::invoke_result_t<F> {
+auto onUiThread(UiHandOff& loop, F&& work) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;
     if (loop.isUiThread()) {
         return work();

@@ -3,10 +3,11 @@
 #include "bridge/Dispatcher.h"
 #include "bridge/ResourceStore.h"
 #include "bridge/SchemeCarrier.h"
-#include "commands/PathCommands.h"
+#include "commands/path/PathArithmetic.h"
+#include "commands/path/PathPlugin.h"
 #include "platform/OsProfile.h"
 #include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "tests/support/TestPluginHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,15 +20,14 @@ using namespace dovrel;
 void GrantedSynchronousCall(benchmark::State& state) {
     const std::string key = "0123456789abcdefghij";
     auto rules = AccessRules::forWebHost("dovrel.com").value();
-    ServiceList services;
-    PathEnvironment paths;
-    paths.home = "/home/ada";
-    services.registerService(makePathService(kLinuxProfile, paths));
-    test::TestCallEnvironment environment;
-    HeadlessEventLoop loop;
+    test::TestPluginHost environment(kLinuxProfile);
+    environment.paths.home = "/home/ada";
+    PluginList plugins;
+    plugins.add(makePathPlugin(environment.dependencies()));
+    HeadlessEventLoop& loop = environment.platform.eventLoop;
     Dispatcher dispatcher(key, *rules,
                           OriginClassifier(Url::parse("https://dovrel.com/desktop").value()),
-                          services, environment, [](std::string_view) {});
+                          plugins, environment.platform.tasks, [](std::string_view) {});
     const std::string body = R"({"path":"a/./b/../c/"})";
     const SchemeRequest request{"POST",
                                 "ipc://localhost/plugin%3Apath%7Cnormalize",

@@ -3,7 +3,7 @@
 
 namespace dovrel {
 
-BridgeResponder::BridgeResponder(EventLoop& loop, Deliver deliver)
+BridgeResponder::BridgeResponder(UiHandOff& loop, Deliver deliver)
     : state_(std::make_shared<State>(&loop, std::move(deliver))) {}
 
 bool BridgeResponder::respond(BridgeResponse response) {

@@ -2,8 +2,8 @@
 // any thread; the answer is delivered on the UI thread. Dropping it answers nothing.
 #pragma once
 
+#include "base/UiHandOff.h"
 #include "bridge/BridgeRequest.h"
-#include "platform/EventLoop.h"
 
 #include <atomic>
 #include <functional>
@@ -17,7 +17,7 @@ public:
 
     BridgeResponder() = default;
     // `deliver` runs on the UI thread of `loop`, at most once.
-    BridgeResponder(EventLoop& loop, Deliver deliver);
+    BridgeResponder(UiHandOff& loop, Deliver deliver);
 
     BridgeResponder(BridgeResponder&&) noexcept = default;
     BridgeResponder& operator=(BridgeResponder&&) noexcept = default;
@@ -31,7 +31,7 @@ public:
 
 private:
     struct State {
-        EventLoop* loop;
+        UiHandOff* loop;
         Deliver deliver;
         std::atomic<bool> used{false};
     };

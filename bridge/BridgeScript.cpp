@@ -1,6 +1,7 @@
 // Renders the sender script: encoding function, OS name, channel fetch command, invoke key.
 #include "bridge/BridgeScript.h"
 
+#include "bridge/Channel.h"
 #include "bridge/PageScripts.h"
 #include "bridge/ScriptTemplate.h"
 
@@ -11,7 +12,7 @@ std::string renderBridgeScript(std::string_view osName, std::string_view invokeK
         embedded::kSenderScript,
         {TemplateSlot::raw("process_ipc_message_fn", embedded::kProcessIpcMessageScript),
          TemplateSlot::json("os_name", std::string(osName)),
-         TemplateSlot::json("fetch_channel_data_command", std::string(kFetchChannelDataCommand)),
+         TemplateSlot::json("fetch_channel_data_command", std::string(kChannelFetchCommand)),
          TemplateSlot::json("invoke_key", std::string(invokeKey))});
 }
 

@@ -6,9 +6,6 @@
 
 namespace dovrel {
 
-// The command pages use to fetch parked channel data.
-inline constexpr std::string_view kFetchChannelDataCommand = "plugin:__SHELL_CHANNEL__|fetch";
-
 std::string renderBridgeScript(std::string_view osName, std::string_view invokeKey);
 
 } // namespace dovrel

@@ -3,7 +3,9 @@
 
 #include "base/Ascii.h"
 #include "bridge/CommandCall.h"
-#include "bridge/ServiceList.h"
+#include "bridge/HttpHeaders.h"
+#include "bridge/Plugin.h"
+#include "bridge/PluginDependencies.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,16 +28,11 @@ Result<ChannelId> parseChannelArgument(std::string_view text) {
     if (!text.starts_with(kPrefix)) {
         return refuse();
     }
-    std::string_view number = text.substr(kPrefix.size());
-    if (!number.empty() && number[0] == '+') {
-        number.remove_prefix(1);
-    }
-    ChannelId id = 0;
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
-    if (number.empty() || ec != std::errc{} || end != number.data() + number.size()) {
+    const std::optional<ChannelId> id = ascii::parseUnsigned32(text.substr(kPrefix.size()));
+    if (!id) {
         return refuse();
     }
-    return id;
+    return *id;
 }
 
 std::size_t ChannelQueue::sizeOf(const ChannelMessage& message) {
@@ -143,40 +140,27 @@ BridgeResponse channelFetchAnswer(const ChannelMessage& message) {
 
 namespace dovrel {
 
-Service makeChannelService() {
-    return Service{
-        .name = "__SHELL_CHANNEL__",
-        .handle =
-            [](CommandCall& call) {
-                if (call.command != "fetch") {
-                    return false;
-                }
-                std::optional<ChannelId> id;
-                for (const auto& [name, value] : call.headers) {
-                    if (ascii::equalsIgnoringCase(name, "shell-channel-id")) {
-                        const bool printable = std::ranges::all_of(
-                            value, [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
-                        auto parsed = printable ? parseChannelArgument("__CHANNEL__:" + value)
-                                                : Result<ChannelId>(fail(""));
-                        if (parsed) {
-                            id = *parsed;
-                        }
-                        break;
-                    }
-                }
-                if (!id) {
-                    call.responder.respond(BridgeResponse::fail("missing channel id header"));
-                    return true;
-                }
-                auto message = call.environment->channelQueue().take(call.page, *id);
-                if (!message) {
-                    call.responder.respond(BridgeResponse::fail("data not found"));
-                    return true;
-                }
-                call.responder.respond(channelFetchAnswer(*message));
-                return true;
-            },
+Plugin makeChannelPlugin(const PluginDependencies& dependencies) {
+    ChannelQueue& queue = dependencies.channels;
+    auto fetch = [&queue](CommandCall& call) {
+        const std::string* header = findHeader(call.headers, "Shell-Channel-Id");
+        std::optional<ChannelId> id;
+        if (header != nullptr && isPrintableHeaderValue(*header)) {
+            id = ascii::parseUnsigned32(*header);
+        }
+        if (!id) {
+            call.responder.respond(BridgeResponse::fail("missing channel id header"));
+            return;
+        }
+        auto message = queue.take(call.page, *id);
+        if (!message) {
+            call.responder.respond(BridgeResponse::fail("data not found"));
+            return;
+        }
+        call.responder.respond(channelFetchAnswer(*message));
     };
+    return Plugin{.name = std::string(kChannelPluginName),
+                  .commands = {{"fetch", Runs::OnUiThread, std::move(fetch)}}};
 }
 
 } // namespace dovrel

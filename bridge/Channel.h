@@ -21,6 +21,12 @@ namespace dovrel {
 
 using ChannelId = std::uint32_t;
 
+// The channel plugin, and its command that fetches parked data: the one command that passes the
+// access gate from any page.
+inline constexpr std::string_view kChannelPluginName = "__SHELL_CHANNEL__";
+inline constexpr std::string_view kChannelFetchCommand = "plugin:__SHELL_CHANNEL__|fetch";
+static_assert(kChannelFetchCommand.substr(7, kChannelPluginName.size()) == kChannelPluginName);
+
 // A message: a JSON text or a byte string.
 using ChannelMessage = std::variant<std::string, Bytes>;
 
@@ -90,9 +96,10 @@ private:
 // The fetch command's answer for a parked message.
 BridgeResponse channelFetchAnswer(const ChannelMessage& message);
 
-struct Service;
-// The `__SHELL_CHANNEL__` plugin: `fetch` answers the parked message named by the request's
-// Shell-Channel-Id header.
-Service makeChannelService();
+struct Plugin;
+struct PluginDependencies;
+// The channel plugin: `fetch` answers the parked message named by the request's Shell-Channel-Id
+// header.
+Plugin makeChannelPlugin(const PluginDependencies& dependencies);
 
 } // namespace dovrel

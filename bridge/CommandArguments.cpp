@@ -11,7 +11,8 @@ void CommandCall::respond(Result<nlohmann::json> result) {
     }
 }
 
-Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
+Result<Channel> channelArgument(const CommandCall& call, std::string_view key, ScriptSink& scripts,
+                                ChannelQueue& queue) {
     // The channel text is the argument's value: its error is a decoding error of the argument.
     auto id = argumentWith<ChannelId>(call, key, [](const nlohmann::json& value) {
         auto text = json::Decoder<std::string>::decode(value);
@@ -21,8 +22,7 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key) {
     if (!id) {
         return std::unexpected(id.error());
     }
-    CallEnvironment& env = *call.environment;
-    return Channel(*id, call.page, env.scriptSink(), env.channelQueue());
+    return Channel(*id, call.page, scripts, queue);
 }
 
 namespace detail {

@@ -64,7 +64,9 @@ Result<std::optional<T>> optionalArgument(const CommandCall& call, std::string_v
     return std::optional<T>(std::move(*decoded));
 }
 
-// A channel argument, bound to the calling web view.
-Result<Channel> channelArgument(const CommandCall& call, std::string_view key);
+// A channel argument, bound to the calling page; its messages go out through `scripts`, large
+// ones parked in `queue`.
+Result<Channel> channelArgument(const CommandCall& call, std::string_view key, ScriptSink& scripts,
+                                ChannelQueue& queue);
 
 } // namespace dovrel

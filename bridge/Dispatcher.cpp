@@ -27,22 +27,21 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 Dispatcher::Dispatcher(std::string invokeKey, const AccessRules& rules, OriginClassifier classifier,
-                       const ServiceList& services, CallEnvironment& environment, ErrorLog log)
+                       const PluginList& plugins, TaskSpawner& workers, ErrorLog log)
     : invokeKey_(std::move(invokeKey)), rules_(rules), classifier_(std::move(classifier)),
-      services_(services), environment_(environment), log_(std::move(log)) {}
+      plugins_(plugins), workers_(workers), log_(std::move(log)) {}
 
 void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                           const std::string& window) {
-    // 1. Only pages of this launch hold the key; anything else gets no answer at all.
+    // Only pages of this launch hold the key; anything else gets no answer at all.
     if (!constantTimeEquals(request.invokeKey, invokeKey_)) {
         log_("dovrel: dropped a bridge request that carried a wrong invoke key");
         return;
     }
-    // 2-3. Origin and grants; the rules take their lock inside resolve.
+    // Origin and grants; the rules take their lock inside resolve.
     const CallOrigin origin = classifier_.classify(request.origin);
     auto grants = rules_.resolve(request.command, window, request.page.webview, origin);
 
-    // 4. Split.
     CommandAddress address = splitCommand(request.command);
 
     CommandCall call{.plugin = address.plugin,
@@ -53,10 +52,10 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                      .page = std::move(request.page),
                      .windowLabel = window,
                      .grants = std::nullopt,
-                     .responder = std::move(responder),
-                     .environment = &environment_};
+                     .responder = std::move(responder)};
 
-    // 5. Gate.
+    // The gate: application commands of a local page pass when the program has no rules for
+    // them; everything else needs a grant, except fetching parked channel data.
     const bool localApplicationCommand = !address.isPlugin &&
                                          origin.kind == CallOrigin::Kind::Local &&
                                          !rules_.hasApplicationRules();
@@ -69,19 +68,27 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
         call.grants = std::move(grants);
     }
 
-    // 6. Route. The program has no application commands: its handler takes none.
+    // Route. The program has no application commands: its handler takes none.
     if (!address.isPlugin) {
         call.responder.respond(BridgeResponse::fail("Command " + address.command + " not found"));
         return;
     }
-    const Service* service = services_.find(address.plugin);
-    if (service == nullptr) {
+    const Plugin* plugin = plugins_.find(address.plugin);
+    if (plugin == nullptr) {
         call.responder.respond(BridgeResponse::fail("plugin " + address.plugin + " not found"));
         return;
     }
-    if (!service->handle || !service->handle(call)) {
+    const Command* command = plugin->command(address.command);
+    if (command == nullptr) {
         call.responder.respond(BridgeResponse::fail("Command " + address.command + " not found"));
+        return;
     }
+    if (command->runs == Runs::OnUiThread) {
+        command->handler(call);
+        return;
+    }
+    workers_.spawn([handler = command->handler,
+                    held = std::make_shared<CommandCall>(std::move(call))] { handler(*held); });
 }
 
 } // namespace dovrel

@@ -7,6 +7,7 @@
 #include "base/Url.h"
 #include "base/UrlCache.h"
 #include "base/Utf8.h"
+#include "bridge/HttpHeaders.h"
 #include "bridge/InputLimits.h"
 
 #include <algorithm>
@@ -19,22 +20,6 @@ using ascii::isTokenChar;
 
 std::string lower(std::string_view s) {
     return ascii::toLower(s);
-}
-
-const std::string* header(const HttpHeaders& headers, std::string_view name) {
-    for (const auto& [n, v] : headers) {
-        if (ascii::equalsIgnoringCase(n, name)) {
-            return &v;
-        }
-    }
-    return nullptr;
-}
-
-bool printable(std::string_view value) {
-    return std::ranges::all_of(value, [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == '\t' || (b >= 0x20 && b <= 0x7E);
-    });
 }
 
 std::string_view trim(std::string_view s) {
@@ -107,31 +92,15 @@ std::optional<MediaType> parseMediaType(std::string_view text) {
     }
 }
 
-// An unsigned 32-bit decimal with at most one leading "+".
-std::optional<std::uint32_t> parseCallbackId(std::string_view text) {
-    if (!text.empty() && text[0] == '+') {
-        text.remove_prefix(1);
-    }
-    if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 Result<std::uint32_t> callbackHeader(const HttpHeaders& headers, std::string_view name) {
-    const std::string* value = header(headers, name);
+    const std::string* value = findHeader(headers, name);
     if (value == nullptr) {
         return fail("missing " + std::string(name) + " header");
     }
-    if (!printable(*value)) {
+    if (!isPrintableHeaderValue(*value)) {
         return fail(std::string(name) + " header value must be a string");
     }
-    auto id = parseCallbackId(*value);
+    auto id = ascii::parseUnsigned32(*value);
     if (!id) {
         return fail(std::string(name) + " header value must be a numeric string");
     }
@@ -183,8 +152,8 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
     // Media type. An unsupported one is reported at the body step, after the headers.
     bool json = false;
     std::optional<std::string> unsupported;
-    const std::string* contentType = header(request.headers, "Content-Type");
-    if (contentType != nullptr && printable(*contentType)) {
+    const std::string* contentType = findHeader(request.headers, "Content-Type");
+    if (contentType != nullptr && isPrintableHeaderValue(*contentType)) {
         auto media = parseMediaType(*contentType);
         if (!media) {
             return fail("unknown content type");
@@ -197,21 +166,21 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
     }
 
     // Invoke key.
-    const std::string* key = header(request.headers, "Shell-Invoke-Key");
+    const std::string* key = findHeader(request.headers, "Shell-Invoke-Key");
     if (key == nullptr) {
         return fail("missing Shell-Invoke-Key header");
     }
-    if (!printable(*key)) {
+    if (!isPrintableHeaderValue(*key)) {
         return fail("Shell-Invoke-Key header value must be a string");
     }
     out.invokeKey = *key;
 
     // Origin.
-    const std::string* origin = header(request.headers, "Origin");
+    const std::string* origin = findHeader(request.headers, "Origin");
     if (origin == nullptr) {
         return fail("missing Origin header");
     }
-    if (!printable(*origin)) {
+    if (!isPrintableHeaderValue(*origin)) {
         return fail("Origin header value must be a string");
     }
     const Url* originUrl = urls.parse(*origin);

@@ -2,13 +2,13 @@
 // payloads), channel arguments, and the path plugin, on any payload the page can send.
 #include "base/JsonReader.h"
 #include "bridge/CommandArguments.h"
-#include "bridge/ServiceList.h"
-#include "commands/EventCommands.h"
-#include "commands/PathCommands.h"
+#include "bridge/Plugin.h"
+#include "commands/event/EventPlugin.h"
+#include "commands/path/PathArithmetic.h"
+#include "commands/path/PathPlugin.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/OsProfile.h"
-#include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "tests/support/TestPluginHost.h"
 
 #include <cstdlib>
 
@@ -17,12 +17,13 @@ namespace {
 using namespace dovrel;
 
 // Input: a command name, a newline, then the JSON payload.
-void run(const Service& service, std::string command, nlohmann::json payload,
-         test::TestCallEnvironment& environment, EventLoop& loop) {
+void run(const Plugin& plugin, std::string command, nlohmann::json payload,
+         test::TestPluginHost& environment) {
     int answers = 0;
-    CommandCall call = environment.call(service.name, std::move(command), std::move(payload),
-                                        BridgeResponder(loop, [&](BridgeResponse) { ++answers; }));
-    if (service.handle(call) && answers != 1) {
+    CommandCall call = environment.call(
+        plugin.name, std::move(command), std::move(payload),
+        BridgeResponder(environment.platform.eventLoop, [&](BridgeResponse) { ++answers; }));
+    if (environment.handle(plugin, call) && answers != 1) {
         std::abort(); // a command that takes a call answers it once
     }
 }
@@ -30,15 +31,6 @@ void run(const Service& service, std::string command, nlohmann::json payload,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static HeadlessEventLoop loop;
-    static const Service events = makeEventService();
-    static const Service paths = [] {
-        PathEnvironment environment;
-        environment.home = "/home/ada";
-        environment.tempDir = "/tmp";
-        environment.identifier = "com.dovrel.desktop";
-        return makePathService(kLinuxProfile, environment);
-    }();
     const std::string_view input = fuzz::text(data, size);
     const std::size_t newline = input.find('\n');
     if (newline == std::string_view::npos) {
@@ -49,16 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string command(input.substr(0, newline));
-    test::TestCallEnvironment environment;
-    run(events, command, *payload, environment, loop);
-    run(paths, command, *payload, environment, loop);
+    test::TestPluginHost environment(kLinuxProfile);
+    environment.paths.home = "/home/ada";
+    environment.paths.tempDir = "/tmp";
+    environment.paths.identifier = "com.dovrel.desktop";
+    run(makeEventPlugin(environment.dependencies()), command, *payload, environment);
+    run(makePathPlugin(environment.dependencies()), command, *payload, environment);
     // Any member may be handed to a command as a channel.
     if (payload->is_object()) {
         for (const auto& [key, value] : payload->items()) {
-            test::TestCallEnvironment channels;
-            CommandCall call = channels.call("test", "stream", *payload,
-                                             BridgeResponder(loop, [](BridgeResponse) {}));
-            if (auto channel = channelArgument(call, key)) {
+            test::TestPluginHost channels;
+            CommandCall call =
+                channels.call("test", "stream", *payload,
+                              BridgeResponder(channels.platform.eventLoop, [](BridgeResponse) {}));
+            if (auto channel = channelArgument(call, key, channels, channels.queue)) {
                 channel->send(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             }
         }

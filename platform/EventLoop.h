@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/UiHandOff.h"
 
 #include <functional>
 
@@ -20,7 +21,8 @@ public:
     virtual void onQuitRequested() = 0;
 };
 
-class EventLoop {
+// Thread: UI, except `isUiThread` and `post`, which any thread may call.
+class EventLoop : public UiHandOff {
 public:
     virtual ~EventLoop() = default;
 
@@ -28,10 +30,6 @@ public:
     virtual bool onMainThread() const = 0;
     // Connects to the window system. Fails, for instance, when there is no display.
     virtual Result<void> initialise() = 0;
-
-    virtual bool isUiThread() const = 0;
-    // Queues `task` to run on the UI thread. Callable from any thread.
-    virtual void post(std::function<void()> task) = 0;
 
     // Runs until quit(); returns the code given to quit().
     virtual int run(EventLoopHandler& handler) = 0;

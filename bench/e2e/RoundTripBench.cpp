@@ -210,7 +210,7 @@ int main() {
     env.buildContext = [] {
         return buildAppContextFor("bench.invalid", "", test::echoPluginCommands());
     };
-    env.extraServices.push_back(test::makeEchoPlugin());
+    env.extraPlugins.push_back(test::makeEchoPlugin);
     int status = 1;
     env.onBuilt = [&](Application& app) {
         gtk.eventLoop.post([&] {

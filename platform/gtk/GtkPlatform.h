@@ -11,10 +11,13 @@ namespace dovrel {
 
 struct GtkPlatform {
     Platform platform() {
-        return Platform{kLinuxProfile, eventLoop, windowSystem, notificationCenter, menuSystem};
+        return Platform{kLinuxProfile, eventLoop,          workers,
+                        windowSystem,  notificationCenter, menuSystem};
     }
 
     GtkEventLoop eventLoop;
+    // Started with the program; asynchronous commands run here.
+    TaskPool workers;
     GtkWindowSystem windowSystem{eventLoop};
     GtkNotificationCenter notificationCenter;
     GtkMenuSystem menuSystem;

@@ -5,6 +5,7 @@
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/HeadlessMenuSystem.h"
 #include "platform/headless/HeadlessNotificationCenter.h"
+#include "platform/headless/HeadlessTaskSpawner.h"
 #include "platform/headless/HeadlessWindowSystem.h"
 
 namespace dovrel {
@@ -13,11 +14,12 @@ struct HeadlessPlatform {
     explicit HeadlessPlatform(const OsProfile& os = kMacOsProfile) : os(os) {}
 
     Platform platform() {
-        return Platform{os, eventLoop, windowSystem, notificationCenter, menuSystem};
+        return Platform{os, eventLoop, tasks, windowSystem, notificationCenter, menuSystem};
     }
 
     const OsProfile& os;
     HeadlessEventLoop eventLoop;
+    HeadlessTaskSpawner tasks{eventLoop};
     HeadlessWindowSystem windowSystem;
     HeadlessNotificationCenter notificationCenter;
     HeadlessMenuSystem menuSystem;

@@ -32,11 +32,13 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
         return ServedResponse{.body = "<p>product</p>", .delayMs = 2000};
     });
     std::atomic<int> ran{0};
-    Service counting{.name = "test", .handle = [&ran](CommandCall& call) {
-                         ++ran;
-                         call.respond(nlohmann::json(nullptr));
-                         return true;
-                     }};
+    auto counting = [&ran](const PluginDependencies&) {
+        return Plugin{.name = "test",
+                      .commands = {{"echo", Runs::OnUiThread, [&ran](CommandCall& call) {
+                                        ++ran;
+                                        call.respond(nlohmann::json(nullptr));
+                                    }}}};
+    };
     const std::string slow = "https://" + server.host() + "/slow";
     std::vector<std::size_t> wrongKeys;
     harness.run(

@@ -44,9 +44,7 @@ protected:
         auto echoContext =
             buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
         ASSERT_TRUE(echoContext) << echoContext.error().description;
-        std::vector<Service> plugins;
-        plugins.push_back(test::makeEchoPlugin());
-        harness.run(*echoContext, scenario, std::move(plugins));
+        harness.run(*echoContext, scenario, {test::makeEchoPlugin});
     }
 
     TestServer server;

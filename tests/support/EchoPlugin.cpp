@@ -2,6 +2,7 @@
 #include "tests/support/EchoPlugin.h"
 
 #include "bridge/CommandArguments.h"
+#include "bridge/PluginDependencies.h"
 
 namespace dovrel::test {
 
@@ -11,73 +12,71 @@ const std::vector<std::string>& echoPluginCommands() {
     return commands;
 }
 
-Service makeEchoPlugin() {
-    return Service{
-        .name = "test", .handle = [](CommandCall& call) {
-            if (call.command == "echo") {
-                if (const auto* bytes = std::get_if<Bytes>(&call.payload)) {
-                    call.respondRaw(*bytes);
-                } else {
-                    call.respond(std::get<nlohmann::json>(call.payload));
-                }
-                return true;
+Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
+    ScriptSink& scripts = dependencies.scripts;
+    ChannelQueue& queue = dependencies.channels;
+    auto echo = [](CommandCall& call) {
+        if (const auto* bytes = std::get_if<Bytes>(&call.payload)) {
+            call.respondRaw(*bytes);
+        } else {
+            call.respond(std::get<nlohmann::json>(call.payload));
+        }
+    };
+    // Sends each of `messages` on `onEvent`: strings as JSON, arrays of numbers as bytes; the
+    // channel ends when this call is done.
+    auto stream = [&scripts, &queue](const CommandCall& call) -> Result<nlohmann::json> {
+        auto channel = channelArgument(call, "onEvent", scripts, queue);
+        auto messages = argument<std::vector<nlohmann::json>>(call, "messages");
+        if (!channel || !messages) {
+            return std::unexpected(!channel ? channel.error() : messages.error());
+        }
+        for (const nlohmann::json& m : *messages) {
+            if (auto bytes = json::Decoder<Bytes>::decode(m)) {
+                channel->send(std::move(*bytes));
+            } else {
+                channel->send(m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             }
-            if (call.command == "stream") {
-                // Sends each of `messages` on `onEvent`: strings as JSON, arrays of
-                // numbers as bytes; the channel ends when this call is done.
-                auto channel = channelArgument(call, "onEvent");
-                auto messages = argument<std::vector<nlohmann::json>>(call, "messages");
-                if (!channel || !messages) {
-                    call.respond(std::unexpected(!channel ? channel.error() : messages.error()));
-                    return true;
-                }
-                for (const nlohmann::json& m : *messages) {
-                    if (auto bytes = json::Decoder<Bytes>::decode(m)) {
-                        channel->send(std::move(*bytes));
-                    } else {
-                        channel->send(
-                            m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-                    }
-                }
-                call.respond(nlohmann::json(nullptr));
-                return true;
+        }
+        return nullptr;
+    };
+    // Sends `count` messages on `onEvent`: `size` bytes each when `binary`, otherwise the small
+    // JSON object {"seq": n}.
+    auto flood = [&scripts, &queue](const CommandCall& call) -> Result<nlohmann::json> {
+        auto channel = channelArgument(call, "onEvent", scripts, queue);
+        auto count = argument<std::uint32_t>(call, "count");
+        auto size = argument<std::uint32_t>(call, "size");
+        auto binary = argument<bool>(call, "binary");
+        if (!channel || !count || !size || !binary) {
+            return fail("flood needs onEvent, count, size and binary");
+        }
+        for (std::uint32_t n = 0; n < *count; ++n) {
+            if (*binary) {
+                channel->send(Bytes(*size, std::uint8_t(n)));
+            } else {
+                channel->send("{\"seq\":" + std::to_string(n) + "}");
             }
-            if (call.command == "flood") {
-                // Sends `count` messages on `onEvent`: `size` bytes each when
-                // `binary`, otherwise the small JSON object {"seq": n}.
-                auto channel = channelArgument(call, "onEvent");
-                auto count = argument<std::uint32_t>(call, "count");
-                auto size = argument<std::uint32_t>(call, "size");
-                auto binary = argument<bool>(call, "binary");
-                if (!channel || !count || !size || !binary) {
-                    call.respond(fail("flood needs onEvent, count, size and binary"));
-                    return true;
-                }
-                for (std::uint32_t n = 0; n < *count; ++n) {
-                    if (*binary) {
-                        channel->send(Bytes(*size, std::uint8_t(n)));
-                    } else {
-                        channel->send("{\"seq\":" + std::to_string(n) + "}");
-                    }
-                }
-                call.respond(nlohmann::json(nullptr));
-                return true;
-            }
-            if (call.command == "bytes") {
-                auto size = argument<std::uint32_t>(call, "size");
-                if (!size) {
-                    call.respond(std::unexpected(size.error()));
-                    return true;
-                }
-                Bytes bytes(*size);
-                for (std::size_t i = 0; i < bytes.size(); ++i) {
-                    bytes[i] = std::uint8_t(i & 0xFF);
-                }
-                call.respondRaw(std::move(bytes));
-                return true;
-            }
-            return false;
-        }};
+        }
+        return nullptr;
+    };
+    auto bytes = [](CommandCall& call) {
+        auto size = argument<std::uint32_t>(call, "size");
+        if (!size) {
+            call.respond(std::unexpected(size.error()));
+            return;
+        }
+        Bytes out(*size);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = std::uint8_t(i & 0xFF);
+        }
+        call.respondRaw(std::move(out));
+    };
+    return Plugin{.name = "test",
+                  .commands = {
+                      {"echo", Runs::OnUiThread, echo},
+                      {"stream", Runs::OnUiThread, answering(stream)},
+                      {"flood", Runs::OnUiThread, answering(flood)},
+                      {"bytes", Runs::OnUiThread, bytes},
+                  }};
 }
 
 } // namespace dovrel::test

@@ -4,14 +4,14 @@
 // Granted only in contexts built for tests.
 #pragma once
 
-#include "bridge/ServiceList.h"
+#include "bridge/Plugin.h"
 
 #include <string>
 #include <vector>
 
 namespace dovrel::test {
 
-Service makeEchoPlugin();
+Plugin makeEchoPlugin(const PluginDependencies& dependencies);
 const std::vector<std::string>& echoPluginCommands();
 
 } // namespace dovrel::test

@@ -14,10 +14,10 @@ class BridgeIntegrationTest : public ::testing::Test {
 protected:
     // Starts the application and runs `page` against its main web view.
     void withPage(const std::function<void(Application&, HeadlessWebView&)>& page,
-                  std::vector<Service> extraServices = {},
+                  std::vector<std::function<Plugin(const PluginDependencies&)>> extraPlugins = {},
                   std::vector<std::string> extraCommands = {}) {
         StartupEnvironment env{.platform = headless.platform(), .process = process};
-        env.extraServices = std::move(extraServices);
+        env.extraPlugins = std::move(extraPlugins);
         env.buildContext = [extraCommands] {
             return buildAppContextFor("dovrel.com", "", extraCommands);
         };
@@ -134,10 +134,12 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
 TEST_F(BridgeIntegrationTest, PageInputIsTakenInOnlyWithinItsLimits) {
     // Calls to plugin:test|hold stay unanswered until the test answers them.
     std::vector<BridgeResponder> held;
-    Service hold{.name = "test", .handle = [&](CommandCall& call) {
-                     held.push_back(std::move(call.responder));
-                     return true;
-                 }};
+    auto hold = [&](const PluginDependencies&) {
+        return Plugin{.name = "test",
+                      .commands = {{"hold", Runs::OnUiThread, [&](CommandCall& call) {
+                                        held.push_back(std::move(call.responder));
+                                    }}}};
+    };
     withPage(
         [&](Application& app, HeadlessWebView& view) {
             const std::string key = app.invokeKey();

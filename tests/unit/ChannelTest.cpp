@@ -2,9 +2,10 @@
 #include "bridge/Channel.h"
 
 #include "bridge/CommandArguments.h"
-#include "bridge/ServiceList.h"
+#include "bridge/Plugin.h"
+#include "bridge/PluginDependencies.h"
 #include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "tests/support/TestPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +41,22 @@ protected:
     }
     Channel channel(ChannelId id) {
         auto c = call(json{{"onEvent", "__CHANNEL__:" + std::to_string(id)}});
-        return channelArgument(c, "onEvent").value();
+        return channelArgument(c, "onEvent", environment, environment.queue).value();
     }
 
     HeadlessEventLoop loop;
-    test::TestCallEnvironment environment;
+    test::TestPluginHost environment;
     std::vector<BridgeResponse> answers;
 };
 
 TEST_F(ChannelTest, ArgumentErrorsNameTheValue) {
-    auto number = channelArgument(call(json{{"onEvent", 5}}), "onEvent");
+    auto number =
+        channelArgument(call(json{{"onEvent", 5}}), "onEvent", environment, environment.queue);
     ASSERT_FALSE(number);
     EXPECT_EQ(number.error().description, "invalid args `onEvent` for command `stream`: invalid "
                                           "type: integer `5`, expected a string");
-    auto letters = channelArgument(call(json{{"onEvent", "__CHANNEL__:abc"}}), "onEvent");
+    auto letters = channelArgument(call(json{{"onEvent", "__CHANNEL__:abc"}}), "onEvent",
+                                   environment, environment.queue);
     ASSERT_FALSE(letters);
     // Like every decoding error of an argument, wrapped in the invalid-args text.
     EXPECT_EQ(letters.error().description,
@@ -112,7 +115,7 @@ TEST_F(ChannelTest, MessagesForAnotherPageAreDroppedAndNothingIsParkedForIt) {
 }
 
 TEST_F(ChannelTest, FetchAnswersEachParkedMessageOnceAndOnlyToItsWebView) {
-    const Service fetch = makeChannelService();
+    const Plugin fetch = makeChannelPlugin(environment.dependencies());
     const PageAddress main = environment.page;
     const PageAddress other{"other", 2, 1};
     environment.queue.openDocument(other);
@@ -123,7 +126,7 @@ TEST_F(ChannelTest, FetchAnswersEachParkedMessageOnceAndOnlyToItsWebView) {
         answers.clear();
         auto c = call(nullptr, std::move(headers), page);
         c.command = "fetch";
-        EXPECT_TRUE(fetch.handle(c));
+        EXPECT_TRUE(environment.handle(fetch, c));
         return answers.at(0);
     };
     auto raw = fetchWith({{"Shell-Channel-Id", std::to_string(bytesId)}}, main);

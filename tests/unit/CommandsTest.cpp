@@ -1,12 +1,13 @@
 // Argument decoding and the app, path and resources commands.
 #include "app/AppContext.h"
+#include "app/Application.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/ResourceStore.h"
-#include "commands/AppCommands.h"
-#include "commands/PathCommands.h"
-#include "commands/ResourcesCommands.h"
-#include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "commands/app/AppPlugin.h"
+#include "commands/path/PathArithmetic.h"
+#include "commands/path/PathPlugin.h"
+#include "commands/resources/ResourcesPlugin.h"
+#include "tests/support/TestPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,11 @@ using nlohmann::json;
 
 class CommandsTest : public ::testing::Test {
 protected:
-    // Runs `service` on `command` with `payload`; the answer, or nothing when not handled.
-    std::optional<BridgeResponse> run(const Service& service, const std::string& command,
+    // Runs `command` of `plugin` with `payload`; the answer, or nothing when there is no such
+    // command.
+    std::optional<BridgeResponse> run(const Plugin& plugin, const std::string& command,
                                       Payload payload = json::object()) {
-        std::optional<BridgeResponse> answer;
-        CommandCall call =
-            environment.call(service.name, command, std::move(payload),
-                             BridgeResponder(loop, [&](BridgeResponse r) { answer = r; }));
-        if (!service.handle(call)) {
-            return std::nullopt;
-        }
-        return answer;
+        return environment.run(plugin, command, std::move(payload));
     }
     static json valueOf(const std::optional<BridgeResponse>& r) {
         if (!r) {
@@ -39,30 +34,27 @@ protected:
         return json::parse(r->json);
     }
 
-    HeadlessEventLoop loop;
-    test::TestCallEnvironment environment{
-        std::make_shared<AppContext>(buildAppContextFor("dovrel.com", "").value())};
+    test::TestPluginHost environment;
 };
 
 TEST_F(CommandsTest, ArgumentErrorsUseTheBridgeTexts) {
-    Service echo{.name = "test", .handle = [](CommandCall& call) {
-                     if (call.command == "unnamed") {
-                         call.respond(argument<std::string>(call, ""));
-                         return true;
-                     }
-                     auto label = argument<std::string>(call, "label");
-                     if (!label) {
-                         call.respond(std::unexpected(label.error()));
-                         return true;
-                     }
-                     auto count = optionalArgument<std::uint32_t>(call, "count");
-                     if (!count) {
-                         call.respond(std::unexpected(count.error()));
-                         return true;
-                     }
-                     call.respond(json{{"label", *label}, {"count", count->value_or(0)}});
-                     return true;
-                 }};
+    auto title = [](const CommandCall& call) -> Result<json> {
+        auto label = argument<std::string>(call, "label");
+        if (!label) {
+            return std::unexpected(label.error());
+        }
+        auto count = optionalArgument<std::uint32_t>(call, "count");
+        if (!count) {
+            return std::unexpected(count.error());
+        }
+        return json{{"label", *label}, {"count", count->value_or(0)}};
+    };
+    auto unnamed = [](const CommandCall& call) -> Result<json> {
+        return argument<std::string>(call, "");
+    };
+    const Plugin echo{.name = "test",
+                      .commands = {{"title", Runs::OnUiThread, answering(title)},
+                                   {"unnamed", Runs::OnUiThread, answering(unnamed)}}};
     struct Case {
         const char* command;
         Payload payload;
@@ -126,7 +118,9 @@ TEST(JsonDecode, NamesValuesAndChoicesAsTheDecoderDoes) {
 }
 
 TEST_F(CommandsTest, AppCommandsAnswerTheProgramsIdentity) {
-    const Service app = makeAppService(*environment.appContext);
+    // The identity the program's context gives, as start-up hands it to the plugin.
+    environment.identity = appIdentityOf(buildAppContextFor("dovrel.com", "").value());
+    const Plugin app = makeAppPlugin(environment.dependencies());
     EXPECT_EQ(valueOf(run(app, "version")), "0.1.0");
     EXPECT_EQ(valueOf(run(app, "name")), "Dovrel");
     EXPECT_EQ(valueOf(run(app, "shell_version")), "2.12.4");
@@ -211,7 +205,8 @@ TEST(BaseDirectories, LinuxTableFollowsXdg) {
 }
 
 TEST_F(CommandsTest, PathCommands) {
-    const Service path = makePathService(kMacOsProfile, testPaths());
+    environment.paths = testPaths();
+    const Plugin path = makePathPlugin(environment.dependencies());
     struct Case {
         const char* command;
         json payload;
@@ -269,7 +264,7 @@ TEST_F(CommandsTest, PathCommands) {
 }
 
 TEST_F(CommandsTest, ResourcesCloseSearchesWebViewWindowThenApplication) {
-    const Service resources = makeResourcesService();
+    const Plugin resources = makeResourcesPlugin(environment.dependencies());
     const ResourceId inWebview = environment.webview.add(std::make_shared<Resource>());
     const ResourceId inWindow = environment.window.add(std::make_shared<Resource>());
     const ResourceId inApp = environment.app.add(std::make_shared<Resource>());

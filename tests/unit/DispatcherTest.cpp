@@ -3,7 +3,7 @@
 
 #include "bridge/ResourceStore.h"
 #include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "platform/headless/HeadlessTaskSpawner.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +17,18 @@ protected:
     DispatcherTest()
         : rules(AccessRules::forWebHost("dovrel.com").value()),
           dispatcher(kKey, *rules,
-                     OriginClassifier(Url::parse("https://dovrel.com/desktop").value()), services,
-                     environment, [this](std::string_view line) { log.emplace_back(line); }) {
+                     OriginClassifier(Url::parse("https://dovrel.com/desktop").value()), plugins,
+                     workers, [this](std::string_view line) { log.emplace_back(line); }) {
         for (const char* name : {"notification", "path", "event", "window", "webview", "app",
                                  "resources", "image", "menu", "__SHELL_CHANNEL__"}) {
-            services.registerService(
-                Service{.name = name, .handle = [this, name](CommandCall& call) {
-                            handled.push_back(std::string(name) + "/" + call.command);
-                            if (call.command != "title" && call.command != "fetch") {
-                                return false;
-                            }
-                            call.respond(nlohmann::json("handled"));
-                            return true;
-                        }});
+            auto handle = [this, name](CommandCall& call) {
+                handled.push_back(std::string(name) + "/" + call.command);
+                call.respond(nlohmann::json("handled"));
+            };
+            plugins.add(Plugin{.name = name,
+                               .commands = {{"title", Runs::OnUiThread, handle},
+                                            {"fetch", Runs::OnUiThread, handle},
+                                            {"inner_size", Runs::OnWorkerPool, handle}}});
         }
     }
 
@@ -58,8 +57,8 @@ protected:
 
     HeadlessEventLoop loop;
     std::shared_ptr<const AccessRules> rules;
-    ServiceList services;
-    test::TestCallEnvironment environment;
+    PluginList plugins;
+    HeadlessTaskSpawner workers{loop};
     std::vector<std::string> log;
     std::vector<std::string> handled;
     Dispatcher dispatcher;
@@ -120,6 +119,27 @@ TEST_F(DispatcherTest, RoutesWithTheThreeErrorTexts) {
             EXPECT_EQ(errorOf(answer), c.answer) << c.command << " " << c.origin;
         }
     }
+}
+
+TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
+    auto answer = call("plugin:window|inner_size");
+    EXPECT_FALSE(answer) << "answered while the request was being dispatched";
+    EXPECT_TRUE(handled.empty());
+    std::optional<BridgeResponse> later;
+    dispatcher.dispatch(BridgeRequest{.command = "plugin:window|inner_size",
+                                      .callback = 1,
+                                      .error = 2,
+                                      .origin = Url::parse("https://dovrel.com").value(),
+                                      .body = nlohmann::json::object(),
+                                      .headers = {},
+                                      .invokeKey = kKey,
+                                      .page = {"main", 1, 1}},
+                        BridgeResponder(loop, [&](BridgeResponse r) { later = std::move(r); }),
+                        "main");
+    loop.runPending();
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->json, "\"handled\"");
+    EXPECT_EQ(handled, (std::vector<std::string>{"window/inner_size", "window/inner_size"}));
 }
 
 TEST_F(DispatcherTest, RefusesOtherWindowsWhateverTheOrigin) {

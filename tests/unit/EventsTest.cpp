@@ -3,9 +3,9 @@
 #include "bridge/Events.h"
 
 #include "bridge/CommandArguments.h"
-#include "commands/EventCommands.h"
+#include "commands/event/EventPlugin.h"
 #include "platform/headless/HeadlessEventLoop.h"
-#include "tests/support/TestCallEnvironment.h"
+#include "tests/support/TestPluginHost.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +130,7 @@ protected:
             BridgeResponder(loop, [this](BridgeResponse r) { answers.push_back(std::move(r)); }),
             PageAddress{std::move(webview), 1, 1});
         answers.clear();
-        EXPECT_TRUE(service.handle(call));
+        EXPECT_TRUE(environment.handle(plugin, call));
         EXPECT_EQ(answers.size(), 1u); // answered at once on the UI thread
         const BridgeResponse& answer = answers.at(0);
         return answer.kind == BridgeResponse::Kind::OkJson ? json::parse(answer.json)
@@ -141,8 +141,8 @@ protected:
     }
 
     HeadlessEventLoop loop;
-    test::TestCallEnvironment environment;
-    Service service = makeEventService();
+    test::TestPluginHost environment;
+    Plugin plugin = makeEventPlugin(environment.dependencies());
     std::vector<BridgeResponse> answers;
 };
 
@@ -233,7 +233,7 @@ TEST(EventBus, OnlyWindowTargetedCloseSubscriptionsKeepTheWindowOpen) {
         {{Kind::Window, "main"}, "shell://destroyed", false},
     };
     for (const Case& c : cases) {
-        test::TestCallEnvironment environment;
+        test::TestPluginHost environment;
         EventBus& bus = environment.eventBus;
         const EventId id = bus.listen(environment.page, c.event, c.target, 1).value();
         EXPECT_EQ(bus.closeRequestTakenOver("main"), c.keepsOpen) << c.target.toJson();
@@ -243,7 +243,7 @@ TEST(EventBus, OnlyWindowTargetedCloseSubscriptionsKeepTheWindowOpen) {
 }
 
 TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
-    test::TestCallEnvironment environment;
+    test::TestPluginHost environment;
     ASSERT_TRUE(
         environment.eventBus.listen(environment.page, "shell://drag-drop", {Kind::Any, ""}, 1));
     environment.scripts.clear();
@@ -255,7 +255,7 @@ TEST(EventBus, APayloadWithTextThatIsNotUtf8IsDeliveredWithReplacementCharacters
 }
 
 TEST(EventBus, AWebViewThatIsGoneLosesItsSubscriptions) {
-    test::TestCallEnvironment environment;
+    test::TestPluginHost environment;
     EventBus& bus = environment.eventBus;
     ASSERT_TRUE(bus.listen(environment.page, "e", {Kind::Any, ""}, 1));
     bus.dropWebview("main");
@@ -266,7 +266,7 @@ TEST(EventBus, AWebViewThatIsGoneLosesItsSubscriptions) {
 }
 
 TEST(EventBus, SubscriptionsBelongToTheDocumentThatMadeThem) {
-    test::TestCallEnvironment environment;
+    test::TestPluginHost environment;
     EventBus& bus = environment.eventBus;
     const PageAddress first = environment.page;
     ASSERT_TRUE(bus.listen(first, "shell://close-requested", {Kind::Window, "main"}, 1));

@@ -1,6 +1,6 @@
 // The first page script of a turn of the loop goes at once; the ones after it reach each page as
 // one evaluation, in order, each run by the batch's loop as if alone.
-#include "app/ScriptBatches.h"
+#include "bridge/ScriptBatches.h"
 
 #include "platform/headless/HeadlessEventLoop.h"
 

@@ -3,8 +3,8 @@
 
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScripts.h"
+#include "notification/NotificationPlugin.h"
 #include "notification/NotificationScripts.h"
-#include "notification/NotificationService.h"
 #include "platform/OsProfile.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "app/Startup.h"
 
 #include "app/BuildConfig.h"
-#include "app/CoreServices.h"
+#include "app/CorePlugins.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/FakeProcessControl.h"
 
@@ -23,9 +23,9 @@ protected:
     void start(StartupEnvironment env, std::function<void(Application&)> whileRunning = {}) {
         env.onBuilt = [&, whileRunning](Application& app) {
             builtState = app.state();
-            services.clear();
-            for (const Service& s : app.services().services()) {
-                services.push_back(s.name);
+            plugins.clear();
+            for (const Plugin& p : app.plugins().plugins()) {
+                plugins.push_back(p.name);
             }
             if (whileRunning) {
                 headless.eventLoop.post([&app, whileRunning] { whileRunning(app); });
@@ -37,10 +37,10 @@ protected:
     HeadlessPlatform headless;
     FakeProcessControl process;
     std::optional<AppState> builtState;
-    std::vector<std::string> services;
+    std::vector<std::string> plugins;
 };
 
-TEST_F(StartupTest, RegistersTheServicesInOrderAndCreatesTheMainWindowAtReady) {
+TEST_F(StartupTest, AddsThePluginsInOrderAndCreatesTheMainWindowAtReady) {
     std::optional<AppState> stateAtRun;
     start(environment(), [&](Application& app) {
         stateAtRun = app.state();
@@ -51,7 +51,7 @@ TEST_F(StartupTest, RegistersTheServicesInOrderAndCreatesTheMainWindowAtReady) {
 
     EXPECT_EQ(builtState, AppState::Built);
     EXPECT_EQ(stateAtRun, AppState::Ready);
-    EXPECT_EQ(services,
+    EXPECT_EQ(plugins,
               (std::vector<std::string>{"notification", "path", "event", "window", "webview", "app",
                                         "resources", "image", "menu", "__SHELL_CHANNEL__"}));
     EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
@@ -112,7 +112,7 @@ TEST_F(StartupTest, ClosingTheLastWindowEndsWithStatusZeroAfterExitProcessing) {
     std::size_t storeSizeAtExit = 99;
     start(environment(), [&](Application& app) {
         app.resources().add(std::make_shared<Resource>());
-        app.webviewResources("main")->add(std::make_shared<Resource>());
+        app.windows().webviewResources("main")->add(std::make_shared<Resource>());
         app.addExitListener([&] {
             ++exitEvents;
             storeSizeAtExit = app.resources().size();
@@ -135,12 +135,12 @@ TEST_F(StartupTest, QuitEndsWithStatusZeroWithoutAnExitRequest) {
     bool windowStillOpen = false;
     std::size_t webviewStoreAfter = 99;
     start(environment(), [&](Application& app) {
-        app.webviewResources("main")->add(std::make_shared<Resource>());
+        app.windows().webviewResources("main")->add(std::make_shared<Resource>());
         app.addExitListener([&] { ++exitEvents; });
         headless.eventLoop.requestQuit();
         // The window was never closed: the process ends around it.
         windowStillOpen = headless.windowSystem.window("main") != nullptr;
-        webviewStoreAfter = app.webviewResources("main")->size();
+        webviewStoreAfter = app.windows().webviewResources("main")->size();
     });
     EXPECT_EQ(exitEvents, 1);
     EXPECT_TRUE(windowStillOpen);
@@ -152,7 +152,7 @@ TEST_F(StartupTest, ReopenChangesNothing) {
     start(environment(), [&](Application& app) {
         headless.eventLoop.requestReopen(true);
         headless.eventLoop.requestReopen(false);
-        EXPECT_EQ(app.windowLabels(), (std::vector<std::string>{"main"}));
+        EXPECT_EQ(app.windows().labels(), (std::vector<std::string>{"main"}));
         EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
         EXPECT_FALSE(headless.windowSystem.window("main")->destroyed());
     });

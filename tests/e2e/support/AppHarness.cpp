@@ -10,9 +10,9 @@
 namespace dovrel::e2e {
 
 void AppHarness::run(AppContext context, const std::function<void(Application&)>& scenario,
-                     std::vector<Service> extraServices) {
+                     std::vector<std::function<Plugin(const PluginDependencies&)>> extraPlugins) {
     StartupEnvironment env{.platform = gtk.platform(), .process = process};
-    env.extraServices = std::move(extraServices);
+    env.extraPlugins = std::move(extraPlugins);
     env.buildContext = [context]() -> Result<AppContext> {
         return context;
     };

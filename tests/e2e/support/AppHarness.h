@@ -17,7 +17,7 @@ public:
     // Returns once the application has ended. The scenario runs when the main window exists;
     // if the application is still running afterwards, it is quit.
     void run(AppContext context, const std::function<void(Application&)>& scenario,
-             std::vector<Service> extraServices = {});
+             std::vector<std::function<Plugin(const PluginDependencies&)>> extraPlugins = {});
 
     test::FakeProcessControl process;
     GtkPlatform gtk;

@@ -1,5 +1,6 @@
-// The notification service entry. Its commands are not routed yet, so it handles no call.
-#include "notification/NotificationService.h"
+// The notification plugin entry. Its commands come later: until then the dispatcher answers its
+// granted names "Command {} not found".
+#include "notification/NotificationPlugin.h"
 
 #include "bridge/ScriptTemplate.h"
 #include "notification/NotificationScripts.h"
@@ -13,12 +14,10 @@ std::string prepareNotificationScript(std::string_view scriptTemplate, bool isWi
     return script;
 }
 
-Service makeNotificationService() {
-    return Service{
-        .name = std::string(kNotificationServiceName),
+Plugin makeNotificationPlugin(const PluginDependencies& /*dependencies*/) {
+    return Plugin{
+        .name = std::string(kNotificationPluginName),
         .pageScript = prepareNotificationScript(embedded::kNotificationPolyfillScript, false),
-        .setup = nullptr,
-        .handle = [](CommandCall&) { return false; },
     };
 }
 

@@ -1,5 +1,5 @@
 // Gathering page scripts per web view and evaluating each batch as one script.
-#include "app/ScriptBatches.h"
+#include "bridge/ScriptBatches.h"
 
 #include <algorithm>
 
@@ -10,6 +10,30 @@ namespace {
 constexpr std::size_t kMaxBatchBytes = 1 << 20;
 
 } // namespace
+
+void ScriptBatches::evaluate(const PageAddress& page, std::string script) {
+    if (loop_.isUiThread()) {
+        add(page, std::move(script));
+        return;
+    }
+    loop_.post([this, alive = std::weak_ptr<int>(alive_), page, script = std::move(script)]() mutable {
+        if (alive.lock()) {
+            add(page, std::move(script));
+        }
+    });
+}
+
+void ScriptBatches::runCallback(const PageAddress& page, CallbackCall call) {
+    if (loop_.isUiThread()) {
+        addCallback(page, std::move(call));
+        return;
+    }
+    loop_.post([this, alive = std::weak_ptr<int>(alive_), page, call = std::move(call)]() mutable {
+        if (alive.lock()) {
+            addCallback(page, std::move(call));
+        }
+    });
+}
 
 void ScriptBatches::add(const PageAddress& page, std::string script) {
     add(page, Entry{std::move(script), std::nullopt});

@@ -1,8 +1,10 @@
 // `listen`, `unlisten`, `emit` and `emit_to`, over the application's event bus.
-#include "commands/EventCommands.h"
+#include "commands/event/EventPlugin.h"
 
 #include "bridge/CommandArguments.h"
 #include "bridge/Events.h"
+#include "bridge/PageScriptAssembly.h"
+#include "bridge/PluginDependencies.h"
 
 namespace dovrel {
 namespace {
@@ -11,7 +13,7 @@ Result<std::string> eventArgument(const CommandCall& call) {
     return argumentWith<std::string>(call, "event", decodeEventName);
 }
 
-Result<nlohmann::json> listen(const CommandCall& call) {
+Result<nlohmann::json> listen(EventBus& bus, const CommandCall& call) {
     auto event = eventArgument(call);
     if (!event) {
         return std::unexpected(event.error());
@@ -25,14 +27,14 @@ Result<nlohmann::json> listen(const CommandCall& call) {
         return std::unexpected(handler.error());
     }
     // The page records the subscription first; without the page there is nothing to record.
-    auto id = call.environment->events().listen(call.page, *event, *target, *handler);
+    auto id = bus.listen(call.page, *event, *target, *handler);
     if (!id) {
         return std::unexpected(id.error());
     }
     return *id;
 }
 
-Result<nlohmann::json> unlisten(const CommandCall& call) {
+Result<nlohmann::json> unlisten(EventBus& bus, const CommandCall& call) {
     auto event = eventArgument(call);
     if (!event) {
         return std::unexpected(event.error());
@@ -41,11 +43,11 @@ Result<nlohmann::json> unlisten(const CommandCall& call) {
     if (!id) {
         return std::unexpected(id.error());
     }
-    call.environment->events().unlisten(call.page, *event, *id);
+    bus.unlisten(call.page, *event, *id);
     return nullptr;
 }
 
-Result<nlohmann::json> emit(const CommandCall& call, bool targeted) {
+Result<nlohmann::json> emit(EventBus& bus, const CommandCall& call, bool targeted) {
     EventFilter filter = EventFilter::all();
     if (targeted) {
         auto target = argument<EventTarget>(call, "target");
@@ -62,31 +64,28 @@ Result<nlohmann::json> emit(const CommandCall& call, bool targeted) {
     if (!payload) {
         return std::unexpected(payload.error());
     }
-    call.environment->events().emit(*event, payload->value_or(nullptr), filter);
+    bus.emit(*event, payload->value_or(nullptr), filter);
     return nullptr;
 }
 
 } // namespace
 
-Service makeEventService() {
-    return Service{
-        .name = "event",
-        .handle =
-            [](CommandCall& call) {
-                if (call.command == "listen") {
-                    call.respond(listen(call));
-                } else if (call.command == "unlisten") {
-                    call.respond(unlisten(call));
-                } else if (call.command == "emit") {
-                    call.respond(emit(call, false));
-                } else if (call.command == "emit_to") {
-                    call.respond(emit(call, true));
-                } else {
-                    return false;
-                }
-                return true;
-            },
+Plugin makeEventPlugin(const PluginDependencies& dependencies) {
+    EventBus& bus = dependencies.events;
+    auto on = [&bus](auto body) {
+        return answering([&bus, body](const CommandCall& call) { return body(bus, call); });
     };
+    return Plugin{
+        .name = "event",
+        .pageScript = eventPluginScript(),
+        .commands = {
+            {"listen", Runs::OnUiThread, on(listen)},
+            {"unlisten", Runs::OnUiThread, on(unlisten)},
+            {"emit", Runs::OnUiThread,
+             on([](EventBus& b, const CommandCall& call) { return emit(b, call, false); })},
+            {"emit_to", Runs::OnUiThread,
+             on([](EventBus& b, const CommandCall& call) { return emit(b, call, true); })},
+        }};
 }
 
 } // namespace dovrel

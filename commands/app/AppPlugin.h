@@ -1,14 +1,12 @@
-// The `app` plugin: the application's name, version, identifier and packaging kind.
+// Thread: UI. The `app` plugin: the application's name, version, identifier and packaging kind.
 #pragma once
 
-#include "bridge/ServiceList.h"
+#include "bridge/Plugin.h"
 
 #include <string>
 #include <string_view>
 
 namespace dovrel {
-
-class AppContext;
 
 inline constexpr std::string_view kShellVersion = "2.12.4";
 
@@ -17,6 +15,6 @@ std::string_view bundleTypeFor(std::string_view marker);
 // The marker this binary carries (a packaging step may overwrite it in the file).
 std::string bundleTypeMarker();
 
-Service makeAppService(const AppContext& context);
+Plugin makeAppPlugin(const PluginDependencies& dependencies);
 
 } // namespace dovrel

@@ -5,6 +5,9 @@
 // waits for nothing. The scripts run in the order they were handed over, and as far as the page
 // can tell each runs on its own: one that throws stops none of those after it, and its exception
 // reaches the page as an uncaught error.
+//
+// Thread: any for the `ScriptSink` entries (they hand the script to the UI thread); UI for the
+// rest.
 #pragma once
 
 #include "bridge/ScriptSink.h"
@@ -19,12 +22,16 @@
 
 namespace dovrel {
 
-class ScriptBatches {
+class ScriptBatches final : public ScriptSink {
 public:
     // The web view that still shows `page`, else null.
     using Resolve = std::function<NativeWebView*(const PageAddress& page)>;
 
     ScriptBatches(EventLoop& loop, Resolve resolve) : loop_(loop), resolve_(std::move(resolve)) {}
+
+    // ScriptSink: hands the script to the UI thread, then adds it there.
+    void evaluate(const PageAddress& page, std::string script) override;
+    void runCallback(const PageAddress& page, CallbackCall call) override;
 
     // UI thread only.
     void add(const PageAddress& page, std::string script);

@@ -1,0 +1,91 @@
+// Carrier glue: scheme requests, script messages and document commits.
+#include "bridge/BridgeHost.h"
+
+#include "base/Utf8.h"
+#include "bridge/SchemeCarrier.h"
+#include "bridge/ScriptMessageCarrier.h"
+
+namespace dovrel {
+
+BridgeHost::BridgeHost(Parts parts, std::unique_ptr<Dispatcher> dispatcher)
+    : parts_(std::move(parts)), dispatcher_(std::move(dispatcher)) {}
+
+void BridgeHost::openDocument(const PageAddress& page) {
+    // What the earlier document subscribed to or had parked can reach no later page.
+    parts_.events.openDocument(page);
+    parts_.channels.openDocument(page);
+}
+
+void BridgeHost::onDocumentCommitted(NativeWebView& view) {
+    if (parts_.windows.instanceOf(view) == 0) {
+        return; // still being created: the window's creator opens its first document itself
+    }
+    openDocument(parts_.windows.currentPage(view.label()));
+}
+
+void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
+                                 std::unique_ptr<SchemeResponder> responder) {
+    if (request.url.starts_with("shell:")) {
+        // The application's own scheme: no asset is compiled in, so every lookup misses.
+        responder->respond(
+            assetNotFoundAnswer(normalizedAssetPath(request.url), parts_.assetAllowOrigin));
+        return;
+    }
+    const std::string label = view.label();
+    const std::uint64_t instance = parts_.windows.instanceOf(view);
+    const PageAddress page{label, instance, request.document};
+    // The body's share of the request budget is held until the call is done.
+    std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
+    auto received = receiveIpcRequest(std::move(request), page, instance != 0, urls_);
+    if (auto* answer = std::get_if<SchemeResponse>(&received)) {
+        responder->respond(std::move(*answer));
+        return;
+    }
+    std::shared_ptr<SchemeResponder> http = std::move(responder);
+    BridgeResponder bridge(parts_.ui, [http, held](BridgeResponse response) {
+        http->respond(schemeAnswer(std::move(response)));
+    });
+    dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
+}
+
+void BridgeHost::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+                                 DocumentNumber document) {
+    // Only well-formed text from a readable page address is a bridge message.
+    if (!isValidUtf8(body)) {
+        return;
+    }
+    const Url* frame = urls_.parse(frameUrl);
+    if (frame == nullptr) {
+        return;
+    }
+    const std::uint64_t instance = parts_.windows.instanceOf(view);
+    if (instance == 0) {
+        return; // a web view being taken down: nobody to answer
+    }
+    const std::string label = view.label();
+    const PageAddress page{label, instance, document};
+    // A message is parsed only within the limits, and held against the budget until answered.
+    auto held = std::make_shared<ByteBudget::Lease>(parts_.requestBytes);
+    if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
+        parts_.scripts.evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody
+                                                             ? requestTooLargeText()
+                                                             : tooMuchInFlightText()));
+        return;
+    }
+    auto request = decodeScriptMessage(body, *frame, page);
+    if (!request) {
+        parts_.scripts.evaluate(page, consoleErrorScript(request.error().description));
+        return;
+    }
+    const std::uint32_t callback = request->callback;
+    const std::uint32_t error = request->error;
+    // The page may have gone while the command ran: then nobody gets the answer.
+    ScriptSink& scripts = parts_.scripts;
+    auto answer = [&scripts, page, callback, error, held](BridgeResponse r) {
+        scripts.runCallback(page, answerCall(r, callback, error));
+    };
+    BridgeResponder bridge(parts_.ui, std::move(answer));
+    dispatcher_->dispatch(std::move(*request), std::move(bridge), label);
+}
+
+} // namespace dovrel

@@ -1,0 +1,54 @@
+// Thread: UI. Where the two carriers meet the web views: custom-scheme requests and script
+// messages become bridge requests for the dispatcher, each addressed to the document that sent
+// it, and a committed document starts afresh (what the earlier one subscribed to or had parked
+// goes).
+#pragma once
+
+#include "base/ByteBudget.h"
+#include "base/UrlCache.h"
+#include "bridge/Channel.h"
+#include "bridge/Dispatcher.h"
+#include "bridge/Events.h"
+#include "bridge/InputLimits.h"
+#include "bridge/WindowRegistry.h"
+
+#include <memory>
+#include <string>
+
+namespace dovrel {
+
+class BridgeHost final : public WebViewObserver {
+public:
+    struct Parts {
+        UiHandOff& ui;
+        WindowRegistry& windows;
+        EventBus& events;
+        ChannelQueue& channels;
+        ScriptSink& scripts;
+        // Bytes held by calls not yet answered, over all web views.
+        std::shared_ptr<ByteBudget> requestBytes;
+        // The Access-Control-Allow-Origin of the application scheme's answers.
+        std::string assetAllowOrigin;
+    };
+
+    BridgeHost(Parts parts, std::unique_ptr<Dispatcher> dispatcher);
+
+    // `page` is its web view's document from now on.
+    void openDocument(const PageAddress& page);
+
+    // WebViewObserver
+    void onSchemeRequest(NativeWebView& view, SchemeRequest request,
+                         std::unique_ptr<SchemeResponder> responder) override;
+    void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+                         DocumentNumber document) override;
+    void onDocumentCommitted(NativeWebView& view) override;
+
+private:
+    Parts parts_;
+    std::unique_ptr<Dispatcher> dispatcher_;
+    // Addresses the bridge parses on every call (the sending page, its origin, the command's
+    // address) repeat from call to call: parsing them each time was a tenth of the shell's work.
+    UrlCache urls_{16};
+};
+
+} // namespace dovrel

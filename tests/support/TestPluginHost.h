@@ -1,0 +1,121 @@
+// What plugins depend on, for tests and benchmarks: the headless platform, a window registry
+// holding the web view "main" (without native objects), its own stores, channel queue and event
+// bus, and a script sink that records the scripts it would evaluate in the page `page`, the only
+// page there is.
+#pragma once
+
+#include "bridge/Channel.h"
+#include "bridge/CommandCall.h"
+#include "bridge/Events.h"
+#include "bridge/Plugin.h"
+#include "bridge/PluginDependencies.h"
+#include "bridge/ResourceStore.h"
+#include "bridge/WindowRegistry.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dovrel::test {
+
+class TestPluginHost final : public ScriptSink {
+public:
+    explicit TestPluginHost(const OsProfile& os = kMacOsProfile) : platform(os) { openDocument(); }
+
+    PluginDependencies dependencies() {
+        return PluginDependencies{.os = platform.os,
+                                  .identity = identity,
+                                  .paths = paths,
+                                  .ui = platform.eventLoop,
+                                  .tasks = platform.tasks,
+                                  .windowSystem = platform.windowSystem,
+                                  .notifications = platform.notificationCenter,
+                                  .menus = platform.menuSystem,
+                                  .windows = windows,
+                                  .applicationResources = app,
+                                  .events = eventBus,
+                                  .channels = queue,
+                                  .scripts = *this};
+    }
+
+    void evaluate(const PageAddress& to, std::string script) override {
+        if (to == page) {
+            scripts.push_back(std::move(script));
+        }
+    }
+    void runCallback(const PageAddress& to, CallbackCall call) override {
+        evaluate(to, callbackCallScript(call));
+    }
+
+    // A call of `plugin|command` from `page` (this host's page unless given).
+    CommandCall call(std::string plugin, std::string command, Payload payload,
+                     BridgeResponder responder, std::optional<PageAddress> from = std::nullopt) {
+        return CommandCall{.plugin = std::move(plugin),
+                           .command = std::move(command),
+                           .payload = std::move(payload),
+                           .headers = {},
+                           .origin = Url::parse("https://dovrel.com").value(),
+                           .page = from.value_or(page),
+                           .windowLabel = "main",
+                           .grants = std::nullopt,
+                           .responder = std::move(responder)};
+    }
+    // Runs the command of `call` as the dispatcher would (a worker-pool command as a task of the
+    // headless pool, which runs before this returns); false when `plugin` has no such command.
+    bool handle(const Plugin& plugin, CommandCall& call) {
+        const Command* command = plugin.command(call.command);
+        if (command == nullptr) {
+            return false;
+        }
+        if (command->runs == Runs::OnUiThread) {
+            command->handler(call);
+        } else {
+            platform.tasks.spawn([&] { command->handler(call); });
+        }
+        platform.eventLoop.runPending();
+        return true;
+    }
+    // The answer of `plugin|command` with `payload`, or nothing when there is no such command.
+    std::optional<BridgeResponse> run(const Plugin& plugin, const std::string& command,
+                                      Payload payload) {
+        std::optional<BridgeResponse> answer;
+        CommandCall c = call(
+            plugin.name, command, std::move(payload),
+            BridgeResponder(platform.eventLoop, [&](BridgeResponse r) { answer = std::move(r); }));
+        if (!handle(plugin, c)) {
+            return std::nullopt;
+        }
+        return answer;
+    }
+
+    static WindowRegistry registryWithMain() {
+        WindowRegistry registry;
+        registry.add("main", AppWindow{}); // instance 1
+        return registry;
+    }
+
+    // The web view shows another document from now on.
+    void navigate() {
+        ++page.document;
+        openDocument();
+    }
+    void openDocument() {
+        queue.openDocument(page);
+        eventBus.openDocument(page);
+    }
+
+    HeadlessPlatform platform;
+    AppIdentity identity{.name = "Dovrel", .version = "0.1.0", .identifier = "com.dovrel.desktop"};
+    PathEnvironment paths;
+    WindowRegistry windows = registryWithMain();
+    ResourceStore app;
+    ResourceStore& window = *windows.windowResources("main");
+    ResourceStore& webview = *windows.webviewResources("main");
+    ChannelQueue queue;
+    PageAddress page{"main", 1, 1};
+    std::vector<std::string> scripts;
+    EventBus eventBus{*this};
+};
+
+} // namespace dovrel::test
