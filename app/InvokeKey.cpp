@@ -4,18 +4,8 @@
 #include "base/Z85.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace dovrel {
-
-Result<void> systemEntropy(std::span<std::uint8_t> bytes) {
-    if (getentropy(bytes.data(), bytes.size()) != 0) {
-        return fail(std::string("getentropy failed: ") + std::strerror(errno));
-    }
-    return {};
-}
 
 Result<std::string> makeInvokeKey(const EntropySource& entropy) {
     std::array<std::uint8_t, 16> bytes{};

@@ -1,6 +1,8 @@
 // Names of unexpected values in decoder messages.
 #include "base/JsonDecode.h"
 
+#include "base/JsonWriter.h"
+
 namespace dovrel::json {
 
 std::string describe(const Value& value) {
@@ -15,7 +17,7 @@ std::string describe(const Value& value) {
     case Value::value_t::number_float:
         return "floating point `" + value.dump() + "`";
     case Value::value_t::string:
-        return "string " + value.dump(-1, ' ', false, Value::error_handler_t::replace);
+        return "string " + json::write(value);
     case Value::value_t::array:
     case Value::value_t::binary:
         return "sequence";

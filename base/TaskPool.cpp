@@ -10,10 +10,7 @@ TaskPool::TaskPool(std::size_t workers) {
 }
 
 TaskPool::~TaskPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
+    queue_.lock()->stopping = true;
     wake_.notify_all();
     for (std::thread& worker : workers_) {
         worker.join();
@@ -21,10 +18,7 @@ TaskPool::~TaskPool() {
 }
 
 void TaskPool::spawn(std::function<void()> task) {
-    {
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
+    queue_.lock()->tasks.push_back(std::move(task));
     wake_.notify_one();
 }
 
@@ -32,13 +26,13 @@ void TaskPool::work() {
     while (true) {
         std::function<void()> task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
+            auto queue = queue_.lock();
+            queue.wait(wake_, [&] { return queue->stopping || !queue->tasks.empty(); });
+            if (queue->tasks.empty()) {
                 return; // stopping, and nothing left to do
             }
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            task = std::move(queue->tasks.front());
+            queue->tasks.pop_front();
         }
         task();
     }

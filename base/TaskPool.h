@@ -2,25 +2,26 @@
 // window-system work to the UI thread with the result handed back.
 #pragma once
 
+#include "base/Guarded.h"
 #include "base/UiHandOff.h"
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace dovrel {
 
-// Where asynchronous work is started.
+// Thread: any. Where asynchronous work is started.
 class TaskSpawner {
 public:
     virtual ~TaskSpawner() = default;
     virtual void spawn(std::function<void()> task) = 0;
 };
 
+// Thread: any. A fixed pool of worker threads.
 class TaskPool final : public TaskSpawner {
 public:
     explicit TaskPool(std::size_t workers = std::max(2u, std::thread::hardware_concurrency()));
@@ -32,15 +33,17 @@ public:
 private:
     void work();
 
-    std::mutex mutex_;
+    struct Queue {
+        std::deque<std::function<void()>> tasks;
+        bool stopping = false;
+    };
+    Guarded<Queue> queue_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
 
 // Runs `work` on the UI thread and returns its result to the calling thread, which waits for it.
-// On the UI thread itself it runs at once (waiting there would never end).
+// On the UI thread itself it runs at once (waiting there would never end). Thread: any.
 template <typename F>
 auto onUiThread(UiHandOff& loop, F&& work) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;

@@ -101,7 +101,7 @@ AccessRules::forWebHost(std::string_view webHost, const std::vector<std::string>
     }
     auto rules = std::make_shared<AccessRules>();
     auto grant = [&](std::string_view command) {
-        if (rules->allowed_.emplace(std::string(command), entries).second) {
+        if (rules->table_.lock()->allowed.emplace(std::string(command), entries).second) {
             rules->order_.emplace_back(command);
         }
     };
@@ -117,8 +117,10 @@ AccessRules::forWebHost(std::string_view webHost, const std::vector<std::string>
 }
 
 const std::vector<ResolvedCommand>* AccessRules::allowed(std::string_view command) const {
-    auto it = allowed_.find(std::string(command));
-    return it == allowed_.end() ? nullptr : &it->second;
+    // Entries are never changed once the table is built, so they may be read after the lock.
+    auto table = table_.lock();
+    auto it = table->allowed.find(std::string(command));
+    return it == table->allowed.end() ? nullptr : &it->second;
 }
 
 namespace {
@@ -153,17 +155,17 @@ bool anyGlobMatches(const std::vector<std::string>& globs, std::string_view labe
 std::optional<std::vector<const ResolvedCommand*>>
 AccessRules::resolve(std::string_view command, std::string_view window, std::string_view webview,
                      const CallOrigin& origin) const {
-    std::lock_guard lock(mutex_);
+    auto table = table_.lock();
     const std::string key(command);
-    if (auto denied = denied_.find(key); denied != denied_.end()) {
+    if (auto denied = table->denied.find(key); denied != table->denied.end()) {
         for (const ResolvedCommand& entry : denied->second) {
             if (originMatches(entry.origin, origin)) {
                 return std::nullopt;
             }
         }
     }
-    auto it = allowed_.find(key);
-    if (it == allowed_.end()) {
+    auto it = table->allowed.find(key);
+    if (it == table->allowed.end()) {
         return std::nullopt;
     }
     std::vector<const ResolvedCommand*> grants;

@@ -1,13 +1,13 @@
-// The resolved access table: which commands pages may call, from which origins, in which
-// windows and web views. Built once from the compiled-in capability; read under one lock.
+// Thread: any. The resolved access table: which commands pages may call, from which origins, in
+// which windows and web views. Built once from the compiled-in capability; read under one lock.
 #pragma once
 
 #include "base/Error.h"
+#include "base/Guarded.h"
 #include "base/Url.h"
 #include "base/UrlPattern.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,13 +67,15 @@ public:
     // The granted command strings in table order.
     const std::vector<std::string>& allowedCommands() const { return order_; }
     const std::vector<ResolvedCommand>* allowed(std::string_view command) const;
-    std::size_t deniedCount() const { return denied_.size(); }
+    std::size_t deniedCount() const { return table_.lock()->denied.size(); }
 
 private:
-    std::vector<std::string> order_;
-    std::unordered_map<std::string, std::vector<ResolvedCommand>> allowed_;
-    std::unordered_map<std::string, std::vector<ResolvedCommand>> denied_;
-    mutable std::mutex mutex_;
+    struct Table {
+        std::unordered_map<std::string, std::vector<ResolvedCommand>> allowed;
+        std::unordered_map<std::string, std::vector<ResolvedCommand>> denied;
+    };
+    std::vector<std::string> order_; // set once, while the table is built
+    Guarded<Table> table_;
 };
 
 // Classifies an origin URL against the application's base URL (the start page when the

@@ -1,6 +1,7 @@
 // One page-to-native call and its answer.
 #pragma once
 
+#include "base/JsonWriter.h"
 #include "base/Url.h"
 #include "bridge/PageAddress.h"
 #include "platform/NativeWebView.h"
@@ -36,10 +37,7 @@ struct BridgeResponse {
     nlohmann::json error; // Error: most often a string holding the message
 
     static BridgeResponse ok(const nlohmann::json& value) {
-        return {Kind::OkJson,
-                value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                {},
-                nullptr};
+        return {Kind::OkJson, json::write(value), {}, nullptr};
     }
     static BridgeResponse okJsonText(std::string text) {
         return {Kind::OkJson, std::move(text), {}, nullptr};

@@ -2,10 +2,13 @@
 #include "bridge/Channel.h"
 
 #include "base/Ascii.h"
+#include "base/JsonWriter.h"
 #include "bridge/CommandCall.h"
 #include "bridge/HttpHeaders.h"
+#include "bridge/PageScripts.h"
 #include "bridge/Plugin.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,16 +43,15 @@ std::size_t ChannelQueue::sizeOf(const ChannelMessage& message) {
 }
 
 void ChannelQueue::openDocument(const PageAddress& page) {
-    std::lock_guard lock(mutex_);
     Entry fresh;
     fresh.page = page;
-    entries_[page.webview] = std::move(fresh);
+    (*entries_.lock())[page.webview] = std::move(fresh);
 }
 
 std::optional<std::uint32_t> ChannelQueue::park(const PageAddress& page, ChannelMessage message) {
-    std::lock_guard lock(mutex_);
-    auto found = entries_.find(page.webview);
-    if (found == entries_.end() || found->second.page != page) {
+    auto entries = entries_.lock();
+    auto found = entries->find(page.webview);
+    if (found == entries->end() || found->second.page != page) {
         return std::nullopt;
     }
     Entry& entry = found->second;
@@ -73,9 +75,9 @@ std::optional<std::uint32_t> ChannelQueue::park(const PageAddress& page, Channel
 }
 
 std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::uint32_t id) {
-    std::lock_guard lock(mutex_);
-    auto entry = entries_.find(page.webview);
-    if (entry == entries_.end() || entry->second.page != page) {
+    auto entries = entries_.lock();
+    auto entry = entries->find(page.webview);
+    if (entry == entries->end() || entry->second.page != page) {
         return std::nullopt;
     }
     auto it = entry->second.parked.find(id);
@@ -90,24 +92,28 @@ std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::u
 }
 
 void ChannelQueue::dropWebview(const std::string& webview) {
-    std::lock_guard lock(mutex_);
-    entries_.erase(webview);
+    entries_.lock()->erase(webview);
 }
 
 Channel::Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue)
     : state_(std::make_shared<State>(id, std::move(page), sink, queue)) {}
 
 void Channel::send(ChannelMessage message) {
+    static const PreparedTemplate withMessage(embedded::kChannelMessageScript,
+                                              {"message", "index"});
+    static const PreparedTemplate bytesValue(embedded::kChannelBytesScript, {"bytes"});
+    static const PreparedTemplate fetch(embedded::kChannelFetchScript,
+                                        {"command", "data", "channel", "index"});
     State& s = *state_;
-    const std::uint64_t index = s.next.fetch_add(1);
-    const std::string at = ", index: " + std::to_string(index) + " }";
+    const std::string index = std::to_string(s.next.fetch_add(1));
     if (const auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytes) {
-        s.sink.runCallback(s.page, {s.id, "{ message: new Uint8Array(" +
-                                              nlohmann::json(*bytes).dump() + ").buffer" + at});
+        s.sink.runCallback(
+            s.page, {s.id, withMessage.fill(
+                               {bytesValue.fill({json::write(nlohmann::json(*bytes))}), index})});
         return;
     }
     if (const auto* json = std::get_if<std::string>(&message); json && json->size() < kDirectJson) {
-        s.sink.runCallback(s.page, {s.id, "{ message: " + *json + at});
+        s.sink.runCallback(s.page, {s.id, withMessage.fill({*json, index})});
         return;
     }
     // A message for a page that has gone is dropped here, not parked where nobody can fetch it.
@@ -115,18 +121,13 @@ void Channel::send(ChannelMessage message) {
     if (!data) {
         return;
     }
-    s.sink.evaluate(
-        s.page,
-        "window.__SHELL_INTERNALS__.invoke('plugin:__SHELL_CHANNEL__|fetch', null, { headers: { "
-        "'Shell-Channel-Id': '" +
-            std::to_string(*data) +
-            "' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(" +
-            std::to_string(s.id) + ", { message: response, index: " + std::to_string(index) +
-            " })).catch(console.error)");
+    s.sink.evaluate(s.page, fetch.fill({kChannelFetchCommand, std::to_string(*data),
+                                        std::to_string(s.id), index}));
 }
 
 Channel::State::~State() {
-    sink.runCallback(page, {id, "{ end: true, index: " + std::to_string(next.load()) + " }"});
+    static const PreparedTemplate end(embedded::kChannelEndScript, {"index"});
+    sink.runCallback(page, {id, end.fill({std::to_string(next.load())})});
 }
 
 BridgeResponse channelFetchAnswer(const ChannelMessage& message) {

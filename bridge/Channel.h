@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/Guarded.h"
 #include "bridge/BridgeRequest.h"
 #include "bridge/ScriptSink.h"
 
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,9 +33,9 @@ using ChannelMessage = std::variant<std::string, Bytes>;
 // "__CHANNEL__:<u32>" (one leading "+" allowed) to its id, or the channel argument error.
 Result<ChannelId> parseChannelArgument(std::string_view text);
 
-// Parked messages per web-view label, under one lock. They belong to the document that the web
-// view shows: when another one commits they go, since no later page may fetch them. A web view
-// holds at most `limit` bytes of parked data: a page that stops fetching loses its oldest
+// Thread: any. Parked messages per web-view label, under one lock. They belong to the document that
+// the web view shows: when another one commits they go, since no later page may fetch them. A web
+// view holds at most `limit` bytes of parked data: a page that stops fetching loses its oldest
 // messages rather than the process growing without bound.
 class ChannelQueue {
 public:
@@ -68,12 +68,11 @@ private:
     static std::size_t sizeOf(const ChannelMessage& message);
 
     const std::size_t limit_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
+    Guarded<std::unordered_map<std::string, Entry>> entries_; // by web-view label
 };
 
-// A handle on one channel, bound to the page that created it. Copies share the index counter;
-// when the last one goes, the page is told that the channel has ended.
+// Thread: any. A handle on one channel, bound to the page that created it. Copies share the index
+// counter; when the last one goes, the page is told that the channel has ended.
 class Channel {
 public:
     Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue);

@@ -1,7 +1,10 @@
 // Event names and targets, the matching rules, the page scripts and the listener registry.
 #include "bridge/Events.h"
 
+#include "base/JsonWriter.h"
 #include "base/Utf8.h"
+#include "bridge/PageScripts.h"
+#include "bridge/ScriptTemplate.h"
 
 #include <algorithm>
 #include <array>
@@ -60,12 +63,6 @@ bool matchesTarget(const EventTarget& emitted, const EventTarget& subscription) 
     }
     return emitted.kind == Kind::AnyLabel || subscription.kind == Kind::AnyLabel ||
            subscription.kind == emitted.kind;
-}
-
-void appendQuoted(std::string& out, std::string_view text) {
-    out += '\'';
-    out += text;
-    out += '\'';
 }
 
 } // namespace
@@ -131,74 +128,52 @@ bool EventFilter::accepts(const EventTarget& subscription) const {
 std::string listenScript(std::string_view event, EventId id, const EventTarget& target,
                          std::uint32_t handler) {
     // The name rule keeps quotes and backslashes out of event names, so they go in as they are.
-    std::string script = "(function () {\n"
-                         "  const own = (o, n) => {\n"
-                         "    if (!Object.prototype.hasOwnProperty.call(o, n)) {\n"
-                         "      Object.defineProperty(o, n, { value: Object.create(null) })\n"
-                         "    }\n"
-                         "    return o[n]\n"
-                         "  }\n"
-                         "  const listeners = own(own(window, ";
-    appendQuoted(script, kRegistryObject);
-    script += "), ";
-    appendQuoted(script, event);
-    script += ")\n  Object.defineProperty(listeners, ";
-    appendQuoted(script, std::to_string(id));
-    script += ", { value: { target: " +
-              target.toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-              ", handlerId: " + std::to_string(handler) + " }, configurable: true })\n})()";
-    return script;
+    static const PreparedTemplate script(embedded::kListenScript,
+                                         {"registry", "event", "id", "target", "handler"});
+    return script.fill({kRegistryObject, event, std::to_string(id), json::write(target.toJson()),
+                        std::to_string(handler)});
 }
 
 std::string eventDeliveryScript(std::string_view event, std::string_view payloadJson,
                                 const std::vector<EventId>& ids) {
-    std::string script = "(function () { const fn = window[";
-    appendQuoted(script, kDeliveryFunction);
-    script += "]; fn && fn({event: ";
-    appendQuoted(script, event);
-    script += ", payload: ";
-    script += payloadJson;
-    script += "}, [";
+    static const PreparedTemplate script(embedded::kEventDeliveryScript,
+                                         {"delivery", "event", "payload", "ids"});
+    std::string list;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i != 0) {
-            script += ',';
+            list += ',';
         }
-        script += std::to_string(ids[i]);
+        list += std::to_string(ids[i]);
     }
-    script += "]) })()";
-    return script;
+    return script.fill({kDeliveryFunction, event, payloadJson, list});
 }
 
 void EventBus::openDocument(const PageAddress& page) {
-    std::lock_guard lock(mutex_);
-    registry_[page.webview] = Document{page, {}};
+    (*registry_.lock())[page.webview] = Document{page, {}};
 }
 
 Result<EventId> EventBus::listen(const PageAddress& page, const std::string& event,
                                  const EventTarget& target, std::uint32_t handler) {
-    auto current = [&] {
-        auto view = registry_.find(page.webview);
-        return view != registry_.end() && view->second.page == page;
+    auto current = [&](const Registry& registry) {
+        auto view = registry.find(page.webview);
+        return view != registry.end() && view->second.page == page;
     };
-    {
-        std::lock_guard lock(mutex_);
-        if (!current()) {
-            return fail("webview `" + page.webview + "` not found");
-        }
+    if (!current(*registry_.lock())) {
+        return fail("webview `" + page.webview + "` not found");
     }
     const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
     sink_.evaluate(page, listenScript(event, id, target, handler));
-    std::lock_guard lock(mutex_);
-    if (current()) { // not when another document committed meanwhile
-        registry_[page.webview].listeners[event].push_back({id, target});
+    auto registry = registry_.lock();
+    if (current(*registry)) { // not when another document committed meanwhile
+        (*registry)[page.webview].listeners[event].push_back({id, target});
     }
     return id;
 }
 
 void EventBus::unlisten(const PageAddress& page, const std::string& event, EventId id) {
-    std::lock_guard lock(mutex_);
-    auto view = registry_.find(page.webview);
-    if (view == registry_.end() || view->second.page != page) {
+    auto registry = registry_.lock();
+    auto view = registry->find(page.webview);
+    if (view == registry->end() || view->second.page != page) {
         return;
     }
     auto listeners = view->second.listeners.find(event);
@@ -218,9 +193,9 @@ void EventBus::emitJson(std::string_view event, std::string_view payloadJson,
     // Scripts are built under the lock and handed over after it, in registry order.
     std::vector<std::pair<PageAddress, std::string>> deliveries;
     {
-        std::lock_guard lock(mutex_);
+        auto registry = registry_.lock();
         const std::string name(event);
-        for (const auto& [webview, document] : registry_) {
+        for (const auto& [webview, document] : *registry) {
             auto entry = document.listeners.find(name);
             if (entry == document.listeners.end()) {
                 continue;
@@ -242,9 +217,9 @@ void EventBus::emitJson(std::string_view event, std::string_view payloadJson,
 
 bool EventBus::closeRequestTakenOver(const std::string& label) const {
     using Kind = EventTarget::Kind;
-    std::lock_guard lock(mutex_);
+    auto registry = registry_.lock();
     const std::string name(events::kCloseRequested);
-    for (const auto& [webview, document] : registry_) {
+    for (const auto& [webview, document] : *registry) {
         auto entry = document.listeners.find(name);
         if (entry == document.listeners.end()) {
             continue;
@@ -260,16 +235,15 @@ bool EventBus::closeRequestTakenOver(const std::string& label) const {
 }
 
 void EventBus::dropWebview(const std::string& webview) {
-    std::lock_guard lock(mutex_);
-    registry_.erase(webview);
+    registry_.lock()->erase(webview);
 }
 
 std::vector<EventId> EventBus::subscriptions(const std::string& webview,
                                              const std::string& event) const {
-    std::lock_guard lock(mutex_);
+    auto registry = registry_.lock();
     std::vector<EventId> ids;
-    auto view = registry_.find(webview);
-    if (view != registry_.end()) {
+    auto view = registry->find(webview);
+    if (view != registry->end()) {
         if (auto entry = view->second.listeners.find(event);
             entry != view->second.listeners.end()) {
             for (const Subscription& s : entry->second) {

@@ -4,12 +4,13 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/Guarded.h"
 #include "base/JsonDecode.h"
+#include "base/JsonWriter.h"
 #include "bridge/ScriptSink.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -84,12 +85,13 @@ std::string eventDeliveryScript(std::string_view event, std::string_view payload
 // rather than refused.
 template <typename Json>
 std::string payloadText(const Json& payload) {
-    return payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return json::write(payload);
 }
 
 // The native listener registry of every web view and the delivery of emitted events. A web view's
 // subscriptions belong to the document that made them: when another document commits, they are
 // forgotten, so nothing a page subscribed to reaches the page that follows it.
+// Thread: any.
 class EventBus {
 public:
     explicit EventBus(ScriptSink& sink) : sink_(sink) {}
@@ -127,8 +129,8 @@ private:
 
     ScriptSink& sink_;
     std::atomic<EventId> nextId_{0};
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Document> registry_; // by web-view label
+    using Registry = std::unordered_map<std::string, Document>; // by web-view label
+    Guarded<Registry> registry_;
 };
 
 } // namespace dovrel

@@ -21,5 +21,14 @@ extern const std::string_view kUnregisterListenerScript;  // unregister-listener
 extern const std::string_view kDragRegionScript;          // drag-region.js
 extern const std::string_view kPrintScript;               // print.js
 extern const std::string_view kGlobalApiCoreScript;       // global-api-core.js
+// Templates of the scripts made per call, event or message (see PreparedTemplate).
+extern const std::string_view kListenScript;         // listen.js
+extern const std::string_view kEventDeliveryScript;  // event-delivery.js
+extern const std::string_view kCallbackCallScript;   // callback-call.js
+extern const std::string_view kBatchScript;          // batch.js
+extern const std::string_view kChannelFetchScript;   // channel-fetch.js
+extern const std::string_view kChannelMessageScript; // channel-message.js
+extern const std::string_view kChannelBytesScript;   // channel-bytes.js
+extern const std::string_view kChannelEndScript;     // channel-end.js
 
 } // namespace dovrel::embedded

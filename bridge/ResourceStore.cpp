@@ -1,18 +1,22 @@
 // The resource table: random ids drawn under the store's lock.
 #include "bridge/ResourceStore.h"
 
+#include "base/Entropy.h"
+
+#include <array>
 #include <cstdlib>
-#include <sys/random.h>
-#include <unistd.h>
+#include <cstring>
 
 namespace dovrel {
 
 ResourceId randomResourceId() {
-    ResourceId id = 0;
-    if (getentropy(&id, sizeof id) != 0) {
+    std::array<std::uint8_t, sizeof(ResourceId)> bytes{};
+    if (!systemEntropy(bytes)) {
         // The entropy source failing is a broken system, not a page's fault; nothing to recover.
         std::abort();
     }
+    ResourceId id = 0;
+    std::memcpy(&id, bytes.data(), sizeof id);
     return id;
 }
 
@@ -21,38 +25,33 @@ ResourceStore::ResourceStore() : ResourceStore(randomResourceId) {}
 ResourceStore::ResourceStore(IdSource idSource) : idSource_(std::move(idSource)) {}
 
 ResourceId ResourceStore::add(std::shared_ptr<Resource> resource) {
-    std::lock_guard lock(mutex_);
+    auto entries = entries_.lock();
     ResourceId id = idSource_();
-    while (entries_.contains(id)) {
+    while (entries->contains(id)) {
         id = idSource_();
     }
-    entries_.emplace(id, std::move(resource));
+    entries->emplace(id, std::move(resource));
     return id;
 }
 
 std::shared_ptr<Resource> ResourceStore::get(ResourceId id) const {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second;
+    auto entries = entries_.lock();
+    auto it = entries->find(id);
+    return it == entries->end() ? nullptr : it->second;
 }
 
 bool ResourceStore::close(ResourceId id) {
-    std::lock_guard lock(mutex_);
-    return entries_.erase(id) > 0;
+    return entries_.lock()->erase(id) > 0;
 }
 
 void ResourceStore::clear() {
-    decltype(entries_) dropped;
-    {
-        std::lock_guard lock(mutex_);
-        dropped.swap(entries_);
-    }
+    std::unordered_map<ResourceId, std::shared_ptr<Resource>> dropped;
+    entries_.lock()->swap(dropped);
     // Objects are destroyed outside the lock: their destructors may use other stores.
 }
 
 std::size_t ResourceStore::size() const {
-    std::lock_guard lock(mutex_);
-    return entries_.size();
+    return entries_.lock()->size();
 }
 
 } // namespace dovrel

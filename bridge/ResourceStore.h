@@ -1,10 +1,11 @@
-// Native objects that a page holds by a numeric resource id.
+// Thread: any. Native objects that a page holds by a numeric resource id.
 #pragma once
+
+#include "base/Guarded.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace dovrel {
@@ -35,9 +36,8 @@ public:
     std::size_t size() const;
 
 private:
-    mutable std::mutex mutex_;
     IdSource idSource_;
-    std::unordered_map<ResourceId, std::shared_ptr<Resource>> entries_;
+    Guarded<std::unordered_map<ResourceId, std::shared_ptr<Resource>>> entries_;
 };
 
 // Four bytes from the operating system's entropy source.

@@ -3,6 +3,7 @@
 
 #include "base/Ascii.h"
 #include "base/JsonReader.h"
+#include "base/JsonWriter.h"
 #include "base/PercentEncoding.h"
 #include "base/Url.h"
 #include "base/UrlCache.h"
@@ -261,8 +262,7 @@ SchemeResponse schemeAnswer(BridgeResponse response) {
         out.body = std::move(response.bytes);
         break;
     case BridgeResponse::Kind::Error: {
-        const std::string text =
-            response.error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        const std::string text = json::write(response.error);
         out.headers = {{"Content-Type", "application/json"}, {"Shell-Response", "error"}};
         out.body.assign(text.begin(), text.end());
         break;

@@ -1,6 +1,9 @@
 // Gathering page scripts per web view and evaluating each batch as one script.
 #include "bridge/ScriptBatches.h"
 
+#include "bridge/PageScripts.h"
+#include "bridge/ScriptTemplate.h"
+
 #include <algorithm>
 
 namespace dovrel {
@@ -11,16 +14,22 @@ constexpr std::size_t kMaxBatchBytes = 1 << 20;
 
 } // namespace
 
+std::string callbackCallScript(const CallbackCall& call) {
+    static const PreparedTemplate script(embedded::kCallbackCallScript, {"id", "value"});
+    return script.fill({std::to_string(call.id), call.value});
+}
+
 void ScriptBatches::evaluate(const PageAddress& page, std::string script) {
     if (loop_.isUiThread()) {
         add(page, std::move(script));
         return;
     }
-    loop_.post([this, alive = std::weak_ptr<int>(alive_), page, script = std::move(script)]() mutable {
-        if (alive.lock()) {
-            add(page, std::move(script));
-        }
-    });
+    loop_.post(
+        [this, alive = std::weak_ptr<int>(alive_), page, script = std::move(script)]() mutable {
+            if (alive.lock()) {
+                add(page, std::move(script));
+            }
+        });
 }
 
 void ScriptBatches::runCallback(const PageAddress& page, CallbackCall call) {
@@ -99,16 +108,11 @@ std::string ScriptBatches::batchScript(const std::vector<Entry>& entries, std::s
     // engine; one in a loop costs next to nothing, and data costs less than functions to parse.
     // The newline before a function's closing brace ends a line comment its script may end
     // with.
-    constexpr std::string_view open =
-        "(function (items) { const internals = window.__SHELL_INTERNALS__; "
-        "const rethrow = (e) => setTimeout(() => { throw e }); "
-        "for (let i = 0; i < items.length; i++) { const item = items[i]; "
-        "if (typeof item === 'function') { try { item() } catch (e) { rethrow(e) } } "
-        "else { const value = items[++i]; try { internals.runCallback(item, value) } "
-        "catch (e) { rethrow(e) } } } })([\n";
+    static const PreparedTemplate runner(embedded::kBatchScript, {"items"});
+    const std::string_view open = runner.piece(0);
     constexpr std::string_view before = "() => {\n";
     constexpr std::string_view after = "\n},\n";
-    constexpr std::string_view close = "])";
+    const std::string_view close = runner.piece(1);
     std::string text;
     text.reserve(size + open.size() + close.size() +
                  entries.size() * (before.size() + after.size()));

@@ -4,7 +4,9 @@
 #include "base/Ascii.h"
 #include "base/JsonDecode.h"
 #include "base/JsonReader.h"
+#include "base/JsonWriter.h"
 #include "base/Url.h"
+#include "bridge/ScriptTemplate.h"
 
 #include <algorithm>
 
@@ -100,22 +102,13 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
 }
 
 std::string consoleErrorScript(const std::string& message) {
-    return "console.error(" +
-           nlohmann::json(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-           ")";
+    return "console.error(" + json::write(nlohmann::json(message)) + ")";
 }
 
 std::string scriptValue(const std::string& jsonText) {
     if (jsonText.size() > kInlineLimit && (jsonText[0] == '{' || jsonText[0] == '[')) {
-        std::string wrapped = "JSON.parse('";
-        wrapped.reserve(jsonText.size() + jsonText.size() / 16 + 16);
-        for (char c : jsonText) {
-            if (c == '\\' || c == '\'') {
-                wrapped.push_back('\\');
-            }
-            wrapped.push_back(c);
-        }
-        wrapped += "')";
+        std::string wrapped;
+        appendJsonParse(wrapped, jsonText);
         if (wrapped.size() <= kWrappedLimit) {
             return wrapped;
         }
@@ -128,14 +121,13 @@ CallbackCall answerCall(const BridgeResponse& response, std::uint32_t callback,
     switch (response.kind) {
     case BridgeResponse::Kind::OkJson:
         if (!nlohmann::json::accept(response.json)) {
-            return {error, nlohmann::json("the command's result is not valid JSON").dump()};
+            return {error, json::write(nlohmann::json("the command's result is not valid JSON"))};
         }
         return {callback, scriptValue(response.json)};
     case BridgeResponse::Kind::OkRaw:
-        return {callback, scriptValue(nlohmann::json(response.bytes).dump())};
+        return {callback, scriptValue(json::write(nlohmann::json(response.bytes)))};
     case BridgeResponse::Kind::Error:
-        return {error, scriptValue(response.error.dump(-1, ' ', false,
-                                                       nlohmann::json::error_handler_t::replace))};
+        return {error, scriptValue(json::write(response.error))};
     }
     return {error, "null"};
 }

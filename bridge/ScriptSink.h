@@ -1,5 +1,5 @@
-// Where scripts for pages go. Any thread may hand a script over; it is evaluated on the UI
-// thread, in the order scripts were handed over.
+// Thread: any. Where scripts for pages go. Any thread may hand a script over; it is evaluated on
+// the UI thread, in the order scripts were handed over.
 #pragma once
 
 #include "bridge/PageAddress.h"
@@ -16,11 +16,9 @@ struct CallbackCall {
     std::string value;
 };
 
-// The script of a callback call: window.__SHELL_INTERNALS__.runCallback(<id>, <value>).
-inline std::string callbackCallScript(const CallbackCall& call) {
-    return "window.__SHELL_INTERNALS__.runCallback(" + std::to_string(call.id) + ", " + call.value +
-           ")";
-}
+// The script of a callback call: window.__SHELL_INTERNALS__.runCallback(<id>, <value>). The one
+// writer of such calls.
+std::string callbackCallScript(const CallbackCall& call);
 
 class ScriptSink {
 public:

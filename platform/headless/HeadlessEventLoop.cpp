@@ -12,19 +12,18 @@ Result<void> HeadlessEventLoop::initialise() {
 }
 
 void HeadlessEventLoop::post(std::function<void()> task) {
-    std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_.lock()->push_back(std::move(task));
 }
 
 bool HeadlessEventLoop::runOne() {
     std::function<void()> task;
     {
-        std::lock_guard lock(mutex_);
-        if (tasks_.empty()) {
+        auto tasks = tasks_.lock();
+        if (tasks->empty()) {
             return false;
         }
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
+        task = std::move(tasks->front());
+        tasks->pop_front();
     }
     task();
     return true;

@@ -1,11 +1,12 @@
-// An in-memory event loop: runs posted tasks in order on the calling thread, and stops when it
-// is told to quit or runs out of work (so a test can never hang on it).
+// Thread: UI, except `post` (any). An in-memory event loop: runs posted tasks in order on the
+// calling thread, and stops when it is told to quit or runs out of work (so a test can never hang
+// on it).
 #pragma once
 
+#include "base/Guarded.h"
 #include "platform/EventLoop.h"
 
 #include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,8 +44,7 @@ private:
     bool onMainThread_ = true;
     std::optional<std::string> initialiseFailure_;
     std::thread::id uiThread_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::deque<std::function<void()>> tasks_;
+    Guarded<std::deque<std::function<void()>>> tasks_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;
     bool endedIdle_ = false;

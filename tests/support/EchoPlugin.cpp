@@ -1,6 +1,7 @@
 // The echo plugin.
 #include "tests/support/EchoPlugin.h"
 
+#include "base/JsonWriter.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/PluginDependencies.h"
 
@@ -34,7 +35,7 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
             if (auto bytes = json::Decoder<Bytes>::decode(m)) {
                 channel->send(std::move(*bytes));
             } else {
-                channel->send(m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                channel->send(json::write(m));
             }
         }
         return nullptr;

@@ -79,6 +79,16 @@ TEST(NotificationScript, PlatformFlagIsTheBareLiteral) {
               "x(true, true)");
 }
 
+TEST(PreparedTemplate, FillsEverySlotOnceWithTheValueAsItIs) {
+    const PreparedTemplate t("f(__SLOT_b__, '__SLOT_a__', __SLOT_b__)\n\n", {"a", "b"});
+    // A value that looks like a slot is not filled again; trailing white space is dropped.
+    EXPECT_EQ(t.fill({"__SLOT_b__", "x'"}), "f(x', '__SLOT_b__', x')");
+    EXPECT_EQ(t.fill({"", ""}), "f(, '', )");
+    EXPECT_EQ(t.piece(0), "f(");
+    EXPECT_EQ(t.piece(3), ")");
+    EXPECT_EQ(PreparedTemplate("no slots", {}).fill({}), "no slots");
+}
+
 TEST(OsProfile, KeepsTheMacOsValues) {
     EXPECT_EQ(kMacOsProfile.osName, "macos");
     EXPECT_EQ(kMacOsProfile.shortcutModifier, "Command");

@@ -1,0 +1,1 @@
+window.__SHELL_INTERNALS__.runCallback(__SLOT_id__, __SLOT_value__)

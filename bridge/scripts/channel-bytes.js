@@ -1,0 +1,1 @@
+new Uint8Array(__SLOT_bytes__).buffer

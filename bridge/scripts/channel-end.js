@@ -1,0 +1,1 @@
+{ end: true, index: __SLOT_index__ }

@@ -1,0 +1,1 @@
+window.__SHELL_INTERNALS__.invoke('__SLOT_command__', null, { headers: { 'Shell-Channel-Id': '__SLOT_data__' } }).then((response) => window.__SHELL_INTERNALS__.runCallback(__SLOT_channel__, { message: response, index: __SLOT_index__ })).catch(console.error)

@@ -1,0 +1,1 @@
+{ message: __SLOT_message__, index: __SLOT_index__ }
