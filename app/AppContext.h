@@ -1,4 +1,5 @@
-// The immutable compiled-in context: settings, identity, icon, access rules and page scripts.
+// Thread: any. The immutable compiled-in context: settings, identity, icon, access rules and page
+// scripts.
 #pragma once
 
 #include "app/AppSettings.h"

@@ -1,4 +1,5 @@
-// The application's settings records: identity, security, packaging and the windows to create.
+// Thread: any. The application's settings records: identity, security, packaging and the windows to
+// create.
 #pragma once
 
 #include "app/WindowSettings.h"

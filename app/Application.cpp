@@ -96,9 +96,9 @@ void Application::createStartupWindows() {
         if (!settings.create) {
             continue;
         }
-        auto created =
-            createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
-                             {*this, *bridge_}, RequestBodyLimits{kMaxRequestBody, requestBytes_});
+        auto created = createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
+                                        {*this, *bridge_, &webviewPolicy_},
+                                        RequestBodyLimits{kMaxRequestBody, requestBytes_});
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;

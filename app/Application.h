@@ -7,6 +7,7 @@
 #include "app/AppContext.h"
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
+#include "app/WebViewPolicies.h"
 #include "base/ByteBudget.h"
 #include "bridge/BridgeHost.h"
 #include "bridge/Channel.h"
@@ -119,6 +120,7 @@ private:
     std::shared_ptr<ByteBudget> requestBytes_ =
         std::make_shared<ByteBudget>(kMaxRequestBytesInFlight);
     std::unique_ptr<BridgeHost> bridge_;
+    ShellWebViewPolicy webviewPolicy_;
 };
 
 } // namespace dovrel

@@ -1,4 +1,4 @@
-// The default window icon, decoded from icons/32x32.png at build time.
+// Thread: any. The default window icon, decoded from icons/32x32.png at build time.
 #pragma once
 
 #include "base/RgbaImage.h"

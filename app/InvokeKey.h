@@ -1,4 +1,4 @@
-// The per-launch invoke key: 16 random bytes in Z85, 20 characters.
+// Thread: any. The per-launch invoke key: 16 random bytes in Z85, 20 characters.
 #pragma once
 
 #include "base/Entropy.h"

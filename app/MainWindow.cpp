@@ -78,6 +78,7 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
     }
     WebViewOptions webviewOptions = webViewOptionsFor(settings, context, std::move(userScripts));
     webviewOptions.requestBodies = std::move(bodies);
+    webviewOptions.policy = observers.policy;
     auto webview = platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
     if (!webview) {
         (*window)->destroy();

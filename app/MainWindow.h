@@ -1,4 +1,5 @@
-// The main-window factory: turns a window's settings into a native window with its web view.
+// Thread: UI. The main-window factory: turns a window's settings into a native window with its web
+// view.
 #pragma once
 
 #include "app/AppContext.h"
@@ -20,9 +21,11 @@ WindowOptions windowOptionsFor(const WindowSettings& settings,
 WebViewOptions webViewOptionsFor(const WindowSettings& settings, const AppContext& context,
                                  std::vector<UserScript> userScripts);
 
+// Who the window and its web view report to, and who answers the web view's questions.
 struct WindowObservers {
     WindowObserver& window;
     WebViewObserver& webview;
+    const WebViewPolicy* policy = nullptr;
 };
 
 // Creates the window and its web view, which starts loading the window's first page and

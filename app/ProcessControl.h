@@ -1,4 +1,4 @@
-// The calls that end the process, behind an interface so tests can observe them.
+// Thread: any. The calls that end the process, behind an interface so tests can observe them.
 #pragma once
 
 #include <string_view>

@@ -1,4 +1,4 @@
-// Where a new window goes: its content size within limits, and the centring rule.
+// Thread: any. Where a new window goes: its content size within limits, and the centring rule.
 #pragma once
 
 #include "platform/Geometry.h"

@@ -1,4 +1,5 @@
-// The settings of one window, with the settings format's defaults as member initialisers.
+// Thread: any. The settings of one window, with the settings format's defaults as member
+// initialisers.
 #pragma once
 
 #include "base/Url.h"

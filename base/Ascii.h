@@ -1,4 +1,4 @@
-// ASCII character classes shared by the URL, pattern and HTTP code.
+// Thread: any. ASCII character classes shared by the URL, pattern and HTTP code.
 #pragma once
 
 #include <algorithm>

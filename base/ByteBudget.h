@@ -1,5 +1,6 @@
-// A number of bytes shared by many holders on any thread: a lease grows while the budget allows
-// and gives its bytes back when it ends. Bounds what page input the shell holds at once.
+// Thread: any. A number of bytes shared by many holders on any thread: a lease grows while the
+// budget allows and gives its bytes back when it ends. Bounds what page input the shell holds at
+// once.
 #pragma once
 
 #include <atomic>

@@ -1,4 +1,5 @@
-// Running a piece of work on a new thread with a chosen stack size, and waiting for it.
+// Thread: any. Running a piece of work on a new thread with a chosen stack size, and waiting for
+// it.
 #pragma once
 
 #include "base/Error.h"

@@ -1,4 +1,4 @@
-// The failure value passed up through the core: a human-readable description.
+// Thread: any. The failure value passed up through the core: a human-readable description.
 #pragma once
 
 #include <expected>

@@ -1,5 +1,5 @@
-// Host parsing and serialisation: domains (with IDNA), IPv4 in all its number forms, IPv6 and
-// opaque hosts.
+// Thread: any. Host parsing and serialisation: domains (with IDNA), IPv4 in all its number forms,
+// IPv6 and opaque hosts.
 #pragma once
 
 #include "base/Error.h"

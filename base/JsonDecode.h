@@ -1,4 +1,4 @@
-// Decoding JSON values into typed arguments, with the decoder's error texts:
+// Thread: any. Decoding JSON values into typed arguments, with the decoder's error texts:
 // "invalid type: {}, expected {}", "invalid value: {}, expected {}", "invalid length {}, expected
 // {}", "missing field `{}`", "unknown field `{}`, expected {}", "duplicate field `{}`",
 // "unknown variant `{}`, expected {}".

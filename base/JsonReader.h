@@ -1,4 +1,4 @@
-// Reading JSON text that comes from pages: one parse that never throws, nests at most
+// Thread: any. Reading JSON text that comes from pages: one parse that never throws, nests at most
 // `kMaxJsonDepth` levels, and describes every failure with its line and column.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Percent-encoding and -decoding with the URL Standard's encode sets.
+// Thread: any. Percent-encoding and -decoding with the URL Standard's encode sets.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// ECMAScript regular expressions (the unicode-sets mode URL patterns use), run by ICU's engine
-// with a step limit, so that no expression can take unbounded time on any input.
+// Thread: any. ECMAScript regular expressions (the unicode-sets mode URL patterns use), run by
+// ICU's engine with a step limit, so that no expression can take unbounded time on any input.
 #pragma once
 
 #include "base/Error.h"

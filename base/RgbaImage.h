@@ -1,4 +1,4 @@
-// A read-only view of RGBA pixels: four bytes per pixel, rows from the top.
+// Thread: any. A read-only view of RGBA pixels: four bytes per pixel, rows from the top.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Semantic versions: major.minor.patch with optional "-pre-release" and "+build" parts.
+// Thread: any. Semantic versions: major.minor.patch with optional "-pre-release" and "+build"
+// parts.
 #pragma once
 
 #include "base/Error.h"

@@ -1,5 +1,5 @@
-// URLs as the URL Standard defines them: the record, the basic URL parser (with the state
-// overrides that component canonicalisation needs), serialisation and origins.
+// Thread: any. URLs as the URL Standard defines them: the record, the basic URL parser (with the
+// state overrides that component canonicalisation needs), serialisation and origins.
 #pragma once
 
 #include "base/Error.h"

@@ -1,6 +1,6 @@
-// A few recently parsed URLs, kept by their text. The bridge sees the same handful of addresses
-// (the page's origin, its frame, the commands it calls) on every call; parsing them again each
-// time was a measurable part of the shell's work per call.
+// Thread: owner. A few recently parsed URLs, kept by their text. The bridge sees the same handful
+// of addresses (the page's origin, its frame, the commands it calls) on every call; parsing them
+// again each time was a measurable part of the shell's work per call.
 #pragma once
 
 #include "base/Url.h"

@@ -1,5 +1,5 @@
-// URL patterns as the URL Pattern Standard defines them: built from a constructor string or an
-// init record, compiled per component, and matched against URLs or init records.
+// Thread: any. URL patterns as the URL Pattern Standard defines them: built from a constructor
+// string or an init record, compiled per component, and matched against URLs or init records.
 #pragma once
 
 #include "base/Error.h"

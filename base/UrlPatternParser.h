@@ -1,5 +1,5 @@
-// The pattern-string half of URL patterns: the tokenizer, the parser into parts, and the two
-// generators (the regular expression that matches, and the canonical pattern string).
+// Thread: any. The pattern-string half of URL patterns: the tokenizer, the parser into parts, and
+// the two generators (the regular expression that matches, and the canonical pattern string).
 #pragma once
 
 #include "base/Error.h"

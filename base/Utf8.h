@@ -1,4 +1,5 @@
-// UTF-8 decoding to code points (ill-formed sequences become U+FFFD) and encoding back.
+// Thread: any. UTF-8 decoding to code points (ill-formed sequences become U+FFFD) and encoding
+// back.
 #pragma once
 
 #include <string>

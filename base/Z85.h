@@ -1,4 +1,4 @@
-// Z85 encoding (ZeroMQ RFC 32): 4 bytes become 5 printable characters.
+// Thread: any. Z85 encoding (ZeroMQ RFC 32): 4 bytes become 5 printable characters.
 #pragma once
 
 #include "base/Error.h"

@@ -1,4 +1,4 @@
-// One page-to-native call and its answer.
+// Thread: any. One page-to-native call and its answer.
 #pragma once
 
 #include "base/JsonWriter.h"

@@ -1,5 +1,5 @@
-// The one-shot handle that carries a call's answer back to its page. It may be completed from
-// any thread; the answer is delivered on the UI thread. Dropping it answers nothing.
+// Thread: any. The one-shot handle that carries a call's answer back to its page. It may be
+// completed from any thread; the answer is delivered on the UI thread. Dropping it answers nothing.
 #pragma once
 
 #include "base/UiHandOff.h"

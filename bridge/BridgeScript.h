@@ -1,4 +1,5 @@
-// The bridge's sender script, rendered once per launch with the OS name and the invoke key.
+// Thread: any. The bridge's sender script, rendered once per launch with the OS name and the invoke
+// key.
 #pragma once
 
 #include <string>

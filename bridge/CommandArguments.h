@@ -1,4 +1,5 @@
-// Reading a command's arguments from the call's payload, with the bridge's argument errors.
+// Thread: any. Reading a command's arguments from the call's payload, with the bridge's argument
+// errors.
 #pragma once
 
 #include "base/JsonDecode.h"

@@ -1,6 +1,6 @@
-// How much page input the shell takes in. Pages are not trusted to be small: any frame can post
-// a body or a script message of any size, and the shell would otherwise collect and parse all
-// of it. The largest legitimate argument is an image handed to `image|new`, whose RGBA pixels
+// Thread: any. How much page input the shell takes in. Pages are not trusted to be small: any frame
+// can post a body or a script message of any size, and the shell would otherwise collect and parse
+// all of it. The largest legitimate argument is an image handed to `image|new`, whose RGBA pixels
 // travel as a JSON array of numbers (up to four bytes of text per byte): a 1024 x 1024 image is
 // about 16 MiB of text. Twice that is allowed per request.
 #pragma once

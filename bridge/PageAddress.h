@@ -1,5 +1,5 @@
-// The page a request came from: one document of one web-view instance. What the shell sends in
-// answer to a page (answers, events, channel messages, parked data) is addressed to it and
+// Thread: any. The page a request came from: one document of one web-view instance. What the shell
+// sends in answer to a page (answers, events, channel messages, parked data) is addressed to it and
 // reaches nothing else: not another document that has since committed in the same web view, and
 // not a web view created again under the same label.
 #pragma once

@@ -1,5 +1,5 @@
-// The scripts every page of a web view receives, in installation order, assembled once when the
-// web view is created.
+// Thread: any. The scripts every page of a web view receives, in installation order, assembled once
+// when the web view is created.
 #pragma once
 
 #include "platform/NativeWebView.h"

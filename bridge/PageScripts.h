@@ -1,4 +1,5 @@
-// The bridge's page scripts, embedded into the binary from bridge/scripts/ at build time.
+// Thread: any. The bridge's page scripts, embedded into the binary from bridge/scripts/ at build
+// time.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
-// The custom-scheme carrier: `ipc` requests decoded into bridge requests, answers written as
-// HTTP responses; and the application's own `shell` scheme.
+// Thread: any. The custom-scheme carrier: `ipc` requests decoded into bridge requests, answers
+// written as HTTP responses; and the application's own `shell` scheme.
 #pragma once
 
 #include "base/Error.h"

@@ -1,5 +1,5 @@
-// The script-message carrier: a JSON message posted by the page, decoded into a bridge request,
-// and answers delivered as evaluated `runCallback` scripts.
+// Thread: any. The script-message carrier: a JSON message posted by the page, decoded into a bridge
+// request, and answers delivered as evaluated `runCallback` scripts.
 #pragma once
 
 #include "base/Error.h"

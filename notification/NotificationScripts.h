@@ -1,4 +1,5 @@
-// The notification service's page scripts, embedded from notification/scripts/ at build time.
+// Thread: any. The notification service's page scripts, embedded from notification/scripts/ at
+// build time.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,9 @@
-// Sizes, positions and rectangles in logical points and physical pixels, and monitor descriptions.
+// Thread: any. Sizes, positions and rectangles in logical points and physical pixels, the
+// conversion between them, and monitor descriptions.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +41,25 @@ struct LogicalRect {
     double height = 0;
     friend bool operator==(const LogicalRect&, const LogicalRect&) = default;
 };
+
+// Logical points and physical pixels convert through the scale factor with one rounding rule:
+// to the nearest whole pixel, halves away from zero; a size is never negative.
+inline std::int32_t toPhysicalPixels(double logical, double scale) {
+    return static_cast<std::int32_t>(std::lround(logical * scale));
+}
+inline PhysicalSize toPhysical(LogicalSize size, double scale) {
+    return {std::uint32_t(std::max(0, toPhysicalPixels(size.width, scale))),
+            std::uint32_t(std::max(0, toPhysicalPixels(size.height, scale)))};
+}
+inline PhysicalPosition toPhysical(LogicalPosition position, double scale) {
+    return {toPhysicalPixels(position.x, scale), toPhysicalPixels(position.y, scale)};
+}
+inline LogicalSize toLogical(PhysicalSize size, double scale) {
+    return {size.width / scale, size.height / scale};
+}
+inline LogicalPosition toLogical(PhysicalPosition position, double scale) {
+    return {position.x / scale, position.y / scale};
+}
 
 struct Monitor {
     std::string name;

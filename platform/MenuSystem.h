@@ -1,4 +1,4 @@
-// Native menus: a toolkit-neutral model, realised by each backend as its own menus.
+// Thread: UI. Native menus: a toolkit-neutral model, realised by each backend as its own menus.
 #pragma once
 
 #include "base/Error.h"

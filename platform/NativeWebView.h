@@ -1,9 +1,10 @@
-// A web view inside a window: its set-up, the requests and messages it passes to the shell, and
-// the operations the shell performs on it.
+// Thread: UI. A web view inside a window: its set-up, the requests and messages it passes to the
+// shell, and the operations the shell performs on it.
 #pragma once
 
 #include "base/ByteBudget.h"
 #include "base/Error.h"
+#include "platform/WebViewPolicy.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,9 @@ struct WebViewOptions {
     // The answer to a scheme request whose web view has gone by the time the engine hands it
     // over or its body has been read: an answer, so that the page sees no network failure.
     SchemeResponse answerWithoutWebView;
+    // Answers the engine's navigation questions; outlives the web view. None: the engine's own
+    // answers.
+    const WebViewPolicy* policy = nullptr;
 };
 
 // Finishes one scheme request. Must be used on the UI thread; at most once.

@@ -1,4 +1,4 @@
-// A top-level window of the window system, and what it reports to its owner.
+// Thread: UI. A top-level window of the window system, and what it reports to its owner.
 #pragma once
 
 #include "base/Error.h"

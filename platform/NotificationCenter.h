@@ -1,4 +1,5 @@
-// The desktop's notification centre: posting notifications and hearing how the user answered.
+// Thread: UI. The desktop's notification centre: posting notifications and hearing how the user
+// answered.
 #pragma once
 
 #include "base/Error.h"

@@ -1,4 +1,4 @@
-// The values that differ between operating systems, one profile per system.
+// Thread: any. The values that differ between operating systems, one profile per system.
 #pragma once
 
 #include <span>

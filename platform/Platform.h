@@ -1,4 +1,5 @@
-// Everything the core needs from the operating system, injected as one bundle of interfaces.
+// Thread: UI. Everything the core needs from the operating system, injected as one bundle of
+// interfaces.
 #pragma once
 
 #include "base/TaskPool.h"

@@ -1,4 +1,4 @@
-// Displays, and the creation of windows and of the web views inside them.
+// Thread: UI. Displays, and the creation of windows and of the web views inside them.
 #pragma once
 
 #include "base/Error.h"

@@ -1,6 +1,8 @@
 // The GTK main loop.
 #include "platform/gtk/GtkEventLoop.h"
 
+#include "platform/gtk/GtkSupport.h"
+
 #include <cstdlib>
 #include <gtk/gtk.h>
 #include <sys/syscall.h>
@@ -31,6 +33,7 @@ Result<void> GtkEventLoop::initialise() {
                     (display != nullptr && *display != '\0' ? std::string(" ") + display : ""));
     }
     uiThread_ = std::this_thread::get_id();
+    gtk::setUiThread();
     return {};
 }
 
@@ -45,6 +48,7 @@ void GtkEventLoop::post(std::function<void()> task) {
 }
 
 int GtkEventLoop::run(EventLoopHandler& handler) {
+    gtk::requireUiThread();
     handler_ = &handler;
     // "Launched" once the loop actually runs.
     post([this] {
@@ -62,6 +66,7 @@ int GtkEventLoop::run(EventLoopHandler& handler) {
 }
 
 void GtkEventLoop::quit(int exitCode) {
+    gtk::requireUiThread();
     if (quitCode_) {
         return;
     }
@@ -72,6 +77,7 @@ void GtkEventLoop::quit(int exitCode) {
 }
 
 void GtkEventLoop::requestQuit() {
+    gtk::requireUiThread();
     if (handler_ != nullptr) {
         handler_->onQuitRequested();
     }

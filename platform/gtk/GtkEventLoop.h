@@ -1,4 +1,5 @@
-// The GTK main loop as the application's event loop.
+// Thread: UI, except `isUiThread` and `post` (any). The GTK main loop as the application's event
+// loop.
 #pragma once
 
 #include "platform/EventLoop.h"

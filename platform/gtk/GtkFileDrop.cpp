@@ -1,6 +1,8 @@
 // File drags over a widget, reported instead of handed to it.
 #include "platform/gtk/GtkFileDrop.h"
 
+#include "platform/gtk/GtkSupport.h"
+
 #include <gtk/gtk.h>
 
 namespace dovrel {
@@ -18,9 +20,8 @@ std::vector<std::string> pathsOf(GtkSelectionData* data) {
         return paths;
     }
     for (gchar** uri = uris; *uri != nullptr; ++uri) {
-        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
-            paths.emplace_back(path);
-            g_free(path);
+        if (const gtk::OwnedString path{g_filename_from_uri(*uri, nullptr, nullptr)}) {
+            paths.emplace_back(path.get());
         }
     }
     g_strfreev(uris);
@@ -31,6 +32,7 @@ std::vector<std::string> pathsOf(GtkSelectionData* data) {
 
 GtkFileDrop::GtkFileDrop(GtkWidget* widget, Report report)
     : widget_(widget), report_(std::move(report)) {
+    gtk::requireUiThread();
     // Connected before the widget's own handlers: a handled file drag stops there.
     g_signal_connect(widget_, "drag-motion", G_CALLBACK(onMotion), this);
     g_signal_connect(widget_, "drag-leave", G_CALLBACK(onLeave), this);
@@ -39,6 +41,7 @@ GtkFileDrop::GtkFileDrop(GtkWidget* widget, Report report)
 }
 
 GtkFileDrop::~GtkFileDrop() {
+    gtk::requireUiThread();
     cancelPendingLeave();
     reset();
     g_signal_handlers_disconnect_by_data(widget_, this);
@@ -55,8 +58,7 @@ bool GtkFileDrop::offersFiles(GdkDragContext* context) const {
 }
 
 PhysicalPosition GtkFileDrop::physical(int x, int y) const {
-    const int scale = gtk_widget_get_scale_factor(widget_);
-    return {x * scale, y * scale};
+    return toPhysical(LogicalPosition{double(x), double(y)}, gtk_widget_get_scale_factor(widget_));
 }
 
 void GtkFileDrop::cancelPendingLeave() {
@@ -67,30 +69,24 @@ void GtkFileDrop::cancelPendingLeave() {
 }
 
 void GtkFileDrop::take(GdkDragContext* context) {
-    if (context_ != nullptr) {
-        g_object_unref(context_);
-    }
-    context_ = GDK_DRAG_CONTEXT(g_object_ref(context));
+    context_ = gtk::retain(context);
     state_ = State::Entering;
 }
 
 void GtkFileDrop::reset() {
     state_ = State::Idle;
-    if (context_ != nullptr) {
-        g_object_unref(context_);
-        context_ = nullptr;
-    }
+    context_.reset();
 }
 
 int GtkFileDrop::onMotion(GtkWidget* widget, GdkDragContext* context, int x, int y, unsigned time,
                           GtkFileDrop* self) {
-    if (context != self->context_ &&
+    if (context != self->context_.get() &&
         (!self->offersFiles(context) || gtk_drag_get_source_widget(context) == widget)) {
         return FALSE; // not files, or a drag inside the widget itself: the widget handles it
     }
     self->cancelPendingLeave();
     self->position_ = self->physical(x, y);
-    if (context != self->context_ || self->state_ == State::Idle) {
+    if (context != self->context_.get() || self->state_ == State::Idle) {
         // A new drag: its paths come with the data, and the enter report with them.
         self->take(context);
         gtk_drag_get_data(widget, context, uriListAtom(), time);
@@ -103,7 +99,7 @@ int GtkFileDrop::onMotion(GtkWidget* widget, GdkDragContext* context, int x, int
 }
 
 void GtkFileDrop::onLeave(GtkWidget* widget, GdkDragContext* context, unsigned, GtkFileDrop* self) {
-    if (context != self->context_) {
+    if (context != self->context_.get()) {
         return;
     }
     g_signal_stop_emission_by_name(widget, "drag-leave");
@@ -124,7 +120,7 @@ int GtkFileDrop::onLeaveSettled(void* data) {
 
 int GtkFileDrop::onDrop(GtkWidget* widget, GdkDragContext* context, int x, int y, unsigned time,
                         GtkFileDrop* self) {
-    if (context != self->context_) {
+    if (context != self->context_.get()) {
         return FALSE;
     }
     self->cancelPendingLeave();
@@ -137,7 +133,7 @@ int GtkFileDrop::onDrop(GtkWidget* widget, GdkDragContext* context, int x, int y
 void GtkFileDrop::onDataReceived(GtkWidget* widget, GdkDragContext* context, int, int,
                                  GtkSelectionData* data, unsigned, unsigned time,
                                  GtkFileDrop* self) {
-    if (context != self->context_) {
+    if (context != self->context_.get()) {
         return;
     }
     g_signal_stop_emission_by_name(widget, "drag-data-received");

@@ -1,9 +1,10 @@
-// Takes drags of files over a widget away from the widget itself and reports them instead:
-// enter (with the paths), moves, the drop (with the paths) and leaving. Other drags, such as
-// text dragged inside a page, go on to the widget as before.
+// Thread: UI. Takes drags of files over a widget away from the widget itself and reports them
+// instead: enter (with the paths), moves, the drop (with the paths) and leaving. Other drags, such
+// as text dragged inside a page, go on to the widget as before.
 #pragma once
 
 #include "platform/NativeWindow.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <functional>
 #include <string>
@@ -44,7 +45,7 @@ private:
     GtkWidget* widget_;
     Report report_;
     State state_ = State::Idle;
-    GdkDragContext* context_ = nullptr; // the drag being taken (a reference is held)
+    gtk::Owned<GdkDragContext> context_; // the drag being taken
     PhysicalPosition position_;
     unsigned pendingLeave_ = 0;
 };

@@ -1,4 +1,4 @@
-// Native menus for the GTK backend.
+// Thread: UI. Native menus for the GTK backend.
 #pragma once
 
 #include "platform/MenuSystem.h"

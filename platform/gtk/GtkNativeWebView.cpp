@@ -1,8 +1,9 @@
 // WebKitGTK web view set-up and its bridge hooks.
 #include "platform/gtk/GtkNativeWebView.h"
 
-#include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkSupport.h"
+#include "platform/gtk/GtkWebViewPolicies.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -13,33 +14,23 @@ namespace {
 
 constexpr const char* kOwnerKey = "dovrel-native-webview";
 
-// Finishes a scheme request with the shell's answer, on the UI thread, once.
+// Finishes a scheme request with the shell's answer, once. Answers arrive on the UI thread (the
+// bridge's responder delivers there), which is where the request must be finished.
 class GtkSchemeResponder final : public SchemeResponder {
 public:
-    GtkSchemeResponder(GtkEventLoop& loop, WebKitURISchemeRequest* request)
-        : loop_(loop), request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
-    ~GtkSchemeResponder() override { g_object_unref(request_); }
+    explicit GtkSchemeResponder(WebKitURISchemeRequest* request) : request_(gtk::retain(request)) {}
 
     void respond(SchemeResponse response) override {
+        gtk::requireUiThread();
         if (answered_) {
             return;
         }
         answered_ = true;
-        if (!loop_.isUiThread()) {
-            // The request belongs to the UI thread; finish it there.
-            auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
-            loop_.post([request, response = std::move(response)]() mutable {
-                finishSchemeRequest(request, std::move(response));
-                g_object_unref(request);
-            });
-            return;
-        }
-        finishSchemeRequest(request_, std::move(response));
+        finishSchemeRequest(request_.get(), std::move(response));
     }
 
 private:
-    GtkEventLoop& loop_;
-    WebKitURISchemeRequest* request_;
+    gtk::Owned<WebKitURISchemeRequest> request_;
     bool answered_ = false;
 };
 
@@ -108,30 +99,27 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse respons
     const gsize length = response.body.size();
     // The body moves into the bytes object: large answers are not copied again.
     auto* owned = new std::vector<std::uint8_t>(std::move(response.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    const gtk::OwnedBytes bytes(g_bytes_new_with_free_func(
         owned->data(), length,
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* answer = webkit_uri_scheme_response_new(stream, gint64(length));
-    webkit_uri_scheme_response_set_status(answer, guint(response.status), nullptr);
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned));
+    const auto stream = gtk::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto answer = gtk::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
+    webkit_uri_scheme_response_set_status(answer.get(), guint(response.status), nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : response.headers) {
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-            webkit_uri_scheme_response_set_content_type(answer, value.c_str());
+            webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
         }
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(answer, headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, answer);
-    g_object_unref(answer);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    webkit_uri_scheme_response_set_http_headers(answer.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 // Reads a scheme request's body stream to its end without blocking the UI thread.
 struct SchemeBodyReader {
-    WebKitURISchemeRequest* request;
-    GInputStream* stream;
+    gtk::Owned<WebKitURISchemeRequest> request;
+    gtk::Owned<GInputStream> stream;
     SchemeRequest collected;
     RequestBodyLimits limits;
     SchemeResponse answerWithoutWebView;
@@ -139,82 +127,78 @@ struct SchemeBodyReader {
     static void start(WebKitURISchemeRequest* request, GInputStream* stream,
                       SchemeRequest collected, RequestBodyLimits limits,
                       SchemeResponse answerWithoutWebView) {
-        auto* reader = new SchemeBodyReader{
-            WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), G_INPUT_STREAM(g_object_ref(stream)),
-            std::move(collected), std::move(limits), std::move(answerWithoutWebView)};
+        auto* reader =
+            new SchemeBodyReader{gtk::retain(request), gtk::retain(stream), std::move(collected),
+                                 std::move(limits), std::move(answerWithoutWebView)};
         reader->readMore();
     }
 
     void readMore() {
-        g_input_stream_read_bytes_async(stream, 64 * 1024, G_PRIORITY_DEFAULT, nullptr,
+        g_input_stream_read_bytes_async(stream.get(), 64 * 1024, G_PRIORITY_DEFAULT, nullptr,
                                         &SchemeBodyReader::onRead, this);
     }
 
     static void onRead(GObject*, GAsyncResult* result, gpointer data) {
-        auto* self = static_cast<SchemeBodyReader*>(data);
-        GError* error = nullptr;
-        GBytes* bytes = g_input_stream_read_bytes_finish(self->stream, result, &error);
-        if (bytes == nullptr) {
-            webkit_uri_scheme_request_finish_error(self->request, error);
-            g_error_free(error);
-            delete self;
+        std::unique_ptr<SchemeBodyReader> self(static_cast<SchemeBodyReader*>(data));
+        GError* raw = nullptr;
+        const gtk::OwnedBytes bytes(
+            g_input_stream_read_bytes_finish(self->stream.get(), result, &raw));
+        const gtk::OwnedError error(raw);
+        if (!bytes) {
+            webkit_uri_scheme_request_finish_error(self->request.get(), error.get());
             return;
         }
         gsize size = 0;
-        const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+        const auto* data8 = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes.get(), &size));
         const bool more = size > 0 && collect(self->collected, self->limits, data8, size);
-        g_bytes_unref(bytes);
         if (more) {
-            self->readMore();
+            self.release()->readMore();
             return;
         }
         // The web view may have gone while the body was read.
-        if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(self->request)) {
-            owner->dispatchSchemeRequest(self->request, std::move(self->collected));
+        if (GtkNativeWebView* owner = GtkNativeWebView::fromRequest(self->request.get())) {
+            owner->dispatchSchemeRequest(self->request.get(), std::move(self->collected));
         } else {
-            finishSchemeRequest(self->request, std::move(self->answerWithoutWebView));
+            finishSchemeRequest(self->request.get(), std::move(self->answerWithoutWebView));
         }
-        delete self;
-    }
-
-    ~SchemeBodyReader() {
-        g_object_unref(stream);
-        g_object_unref(request);
     }
 };
 
-GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context,
-                                   GtkNativeWindow& window, const WebViewOptions& options,
-                                   WebViewObserver& observer)
-    : loop_(loop), observer_(observer), label_(options.label),
-      requestBodies_(options.requestBodies), answerWithoutWebView_(options.answerWithoutWebView) {
-    contentManager_ = webkit_user_content_manager_new();
+GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& window,
+                                   const WebViewOptions& options, WebViewObserver& observer)
+    : observer_(observer), label_(options.label), requestBodies_(options.requestBodies),
+      answerWithoutWebView_(options.answerWithoutWebView) {
+    gtk::requireUiThread();
+    WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
+    contentManager_ = gtk::adopt(contentManager);
     for (const UserScript& script : options.userScripts) {
         WebKitUserScript* user =
             webkit_user_script_new(script.source.c_str(),
                                    script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                                         : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(contentManager_, user);
+        webkit_user_content_manager_add_script(contentManager, user);
         webkit_user_script_unref(user);
     }
     if (!options.scriptMessageHandler.empty()) {
         webkit_user_content_manager_register_script_message_handler(
-            contentManager_, options.scriptMessageHandler.c_str());
+            contentManager, options.scriptMessageHandler.c_str());
         std::string signal = "script-message-received::" + options.scriptMessageHandler;
-        g_signal_connect(contentManager_, signal.c_str(), G_CALLBACK(onScriptMessage), this);
+        g_signal_connect(contentManager, signal.c_str(), G_CALLBACK(onScriptMessage), this);
     }
 
-    WebKitSettings* settings = webkit_settings_new();
-    configureSettings(settings);
+    const auto settings = gtk::adopt(webkit_settings_new());
+    configureSettings(settings.get());
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", contentManager_, "settings",
-                                         settings, nullptr));
-    g_object_unref(settings);
+                                         "user-content-manager", contentManager, "settings",
+                                         settings.get(), nullptr));
     g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
     g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
+    if (options.policy != nullptr) {
+        connectWebViewPolicy(view_, *options.policy);
+    }
 
     // Files dragged over the page are the shell's: the window reports them as its events.
     if (options.dragDropEnabled) {
@@ -232,10 +216,8 @@ GtkNativeWebView::GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context
 }
 
 GtkNativeWebView::~GtkNativeWebView() {
-    if (contentManager_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(contentManager_, this);
-        g_object_unref(contentManager_);
-    }
+    gtk::requireUiThread();
+    g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
     fileDrop_.reset();
     if (view_ != nullptr) {
         g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
@@ -272,12 +254,14 @@ void GtkNativeWebView::onUriChanged(WebKitWebView* view, void*, GtkNativeWebView
 }
 
 void GtkNativeWebView::loadUrl(const std::string& url) {
+    gtk::requireUiThread();
     if (view_ != nullptr) {
         webkit_web_view_load_uri(view_, url.c_str());
     }
 }
 
 void GtkNativeWebView::evaluateScript(const std::string& script) {
+    gtk::requireUiThread();
     if (view_ == nullptr) {
         return;
     }
@@ -294,6 +278,7 @@ GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request)
 }
 
 void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
+    gtk::requireUiThread();
     SchemeRequest collected;
     collected.document = document_;
     const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -308,28 +293,26 @@ void GtkNativeWebView::handleSchemeRequest(WebKitURISchemeRequest* request) {
             collected.headers.emplace_back(name, value);
         }
     }
-    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-    if (body == nullptr) {
+    const auto body = gtk::adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!body) {
         dispatchSchemeRequest(request, std::move(collected));
         return;
     }
     // The body is most often already here: read what can be read without waiting, and wait
     // for the rest without blocking the UI thread.
     collected.bodyLease = std::make_shared<ByteBudget::Lease>(requestBodies_.inFlight);
-    if (readAvailable(body, collected, requestBodies_) == BodyRead::Complete) {
-        g_object_unref(body);
+    if (readAvailable(body.get(), collected, requestBodies_) == BodyRead::Complete) {
         dispatchSchemeRequest(request, std::move(collected));
         return;
     }
-    SchemeBodyReader::start(request, body, std::move(collected), requestBodies_,
+    SchemeBodyReader::start(request, body.get(), std::move(collected), requestBodies_,
                             answerWithoutWebView_);
-    g_object_unref(body);
 }
 
 void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
                                              SchemeRequest collected) {
     observer_.onSchemeRequest(*this, std::move(collected),
-                              std::make_unique<GtkSchemeResponder>(loop_, request));
+                              std::make_unique<GtkSchemeResponder>(request));
 }
 
 void GtkNativeWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -338,9 +321,8 @@ void GtkNativeWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascri
     if (!jsc_value_is_string(value) || self->view_ == nullptr) {
         return; // only string messages are bridge messages
     }
-    char* text = jsc_value_to_string(value);
-    std::string body = text != nullptr ? text : "";
-    g_free(text);
+    const gtk::OwnedString text(jsc_value_to_string(value));
+    std::string body = text ? text.get() : "";
     // WebKitGTK does not say which frame posted: the main frame's committed document is the
     // sender (never a load that is still pending, whose page does not exist yet).
     self->observer_.onScriptMessage(*self, std::move(body), self->committedUrl_, self->document_);

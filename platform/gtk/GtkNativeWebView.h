@@ -1,9 +1,10 @@
-// A WebKitWebView inside a GtkNativeWindow: its configuration, its custom-scheme requests and
-// script messages, and script evaluation.
+// Thread: UI. A WebKitWebView inside a GtkNativeWindow: its configuration, its custom-scheme
+// requests and script messages, and script evaluation.
 #pragma once
 
 #include "platform/NativeWebView.h"
 #include "platform/gtk/GtkFileDrop.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <memory>
 
@@ -16,7 +17,6 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace dovrel {
 
-class GtkEventLoop;
 class GtkNativeWindow;
 
 // Finishes a scheme request with `response`. UI thread.
@@ -24,7 +24,7 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse respons
 
 class GtkNativeWebView final : public NativeWebView {
 public:
-    GtkNativeWebView(GtkEventLoop& loop, WebKitWebContext* context, GtkNativeWindow& window,
+    GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& window,
                      const WebViewOptions& options, WebViewObserver& observer);
     ~GtkNativeWebView() override;
 
@@ -54,11 +54,10 @@ private:
     void dispatchSchemeRequest(WebKitURISchemeRequest* request, SchemeRequest collected);
     friend struct SchemeBodyReader;
 
-    GtkEventLoop& loop_;
     WebViewObserver& observer_;
     std::string label_;
     WebKitWebView* view_ = nullptr;
-    WebKitUserContentManager* contentManager_ = nullptr;
+    gtk::Owned<WebKitUserContentManager> contentManager_;
     std::unique_ptr<GtkFileDrop> fileDrop_; // while file drops go to the shell
     // The engine's own URI changes as soon as a load starts; these follow the document that is
     // actually in the main frame, which is the one that sends requests.

@@ -2,6 +2,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 
 #include "platform/gtk/GtkEventLoop.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,17 +24,25 @@ gboolean onQuitShortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpoint
     return TRUE;
 }
 
-GdkPixbuf* pixbufFromRgba(const RgbaImageView& image) {
+gtk::Owned<GdkPixbuf> pixbufFromRgba(const RgbaImageView& image) {
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t{image.width} * image.height * 4) {
         return nullptr;
     }
-    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, int(image.width),
-                                  int(image.height), int(image.width) * 4);
-    g_bytes_unref(bytes);
-    return pixbuf;
+    const gtk::OwnedBytes bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
+    return gtk::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                int(image.width), int(image.height),
+                                                int(image.width) * 4));
+}
+
+// The logical size of the content area or frame, in physical pixels at the widget's scale.
+PhysicalSize physicalSize(GtkWidget* widget, int width, int height) {
+    return toPhysical(LogicalSize{double(width), double(height)},
+                      gtk_widget_get_scale_factor(widget));
+}
+
+PhysicalPosition physicalPosition(GtkWidget* widget, int x, int y) {
+    return toPhysical(LogicalPosition{double(x), double(y)}, gtk_widget_get_scale_factor(widget));
 }
 
 } // namespace
@@ -54,6 +63,7 @@ Monitor monitorFromGdk(void* gdkMonitor) {
 GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& options,
                                  WindowObserver& observer)
     : loop_(loop), observer_(observer), label_(options.label) {
+    gtk::requireUiThread();
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget_);
     gtk_window_set_title(window, options.title.c_str());
@@ -84,9 +94,8 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     gtk_window_set_geometry_hints(window, nullptr, &limits, GdkWindowHints(hints));
 
     if (options.icon) {
-        if (GdkPixbuf* icon = pixbufFromRgba(*options.icon)) {
-            gtk_window_set_icon(window, icon);
-            g_object_unref(icon);
+        if (const auto icon = pixbufFromRgba(*options.icon)) {
+            gtk_window_set_icon(window, icon.get());
         }
     }
 
@@ -97,11 +106,10 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
                         toInt(options.contentPosition->y));
     }
 
-    GtkAccelGroup* accelerators = gtk_accel_group_new();
-    gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags(0),
+    const auto accelerators = gtk::adopt(gtk_accel_group_new());
+    gtk_accel_group_connect(accelerators.get(), GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags(0),
                             g_cclosure_new(G_CALLBACK(onQuitShortcut), &loop_, nullptr));
-    gtk_window_add_accel_group(window, accelerators);
-    g_object_unref(accelerators);
+    gtk_window_add_accel_group(window, accelerators.get());
 
     g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
@@ -124,6 +132,7 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
 }
 
 GtkNativeWindow::~GtkNativeWindow() {
+    gtk::requireUiThread();
     if (widget_ != nullptr) {
         GtkWidget* widget = widget_;
         disconnect();
@@ -141,9 +150,7 @@ int GtkNativeWindow::onConfigure(GtkWidget*, void* event, GtkNativeWindow* self)
     // The event carries the new content size in logical pixels; the frame's position is read
     // back from the window system.
     const auto* configure = static_cast<const GdkEventConfigure*>(event);
-    const auto scale = std::uint32_t(gtk_widget_get_scale_factor(self->widget_));
-    const PhysicalSize size{std::uint32_t(configure->width) * scale,
-                            std::uint32_t(configure->height) * scale};
+    const PhysicalSize size = physicalSize(self->widget_, configure->width, configure->height);
     const PhysicalPosition position = self->outerPosition();
     if (size != self->reportedSize_) {
         self->reportedSize_ = size;
@@ -187,43 +194,47 @@ void GtkNativeWindow::onDestroy(GtkWidget*, GtkNativeWindow* self) {
 }
 
 std::string GtkNativeWindow::title() const {
+    gtk::requireUiThread();
     const char* t = widget_ != nullptr ? gtk_window_get_title(GTK_WINDOW(widget_)) : nullptr;
     return t != nullptr ? t : "";
 }
 
 void GtkNativeWindow::setTitle(const std::string& title) {
+    gtk::requireUiThread();
     if (widget_ != nullptr) {
         gtk_window_set_title(GTK_WINDOW(widget_), title.c_str());
     }
 }
 
 double GtkNativeWindow::scaleFactor() const {
+    gtk::requireUiThread();
     return widget_ != nullptr ? double(gtk_widget_get_scale_factor(widget_)) : 1.0;
 }
 
 PhysicalSize GtkNativeWindow::innerSize() const {
+    gtk::requireUiThread();
     if (widget_ == nullptr) {
         return {};
     }
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(widget_), &width, &height);
-    int scale = gtk_widget_get_scale_factor(widget_);
-    return {std::uint32_t(width * scale), std::uint32_t(height * scale)};
+    return physicalSize(widget_, width, height);
 }
 
 PhysicalSize GtkNativeWindow::outerSize() const {
+    gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
     if (gdk == nullptr) {
         return innerSize();
     }
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
-    int scale = gtk_widget_get_scale_factor(widget_);
-    return {std::uint32_t(frame.width * scale), std::uint32_t(frame.height * scale)};
+    return physicalSize(widget_, frame.width, frame.height);
 }
 
 PhysicalPosition GtkNativeWindow::innerPosition() const {
+    gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
     if (gdk == nullptr) {
         return {};
@@ -231,22 +242,22 @@ PhysicalPosition GtkNativeWindow::innerPosition() const {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gdk, &x, &y);
-    int scale = gtk_widget_get_scale_factor(widget_);
-    return {x * scale, y * scale};
+    return physicalPosition(widget_, x, y);
 }
 
 PhysicalPosition GtkNativeWindow::outerPosition() const {
+    gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
     if (gdk == nullptr) {
         return {};
     }
     GdkRectangle frame;
     gdk_window_get_frame_extents(gdk, &frame);
-    int scale = gtk_widget_get_scale_factor(widget_);
-    return {frame.x * scale, frame.y * scale};
+    return physicalPosition(widget_, frame.x, frame.y);
 }
 
 std::optional<Monitor> GtkNativeWindow::currentMonitor() const {
+    gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
     if (gdk == nullptr) {
         return std::nullopt;
@@ -259,13 +270,14 @@ std::optional<Monitor> GtkNativeWindow::currentMonitor() const {
 }
 
 Theme GtkNativeWindow::theme() const {
+    gtk::requireUiThread();
     GtkSettings* settings = gtk_settings_get_default();
     gboolean preferDark = FALSE;
-    gchar* themeName = nullptr;
+    gchar* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name",
-                 &themeName, nullptr);
-    bool dark = preferDark || (themeName != nullptr && std::strstr(themeName, "-dark") != nullptr);
-    g_free(themeName);
+                 &name, nullptr);
+    const gtk::OwnedString themeName(name);
+    const bool dark = preferDark || (themeName && std::strstr(themeName.get(), "-dark") != nullptr);
     return dark ? Theme::Dark : Theme::Light;
 }
 
@@ -277,26 +289,32 @@ GdkWindowState windowState(GtkWidget* widget) {
 } // namespace
 
 bool GtkNativeWindow::isMaximized() const {
+    gtk::requireUiThread();
     return widget_ != nullptr && gtk_window_is_maximized(GTK_WINDOW(widget_));
 }
 
 bool GtkNativeWindow::isMinimized() const {
+    gtk::requireUiThread();
     return (windowState(widget_) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
 bool GtkNativeWindow::isFullscreen() const {
+    gtk::requireUiThread();
     return (windowState(widget_) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
 bool GtkNativeWindow::isFocused() const {
+    gtk::requireUiThread();
     return widget_ != nullptr && gtk_window_is_active(GTK_WINDOW(widget_));
 }
 
 bool GtkNativeWindow::isVisible() const {
+    gtk::requireUiThread();
     return widget_ != nullptr && gtk_widget_get_visible(widget_);
 }
 
 void GtkNativeWindow::toggleMaximize() {
+    gtk::requireUiThread();
     if (widget_ == nullptr) {
         return;
     }
@@ -308,6 +326,7 @@ void GtkNativeWindow::toggleMaximize() {
 }
 
 void GtkNativeWindow::destroy() {
+    gtk::requireUiThread();
     if (widget_ != nullptr) {
         gtk_widget_destroy(widget_); // "destroy" reports to the observer
     }

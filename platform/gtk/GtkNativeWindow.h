@@ -1,4 +1,4 @@
-// A GtkWindow as the shell's native window.
+// Thread: UI. A GtkWindow as the shell's native window.
 #pragma once
 
 #include "platform/NativeWindow.h"

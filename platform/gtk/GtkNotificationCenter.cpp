@@ -1,6 +1,8 @@
 // libnotify notifications: the body click is the "default" action, buttons are the others.
 #include "platform/gtk/GtkNotificationCenter.h"
 
+#include "platform/gtk/GtkSupport.h"
+
 #include <libnotify/notify.h>
 
 namespace dovrel {
@@ -24,13 +26,14 @@ NotificationCloseReason closeReason(int reason) {
 } // namespace
 
 GtkNotificationCenter::~GtkNotificationCenter() {
+    gtk::requireUiThread();
     for (auto& [id, native] : shown_) {
-        g_signal_handlers_disconnect_by_data(native, this);
-        g_object_unref(native);
+        g_signal_handlers_disconnect_by_data(native.get(), this);
     }
 }
 
 Result<void> GtkNotificationCenter::setApplicationIdentity(const std::string& identity) {
+    gtk::requireUiThread();
     identity_ = identity;
     if (!notify_is_initted() && !notify_init(identity.c_str())) {
         return fail("cannot reach the notification service");
@@ -39,14 +42,16 @@ Result<void> GtkNotificationCenter::setApplicationIdentity(const std::string& id
 }
 
 Result<void> GtkNotificationCenter::post(const OsNotification& notification) {
+    gtk::requireUiThread();
     if (!notify_is_initted()) {
         return fail("the notification service is not initialised");
     }
     std::string body = notification.subtitle.empty()
                            ? notification.body
                            : notification.subtitle + "\n" + notification.body;
-    NotifyNotification* native =
-        notify_notification_new(notification.title.c_str(), body.c_str(), nullptr);
+    auto owned =
+        gtk::adopt(notify_notification_new(notification.title.c_str(), body.c_str(), nullptr));
+    NotifyNotification* native = owned.get();
     g_object_set_data_full(G_OBJECT(native), kIdKey, g_strdup(notification.id.c_str()), g_free);
     if (!identity_.empty()) {
         notify_notification_set_hint_string(native, "desktop-entry", identity_.c_str());
@@ -62,32 +67,29 @@ Result<void> GtkNotificationCenter::post(const OsNotification& notification) {
     }
     g_signal_connect(native, "closed", G_CALLBACK(onClosed), this);
 
-    GError* error = nullptr;
-    if (!notify_notification_show(native, &error)) {
-        std::string why = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
+    GError* raw = nullptr;
+    if (!notify_notification_show(native, &raw)) {
+        const gtk::OwnedError error(raw);
         g_signal_handlers_disconnect_by_data(native, this);
-        g_object_unref(native);
-        return fail("failed to show the notification: " + why);
+        return fail("failed to show the notification: " + gtk::errorText(error.get()));
     }
     if (auto old = shown_.find(notification.id); old != shown_.end()) {
-        g_signal_handlers_disconnect_by_data(old->second, this);
-        g_object_unref(old->second);
+        g_signal_handlers_disconnect_by_data(old->second.get(), this);
     }
-    shown_[notification.id] = native;
+    shown_[notification.id] = std::move(owned);
     return {};
 }
 
 Result<void> GtkNotificationCenter::withdraw(const std::string& notificationId) {
+    gtk::requireUiThread();
     auto it = shown_.find(notificationId);
     if (it == shown_.end()) {
         return {};
     }
-    GError* error = nullptr;
-    if (!notify_notification_close(it->second, &error)) {
-        std::string why = error != nullptr ? error->message : "unknown error";
-        g_clear_error(&error);
-        return fail("failed to withdraw the notification: " + why);
+    GError* raw = nullptr;
+    if (!notify_notification_close(it->second.get(), &raw)) {
+        const gtk::OwnedError error(raw);
+        return fail("failed to withdraw the notification: " + gtk::errorText(error.get()));
     }
     return {};
 }
@@ -107,10 +109,9 @@ void GtkNotificationCenter::onClosed(NotifyNotification* native, void* data) {
     std::string id = idText != nullptr ? idText : "";
     auto reason = closeReason(notify_notification_get_closed_reason(native));
     auto it = self->shown_.find(id);
-    if (it != self->shown_.end() && it->second == native) {
-        self->shown_.erase(it);
+    if (it != self->shown_.end() && it->second.get() == native) {
         g_signal_handlers_disconnect_by_data(native, self);
-        g_object_unref(native);
+        self->shown_.erase(it); // the last use of `native`
     }
     if (self->observer_ != nullptr) {
         self->observer_->onClosed(id, reason);

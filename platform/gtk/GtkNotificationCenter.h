@@ -1,7 +1,9 @@
-// Desktop notifications through libnotify (org.freedesktop.Notifications on the session bus).
+// Thread: UI. Desktop notifications through libnotify (org.freedesktop.Notifications on the session
+// bus).
 #pragma once
 
 #include "platform/NotificationCenter.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <map>
 #include <string>
@@ -25,7 +27,7 @@ private:
 
     NotificationObserver* observer_ = nullptr;
     std::string identity_;
-    std::map<std::string, NotifyNotification*> shown_;
+    std::map<std::string, gtk::Owned<NotifyNotification>> shown_;
 };
 
 } // namespace dovrel

@@ -1,4 +1,4 @@
-// The GTK backend: every platform interface with GTK 3, WebKitGTK 4.1 and libnotify.
+// Thread: UI. The GTK backend: every platform interface with GTK 3, WebKitGTK 4.1 and libnotify.
 #pragma once
 
 #include "platform/Platform.h"

@@ -4,6 +4,7 @@
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <webkit2/webkit2.h>
 
@@ -21,21 +22,14 @@ void onUriSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 std::string inDirectory(const char* base, const std::string& name) {
-    gchar* path = g_build_filename(base, name.c_str(), nullptr);
-    std::string out = path;
-    g_free(path);
-    return out;
+    const gtk::OwnedString path(g_build_filename(base, name.c_str(), nullptr));
+    return path.get();
 }
 
 } // namespace
 
-GtkWindowSystem::~GtkWindowSystem() {
-    if (context_ != nullptr) {
-        g_object_unref(context_);
-    }
-}
-
 std::vector<Monitor> GtkWindowSystem::monitors() const {
+    gtk::requireUiThread();
     std::vector<Monitor> out;
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
@@ -48,6 +42,7 @@ std::vector<Monitor> GtkWindowSystem::monitors() const {
 }
 
 std::optional<Monitor> GtkWindowSystem::primaryMonitor() const {
+    gtk::requireUiThread();
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
         return std::nullopt;
@@ -64,6 +59,7 @@ std::optional<Monitor> GtkWindowSystem::primaryMonitor() const {
 
 Result<std::unique_ptr<NativeWindow>> GtkWindowSystem::createWindow(const WindowOptions& options,
                                                                     WindowObserver& observer) {
+    gtk::requireUiThread();
     if (gdk_display_get_default() == nullptr) {
         return fail("no display");
     }
@@ -76,47 +72,45 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         // The persistent store: data and caches under the user's directories, cookies on disk.
         const std::string data = inDirectory(g_get_user_data_dir(), options.dataStoreName);
         const std::string cache = inDirectory(g_get_user_cache_dir(), options.dataStoreName);
-        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-        context_ = webkit_web_context_new_with_website_data_manager(manager);
-        g_object_unref(manager);
+        const auto manager = gtk::adopt(webkit_website_data_manager_new(
+            "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+        auto context = gtk::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         webkit_cookie_manager_set_persistent_storage(
-            webkit_web_context_get_cookie_manager(context_),
+            webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
         for (const TrustedCertificate& trusted : options.trustedCertificates) {
-            GError* error = nullptr;
-            GTlsCertificate* certificate =
-                g_tls_certificate_new_from_pem(trusted.pem.c_str(), -1, &error);
-            if (certificate == nullptr) {
-                std::string why = error->message;
-                g_error_free(error);
-                g_object_unref(context_); // no half-configured context is kept
-                context_ = nullptr;
-                return fail("invalid development certificate: " + why);
+            GError* raw = nullptr;
+            const auto certificate =
+                gtk::adopt(g_tls_certificate_new_from_pem(trusted.pem.c_str(), -1, &raw));
+            const gtk::OwnedError error(raw);
+            if (!certificate) {
+                // No half-configured context is kept: `context` goes with this return.
+                return fail("invalid development certificate: " + gtk::errorText(error.get()));
             }
-            webkit_web_context_allow_tls_certificate_for_host(context_, certificate,
+            webkit_web_context_allow_tls_certificate_for_host(context.get(), certificate.get(),
                                                               trusted.host.c_str());
-            g_object_unref(certificate);
         }
+        context_ = std::move(context);
     }
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     for (const std::string& scheme : options.customSchemes) {
         if (!schemes_.insert(scheme).second) {
             continue; // registered with an earlier web view
         }
-        webkit_web_context_register_uri_scheme(context_, scheme.c_str(), onUriSchemeRequest,
+        webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), onUriSchemeRequest,
                                                &answerWithoutWebView_, nullptr);
         webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
     }
-    return context_;
+    return context_.get();
 }
 
 Result<std::unique_ptr<NativeWebView>> GtkWindowSystem::createWebView(NativeWindow& window,
                                                                       const WebViewOptions& options,
                                                                       WebViewObserver& observer) {
+    gtk::requireUiThread();
     auto* gtkWindow = dynamic_cast<GtkNativeWindow*>(&window);
     if (gtkWindow == nullptr || gtkWindow->widget() == nullptr) {
         return fail("the web view's window is not an open GTK window");
@@ -125,7 +119,7 @@ Result<std::unique_ptr<NativeWebView>> GtkWindowSystem::createWebView(NativeWind
     if (!context) {
         return std::unexpected(context.error());
     }
-    return std::make_unique<GtkNativeWebView>(loop_, *context, *gtkWindow, options, observer);
+    return std::make_unique<GtkNativeWebView>(*context, *gtkWindow, options, observer);
 }
 
 } // namespace dovrel

@@ -1,7 +1,8 @@
-// Displays from GDK, GtkWindows, and the WebKit context that every web view shares.
+// Thread: UI. Displays from GDK, GtkWindows, and the WebKit context that every web view shares.
 #pragma once
 
 #include "platform/WindowSystem.h"
+#include "platform/gtk/GtkSupport.h"
 
 #include <set>
 #include <string>
@@ -15,7 +16,6 @@ class GtkEventLoop;
 class GtkWindowSystem final : public WindowSystem {
 public:
     explicit GtkWindowSystem(GtkEventLoop& loop) : loop_(loop) {}
-    ~GtkWindowSystem() override;
 
     GtkWindowSystem(const GtkWindowSystem&) = delete;
     GtkWindowSystem& operator=(const GtkWindowSystem&) = delete;
@@ -33,7 +33,7 @@ private:
     Result<WebKitWebContext*> webContext(const WebViewOptions& options);
 
     GtkEventLoop& loop_;
-    WebKitWebContext* context_ = nullptr;
+    gtk::Owned<WebKitWebContext> context_;
     std::set<std::string> schemes_;
     SchemeResponse answerWithoutWebView_; // for requests whose web view has gone
 };

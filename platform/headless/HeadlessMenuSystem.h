@@ -1,4 +1,5 @@
-// An in-memory menu system: records the installed menu and pop-ups, and lets a test click.
+// Thread: UI. An in-memory menu system: records the installed menu and pop-ups, and lets a test
+// click.
 #pragma once
 
 #include "platform/MenuSystem.h"

@@ -1,4 +1,4 @@
-// An in-memory notification centre: records posts and lets a test answer as the user.
+// Thread: UI. An in-memory notification centre: records posts and lets a test answer as the user.
 #pragma once
 
 #include "platform/NotificationCenter.h"

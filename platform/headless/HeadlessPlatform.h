@@ -1,4 +1,4 @@
-// The headless backend: every platform interface in memory, for unit tests.
+// Thread: UI. The headless backend: every platform interface in memory, for unit tests.
 #pragma once
 
 #include "platform/Platform.h"

@@ -1,5 +1,5 @@
-// In-memory displays, windows and web views that record what the core did with them and let a
-// test act as the user, the window manager or the page.
+// Thread: UI. In-memory displays, windows and web views that record what the core did with them and
+// let a test act as the user, the window manager or the page.
 #pragma once
 
 #include "platform/WindowSystem.h"

@@ -49,3 +49,27 @@ TEST(WindowPlacement, ClampsEachSideToTheLimits) {
 
 } // namespace
 } // namespace dovrel
+
+namespace dovrel {
+namespace {
+
+TEST(PixelConversion, RoundsToTheNearestPixelHalvesAwayFromZero) {
+    struct Case {
+        double logical;
+        double scale;
+        std::int32_t physical;
+    };
+    const Case cases[] = {{10, 1, 10},   {10, 2, 20},      {10.25, 2, 21}, {0.5, 1, 1},
+                          {-0.5, 1, -1}, {-10.25, 2, -21}, {3, 1.5, 5},    {1.4, 1, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(toPhysicalPixels(c.logical, c.scale), c.physical)
+            << c.logical << " x " << c.scale;
+    }
+    EXPECT_EQ(toPhysical(LogicalSize{-3, 2.5}, 2), (PhysicalSize{0, 5})); // never negative
+    EXPECT_EQ(toPhysical(LogicalPosition{-3, 2.5}, 2), (PhysicalPosition{-6, 5}));
+    EXPECT_EQ(toLogical(PhysicalSize{5, 4}, 2), (LogicalSize{2.5, 2}));
+    EXPECT_EQ(toLogical(PhysicalPosition{-5, 4}, 2), (LogicalPosition{-2.5, 2}));
+}
+
+} // namespace
+} // namespace dovrel
