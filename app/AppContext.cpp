@@ -4,7 +4,7 @@
 #include "app/BuildConfig.h"
 #include "app/DefaultWindowIcon.h"
 #include "bridge/PageScripts.h"
-#include "notification/NotificationScripts.h"
+#include "bridge/PageScripts.h"
 
 namespace dovrel {
 namespace {

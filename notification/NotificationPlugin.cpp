@@ -3,7 +3,7 @@
 #include "notification/NotificationPlugin.h"
 
 #include "bridge/ScriptTemplate.h"
-#include "notification/NotificationScripts.h"
+#include "bridge/PageScripts.h"
 
 namespace dovrel {
 

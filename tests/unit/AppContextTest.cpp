@@ -3,7 +3,7 @@
 
 #include "app/BuildConfig.h"
 #include "bridge/PageScripts.h"
-#include "notification/NotificationScripts.h"
+#include "bridge/PageScripts.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -4,7 +4,7 @@
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScripts.h"
 #include "notification/NotificationPlugin.h"
-#include "notification/NotificationScripts.h"
+#include "bridge/PageScripts.h"
 #include "platform/OsProfile.h"
 
 #include <gtest/gtest.h>
