@@ -55,22 +55,16 @@ void WindowEvents::themeChanged(const std::string& window, Theme theme) {
 void WindowEvents::fileDrag(const std::string& window, const FileDragEvent& drag) {
     const EventFilter filter =
         EventFilter::to({.kind = EventTarget::Kind::AnyLabel, .label = window});
+    const Ordered position = positionJson(drag.position);
     switch (drag.kind) {
     case FileDragEvent::Kind::Enter:
-        bus_.emitJson(
-            events::kDragEnter,
-            payloadText(Ordered{{"paths", drag.paths}, {"position", positionJson(drag.position)}}),
-            filter);
+    case FileDragEvent::Kind::Drop:
+        bus_.emitJson(drag.kind == FileDragEvent::Kind::Enter ? events::kDragEnter
+                                                              : events::kDragDrop,
+                      payloadText(Ordered{{"paths", drag.paths}, {"position", position}}), filter);
         break;
     case FileDragEvent::Kind::Over:
-        bus_.emitJson(events::kDragOver,
-                      payloadText(Ordered{{"position", positionJson(drag.position)}}), filter);
-        break;
-    case FileDragEvent::Kind::Drop:
-        bus_.emitJson(
-            events::kDragDrop,
-            payloadText(Ordered{{"paths", drag.paths}, {"position", positionJson(drag.position)}}),
-            filter);
+        bus_.emitJson(events::kDragOver, payloadText(Ordered{{"position", position}}), filter);
         break;
     case FileDragEvent::Kind::Leave:
         bus_.emitJson(events::kDragLeave, "null", filter);
