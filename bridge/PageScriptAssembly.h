@@ -17,7 +17,7 @@ struct PageScriptInputs {
     std::string pattern = "brownfield";
     bool freezePrototype = false;
     bool useHttpsScheme = false;
-    std::vector<std::string> pluginScripts;         // the services' scripts, in registration order
+    std::vector<std::string> pluginScripts;         // the plugins' scripts, in list order
     std::vector<std::string_view> globalApiScripts; // empty when the global API is off
 };
 
@@ -26,7 +26,7 @@ struct PageScriptInputs {
 std::vector<UserScript> assemblePageScripts(const std::string& bridgeScript,
                                             const PageScriptInputs& inputs);
 
-// The plugin scripts of the core services that have one.
+// The page scripts of the core plugins that have one.
 std::string pathPluginScript();
 std::string eventPluginScript();
 std::string dragRegionScript(std::string_view osName);
