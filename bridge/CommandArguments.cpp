@@ -1,11 +1,21 @@
 // Argument lookup and the invalid-args wrapper.
 #include "bridge/CommandArguments.h"
 
+#include "base/JsonWriter.h"
+
 namespace dovrel {
 
 void CommandCall::respond(Result<nlohmann::json> result) {
     if (result) {
         responder.respond(BridgeResponse::ok(*result));
+    } else {
+        responder.respond(BridgeResponse::fail(result.error().description));
+    }
+}
+
+void CommandCall::respondOrdered(Result<nlohmann::ordered_json> result) {
+    if (result) {
+        responder.respond(BridgeResponse::okJsonText(json::write(*result)));
     } else {
         responder.respond(BridgeResponse::fail(result.error().description));
     }

@@ -27,6 +27,12 @@ struct CommandCall {
 
     // Answers with a command's result: a JSON value, or an error message.
     void respond(Result<nlohmann::json> result);
+    // The same for an object whose members keep the order they were written in.
+    void respondOrdered(Result<nlohmann::ordered_json> result);
+    // Answers with an error.
+    void respond(std::unexpected<Error> error) {
+        responder.respond(BridgeResponse::fail(error.error().description));
+    }
     void respondRaw(Bytes bytes) { responder.respond(BridgeResponse::okRaw(std::move(bytes))); }
 };
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace dovrel {
@@ -26,11 +27,16 @@ struct Command {
     CommandHandler handler;
 };
 
-// A handler that answers with what `body(call)` returns (a JSON value or an error).
+// A handler that answers with what `body(call)` returns: a JSON value (`nlohmann::json`, or
+// `nlohmann::ordered_json` for objects whose members keep their written order) or an error.
 template <typename Body>
 CommandHandler answering(Body body) {
     return [body = std::move(body)](CommandCall& call) {
-        call.respond(body(call));
+        if constexpr (std::is_same_v<decltype(body(call)), Result<nlohmann::ordered_json>>) {
+            call.respondOrdered(body(call));
+        } else {
+            call.respond(body(call));
+        }
     };
 }
 

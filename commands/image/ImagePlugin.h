@@ -1,9 +1,33 @@
-// Thread: UI. The `image` plugin.
+// Thread: UI. The `image` plugin, and the image objects pages hold by resource id.
 #pragma once
 
+#include "base/Error.h"
 #include "bridge/Plugin.h"
+#include "bridge/ResourceStore.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace dovrel {
+
+// Thread: any (immutable). RGBA pixels: four bytes per pixel, rows from the top.
+class ImageResource final : public Resource {
+public:
+    // Fails unless `rgba` holds exactly width x height x 4 bytes.
+    static Result<std::shared_ptr<ImageResource>> make(std::vector<std::uint8_t> rgba,
+                                                       std::uint32_t width, std::uint32_t height);
+    const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+
+private:
+    ImageResource(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
+
+    std::vector<std::uint8_t> rgba_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+};
 
 Plugin makeImagePlugin(const PluginDependencies& dependencies);
 

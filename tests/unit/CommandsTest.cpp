@@ -4,6 +4,7 @@
 #include "bridge/CommandArguments.h"
 #include "bridge/ResourceStore.h"
 #include "commands/app/AppPlugin.h"
+#include "commands/image/ImagePlugin.h"
 #include "commands/path/PathArithmetic.h"
 #include "commands/path/PathPlugin.h"
 #include "commands/resources/ResourcesPlugin.h"
@@ -274,6 +275,65 @@ TEST_F(CommandsTest, ResourcesCloseSearchesWebViewWindowThenApplication) {
                   (json{{"error", "The resource id " + std::to_string(id) + " is invalid."}}));
     }
     EXPECT_EQ(environment.webview.size() + environment.window.size() + environment.app.size(), 0u);
+}
+
+TEST_F(CommandsTest, ImagesRoundTripThroughTheWebViewsStore) {
+    const Plugin image = makeImagePlugin(environment.dependencies());
+    const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 128};
+    const json rid =
+        valueOf(run(image, "new", json{{"rgba", pixels}, {"width", 2}, {"height", 1}}));
+    ASSERT_TRUE(rid.is_number_unsigned()) << rid;
+    EXPECT_EQ(environment.webview.size(), 1u);
+    const auto size = run(image, "size", json{{"rid", rid}});
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->json, R"({"width":2,"height":1})"); // members in this order
+    const auto bytes = run(image, "rgba", json{{"rid", rid}});
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->kind, BridgeResponse::Kind::OkRaw);
+    EXPECT_EQ(bytes->bytes, pixels);
+
+    // Not an image, or no such id in this web view's store.
+    const ResourceId other = environment.webview.add(std::make_shared<Resource>());
+    const ResourceId inWindow =
+        environment.window.add(ImageResource::make(std::vector<std::uint8_t>(4), 1, 1).value());
+    for (ResourceId id : {other, inWindow}) {
+        for (const char* command : {"rgba", "size"}) {
+            EXPECT_EQ(valueOf(run(image, command, json{{"rid", id}})),
+                      (json{{"error", "The resource id " + std::to_string(id) + " is invalid."}}));
+        }
+    }
+}
+
+TEST_F(CommandsTest, ImagesAreMadeOnlyFromExactlyWidthTimesHeightTimesFourBytes) {
+    const Plugin image = makeImagePlugin(environment.dependencies());
+    struct Case {
+        json payload;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}},
+         "invalid RGBA data: a 1x1 image has 4 bytes, found 3"},
+        {{{"rgba", json::array()}, {"width", 4294967295u}, {"height", 4294967295u}},
+         "invalid RGBA data: a 4294967295x4294967295 image has 73786976260478468100 bytes, "
+         "found 0"},
+        {{{"rgba", {1, 2, 3, 300}}, {"width", 1}, {"height", 1}},
+         "invalid args `rgba` for command `new`: invalid value: integer `300`, expected u8"},
+        {{{"rgba", {1, 2, 3, 4}}, {"width", 1}},
+         "invalid args `height` for command `new`: command new missing required key height"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(valueOf(run(image, "new", c.payload)), (json{{"error", c.error}}))
+            << c.payload.dump();
+    }
+    EXPECT_EQ(environment.webview.size(), 0u);
+    EXPECT_EQ(valueOf(run(image, "new", json{{"rgba", json::array()}, {"width", 0}, {"height", 7}}))
+                  .is_number(),
+              true); // an empty image is still an image
+    for (const char* command : {"from_bytes", "from_path"}) {
+        const json answer = valueOf(run(image, command, json{{"bytes", {1}}, {"path", "/etc/x"}}));
+        ASSERT_TRUE(answer.contains("error")) << command;
+        EXPECT_NE(answer["error"].get<std::string>().find("ICO or PNG"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// Plugin commands called by a page in the real engine, through the bridge object.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+    }
+    AppContext context() {
+        return buildAppContextFor(server.host(), server.certificatePem()).value();
+    }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
+            const invoke = window.__SHELL_INTERNALS__.invoke;
+            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+            const rid = await invoke('plugin:image|new', {rgba: [1, 2, 3, 4, 250, 251, 252, 253],
+                                                          width: 1, height: 2});
+            const bytes = await invoke('plugin:image|rgba', {rid});
+            return {
+              rid: typeof rid,
+              size: JSON.stringify(await invoke('plugin:image|size', {rid})),
+              rgba: Array.from(new Uint8Array(bytes)),
+              short: await settle(invoke('plugin:image|new', {rgba: [1, 2, 3], width: 1, height: 1})),
+              closed: await settle(invoke('plugin:resources|close', {rid})
+                                     .then(() => invoke('plugin:image|size', {rid}))),
+              fromBytes: await settle(invoke('plugin:image|from_bytes', {bytes: [137, 80]})),
+              fromPath: await settle(invoke('plugin:image|from_path', {path: '/etc/passwd'})),
+            };)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json& r = *result;
+        EXPECT_EQ(r["rid"], "number");
+        EXPECT_EQ(r["size"], R"({"width":1,"height":2})");
+        EXPECT_EQ(r["rgba"], (json{1, 2, 3, 4, 250, 251, 252, 253}));
+        EXPECT_EQ(r["short"],
+                  (json{{"error", "invalid RGBA data: a 1x1 image has 4 bytes, found 3"}}));
+        ASSERT_TRUE(r["closed"].contains("error")) << r["closed"];
+        EXPECT_TRUE(r["closed"]["error"].get<std::string>().ends_with(" is invalid."));
+        for (const char* name : {"fromBytes", "fromPath"}) {
+            ASSERT_TRUE(r[name].contains("error")) << r[name];
+            EXPECT_NE(r[name]["error"].get<std::string>().find("ICO or PNG"), std::string::npos);
+        }
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
