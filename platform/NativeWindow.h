@@ -59,6 +59,18 @@ public:
     virtual void onFileDrag(NativeWindow&, const FileDragEvent&) {}
 };
 
+// What a window allows, as the window system reports it (or, where it cannot tell, as the window
+// was created).
+struct WindowTraits {
+    bool decorated = true;
+    bool resizable = true;
+    bool maximizable = true;
+    bool minimizable = true;
+    bool closable = true;
+    bool enabled = true; // accepts user input
+    bool alwaysOnTop = false;
+};
+
 class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
@@ -80,6 +92,7 @@ public:
     virtual bool isFullscreen() const = 0;
     virtual bool isFocused() const = 0;
     virtual bool isVisible() const = 0;
+    virtual WindowTraits traits() const = 0;
     virtual void toggleMaximize() = 0;
 
     // Destroys the native window and everything in it; onDestroyed follows.

@@ -12,6 +12,12 @@
 
 namespace dovrel {
 
+// A pointer position in physical pixels; not whole pixels where the system reports finer ones.
+struct CursorPosition {
+    double x = 0;
+    double y = 0;
+};
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
@@ -19,6 +25,8 @@ public:
     virtual std::vector<Monitor> monitors() const = 0;
     // The display that holds the menu bar or the primary output; absent without displays.
     virtual std::optional<Monitor> primaryMonitor() const = 0;
+    // The pointer's position on the desktop in physical pixels.
+    virtual Result<CursorPosition> cursorPosition() const = 0;
 
     virtual Result<std::unique_ptr<NativeWindow>> createWindow(const WindowOptions& options,
                                                                WindowObserver& observer) = 0;

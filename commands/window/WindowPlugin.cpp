@@ -1,17 +1,142 @@
-// The `window` plugin: the drag-region page script; its window commands come later (until then the
-// dispatcher answers its granted names "Command {} not found").
+// The `window` plugin: the page reads its window's state and the displays, and toggles
+// maximization. Every command runs on the worker pool; each reads the window system on the UI
+// thread when it is called (nothing is cached). Also the drag-region page script.
 #include "commands/window/WindowPlugin.h"
 
+#include "base/TaskPool.h"
+#include "bridge/CommandArguments.h"
 #include "bridge/PageScriptAssembly.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/WindowRegistry.h"
+#include "commands/window/Monitors.h"
 
 namespace dovrel {
+namespace {
+
+using Answer = Result<nlohmann::ordered_json>;
+using Ordered = nlohmann::ordered_json;
+
+Ordered optionalMonitor(const std::optional<Monitor>& monitor) {
+    return monitor ? monitorJson(*monitor) : Ordered();
+}
+
+// The label a command reads: `label`, or the calling window when absent, null or empty.
+Result<std::string> targetLabel(const CommandCall& call) {
+    auto label = optionalArgument<std::string>(call, "label");
+    if (!label) {
+        return std::unexpected(label.error());
+    }
+    return label->value_or("").empty() ? call.windowLabel : **label;
+}
+
+} // namespace
 
 Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
+    UiHandOff& ui = dependencies.ui;
+    WindowRegistry& windows = dependencies.windows;
+    WindowSystem& system = dependencies.windowSystem;
+
+    // A command on the selected window: `read(window, call)` runs on the UI thread.
+    auto onWindow = [&ui, &windows](auto read) {
+        return [&ui, &windows, read](CommandCall& call) {
+            auto label = targetLabel(call);
+            if (!label) {
+                call.respond(std::unexpected(label.error()));
+                return;
+            }
+            call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+                NativeWindow* window = windows.window(*label);
+                if (window == nullptr) {
+                    return fail("window not found");
+                }
+                return read(*window, call);
+            }));
+        };
+    };
+    auto value = [&onWindow](auto get) {
+        return onWindow([get](NativeWindow& w, const CommandCall&) -> Answer { return get(w); });
+    };
+    auto trait = [&value](bool WindowTraits::*member) {
+        return value([member](NativeWindow& w) { return Ordered(w.traits().*member); });
+    };
+    // A command on the displays: `read(call)` runs on the UI thread.
+    auto onDisplays = [&ui](auto read) {
+        return [&ui, read](CommandCall& call) {
+            call.respondOrdered(onUiThread(ui, [&]() -> Answer { return read(call); }));
+        };
+    };
+    auto pool = [](std::string_view name, CommandHandler handler) {
+        return Command{name, Runs::OnWorkerPool, std::move(handler)};
+    };
+
     return Plugin{
         .name = "window",
         .pageScript = dragRegionScript(dependencies.os.osName),
-    };
+        .commands = {
+            pool("get_all_windows", onDisplays([&windows](const CommandCall&) -> Answer {
+                     return Ordered(windows.labels());
+                 })),
+            pool("scale_factor", value([](NativeWindow& w) { return Ordered(w.scaleFactor()); })),
+            pool("inner_position",
+                 value([](NativeWindow& w) { return positionJson(w.innerPosition()); })),
+            pool("outer_position",
+                 value([](NativeWindow& w) { return positionJson(w.outerPosition()); })),
+            pool("inner_size", value([](NativeWindow& w) { return sizeJson(w.innerSize()); })),
+            pool("outer_size", value([](NativeWindow& w) { return sizeJson(w.outerSize()); })),
+            pool("is_fullscreen", value([](NativeWindow& w) { return Ordered(w.isFullscreen()); })),
+            pool("is_minimized", value([](NativeWindow& w) { return Ordered(w.isMinimized()); })),
+            pool("is_maximized", value([](NativeWindow& w) { return Ordered(w.isMaximized()); })),
+            pool("is_focused", value([](NativeWindow& w) { return Ordered(w.isFocused()); })),
+            pool("is_decorated", trait(&WindowTraits::decorated)),
+            pool("is_resizable", trait(&WindowTraits::resizable)),
+            pool("is_maximizable", trait(&WindowTraits::maximizable)),
+            pool("is_minimizable", trait(&WindowTraits::minimizable)),
+            pool("is_closable", trait(&WindowTraits::closable)),
+            pool("is_visible", value([](NativeWindow& w) { return Ordered(w.isVisible()); })),
+            pool("is_enabled", trait(&WindowTraits::enabled)),
+            pool("title", value([](NativeWindow& w) { return Ordered(w.title()); })),
+            pool("current_monitor", value([&system](NativeWindow& w) {
+                     return optionalMonitor(
+                         monitorOfWindow(system.monitors(), w.outerPosition(), w.outerSize()));
+                 })),
+            pool("primary_monitor", onDisplays([&system](const CommandCall&) -> Answer {
+                     return optionalMonitor(system.primaryMonitor());
+                 })),
+            pool("monitor_from_point",
+                 [&ui, &system](CommandCall& call) {
+                     auto x = argument<double>(call, "x");
+                     auto y = x ? argument<double>(call, "y") : Result<double>(0.0);
+                     if (!x || !y) {
+                         call.respond(std::unexpected(!x ? x.error() : y.error()));
+                         return;
+                     }
+                     call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+                         return optionalMonitor(monitorAt(system.monitors(), *x, *y));
+                     }));
+                 }),
+            pool("available_monitors", onDisplays([&system](const CommandCall&) -> Answer {
+                     Ordered all = Ordered::array();
+                     for (const Monitor& monitor : system.monitors()) {
+                         all.push_back(monitorJson(monitor));
+                     }
+                     return all;
+                 })),
+            pool("cursor_position", onDisplays([&system](const CommandCall&) -> Answer {
+                     auto cursor = system.cursorPosition();
+                     if (!cursor) {
+                         return fail("runtime error: " + cursor.error().description);
+                     }
+                     return Ordered{{"x", cursor->x}, {"y", cursor->y}};
+                 })),
+            pool("theme", value([](NativeWindow& w) {
+                     return Ordered(w.theme() == Theme::Dark ? "dark" : "light");
+                 })),
+            pool("is_always_on_top", trait(&WindowTraits::alwaysOnTop)),
+            pool("internal_toggle_maximize", value([](NativeWindow& w) {
+                     w.toggleMaximize();
+                     return Ordered();
+                 })),
+        }};
 }
 
 } // namespace dovrel

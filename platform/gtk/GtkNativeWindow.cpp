@@ -62,7 +62,8 @@ Monitor monitorFromGdk(void* gdkMonitor) {
 
 GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& options,
                                  WindowObserver& observer)
-    : loop_(loop), observer_(observer), label_(options.label) {
+    : loop_(loop), observer_(observer), label_(options.label), maximizable_(options.maximizable),
+      minimizable_(options.minimizable) {
     gtk::requireUiThread();
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(widget_);
@@ -311,6 +312,21 @@ bool GtkNativeWindow::isFocused() const {
 bool GtkNativeWindow::isVisible() const {
     gtk::requireUiThread();
     return widget_ != nullptr && gtk_widget_get_visible(widget_);
+}
+
+WindowTraits GtkNativeWindow::traits() const {
+    gtk::requireUiThread();
+    if (widget_ == nullptr) {
+        return {};
+    }
+    GtkWindow* window = GTK_WINDOW(widget_);
+    return {.decorated = gtk_window_get_decorated(window) != FALSE,
+            .resizable = gtk_window_get_resizable(window) != FALSE,
+            .maximizable = maximizable_,
+            .minimizable = minimizable_,
+            .closable = gtk_window_get_deletable(window) != FALSE,
+            .enabled = gtk_widget_is_sensitive(widget_) != FALSE,
+            .alwaysOnTop = (windowState(widget_) & GDK_WINDOW_STATE_ABOVE) != 0};
 }
 
 void GtkNativeWindow::toggleMaximize() {

@@ -32,6 +32,7 @@ public:
     bool isFullscreen() const override;
     bool isFocused() const override;
     bool isVisible() const override;
+    WindowTraits traits() const override;
     void toggleMaximize() override;
     void destroy() override;
 
@@ -53,6 +54,10 @@ private:
     GtkEventLoop& loop_;
     WindowObserver& observer_;
     std::string label_;
+    // GTK 3 cannot tell whether a window may be maximized or minimized (the window manager
+    // decides): those two answers come from the options the window was made with.
+    bool maximizable_ = true;
+    bool minimizable_ = true;
     GtkWidget* widget_ = nullptr;
     // What was last reported, so that only changes are.
     PhysicalSize reportedSize_;

@@ -57,6 +57,24 @@ std::optional<Monitor> GtkWindowSystem::primaryMonitor() const {
     return monitorFromGdk(monitor);
 }
 
+Result<CursorPosition> GtkWindowSystem::cursorPosition() const {
+    gtk::requireUiThread();
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) {
+        return fail("failed to get cursor position");
+    }
+    double x = 0;
+    double y = 0;
+    gdk_device_get_position_double(pointer, nullptr, &x, &y);
+    // GDK reports application pixels; the monitor under the pointer says how many physical
+    // pixels each one is.
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, int(x), int(y));
+    const double scale = monitor != nullptr ? gdk_monitor_get_scale_factor(monitor) : 1;
+    return CursorPosition{x * scale, y * scale};
+}
+
 Result<std::unique_ptr<NativeWindow>> GtkWindowSystem::createWindow(const WindowOptions& options,
                                                                     WindowObserver& observer) {
     gtk::requireUiThread();

@@ -22,6 +22,7 @@ public:
 
     std::vector<Monitor> monitors() const override;
     std::optional<Monitor> primaryMonitor() const override;
+    Result<CursorPosition> cursorPosition() const override;
     Result<std::unique_ptr<NativeWindow>> createWindow(const WindowOptions& options,
                                                        WindowObserver& observer) override;
     Result<std::unique_ptr<NativeWebView>> createWebView(NativeWindow& window,

@@ -35,6 +35,15 @@ public:
     bool isFullscreen() const override { return false; }
     bool isFocused() const override { return options_.focus && !destroyed_; }
     bool isVisible() const override { return options_.visible && !destroyed_; }
+    WindowTraits traits() const override {
+        return {.decorated = options_.decorations,
+                .resizable = options_.resizable,
+                .maximizable = options_.maximizable,
+                .minimizable = options_.minimizable,
+                .closable = options_.closable,
+                .enabled = true,
+                .alwaysOnTop = false};
+    }
     void toggleMaximize() override { maximized_ = !maximized_; }
     void destroy() override;
 
@@ -102,6 +111,14 @@ public:
 
     std::vector<Monitor> monitors() const override { return monitors_; }
     std::optional<Monitor> primaryMonitor() const override;
+    Result<CursorPosition> cursorPosition() const override {
+        if (!cursor_) {
+            return fail("failed to get cursor position");
+        }
+        return *cursor_;
+    }
+    // Driving: where the pointer is; none makes reading it fail.
+    void setCursor(std::optional<CursorPosition> cursor) { cursor_ = cursor; }
     Result<std::unique_ptr<NativeWindow>> createWindow(const WindowOptions& options,
                                                        WindowObserver& observer) override;
     Result<std::unique_ptr<NativeWebView>> createWebView(NativeWindow& window,
@@ -123,6 +140,7 @@ private:
     friend class HeadlessWebView;
 
     std::vector<Monitor> monitors_;
+    std::optional<CursorPosition> cursor_ = CursorPosition{};
     std::optional<std::string> windowFailure_;
     std::optional<std::string> webviewFailure_;
     std::map<std::string, HeadlessWindow*> windows_;

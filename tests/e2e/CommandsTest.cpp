@@ -6,6 +6,7 @@
 #include "tests/e2e/support/TestServer.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 namespace dovrel::e2e {
 namespace {
@@ -60,6 +61,58 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
             ASSERT_TRUE(r[name].contains("error")) << r[name];
             EXPECT_NE(r[name]["error"].get<std::string>().find("ICO or PNG"), std::string::npos);
         }
+    });
+}
+
+TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
+            const invoke = window.__SHELL_INTERNALS__.invoke;
+            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+            const until = async (want) => {
+              for (let i = 0; i < 100; i++) {
+                if (await invoke('plugin:window|is_maximized') === want) return true;
+                await new Promise(r => setTimeout(r, 50));
+              }
+              return false;
+            };
+            const first = await invoke('plugin:window|is_maximized');
+            await invoke('plugin:window|internal_toggle_maximize');
+            const toggled = await until(!first);
+            await invoke('plugin:window|internal_toggle_maximize');
+            const back = await until(first);
+            return {
+              title: await invoke('plugin:window|title'),
+              empty: await invoke('plugin:window|title', {label: ''}),
+              missing: await settle(invoke('plugin:window|title', {label: 'other'})),
+              all: await invoke('plugin:window|get_all_windows'),
+              inner: JSON.stringify(await invoke('plugin:window|inner_size')),
+              scale: await invoke('plugin:window|scale_factor'),
+              monitors: (await invoke('plugin:window|available_monitors')).length,
+              current: await invoke('plugin:window|current_monitor'),
+              first, toggled, back,
+            };)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json& r = *result;
+        EXPECT_EQ(r["title"], "Dovrel");
+        EXPECT_EQ(r["empty"], "Dovrel");
+        EXPECT_EQ(r["missing"], (json{{"error", "window not found"}}));
+        EXPECT_EQ(r["all"], (json{"main"}));
+        // The content area as GDK reports it, in physical pixels.
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        const int scale = gtk_widget_get_scale_factor(toplevel);
+        GdkWindow* gdk = gtk_widget_get_window(toplevel);
+        const json inner = {{"width", gdk_window_get_width(gdk) * scale},
+                            {"height", gdk_window_get_height(gdk) * scale}};
+        EXPECT_EQ(json::parse(r["inner"].get<std::string>()), inner);
+        EXPECT_EQ(r["scale"], double(scale));
+        EXPECT_GE(r["monitors"], 1);
+        ASSERT_TRUE(r["current"].is_object()) << r["current"];
+        EXPECT_EQ(r["first"], false);
+        EXPECT_EQ(r["toggled"], true) << "the window manager did not maximize the window";
+        EXPECT_EQ(r["back"], true) << "the window manager did not restore the window";
     });
 }
 
