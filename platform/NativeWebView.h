@@ -4,6 +4,7 @@
 
 #include "base/ByteBudget.h"
 #include "base/Error.h"
+#include "platform/Geometry.h"
 #include "platform/WebViewPolicy.h"
 
 #include <cstdint>
@@ -115,6 +116,9 @@ public:
     virtual void loadUrl(const std::string& url) = 0;
     // Evaluates `script` in the main frame; the result is not reported.
     virtual void evaluateScript(const std::string& script) = 0;
+    // The web view's place in its window's content area, and its size, in physical pixels.
+    virtual PhysicalPosition position() const = 0;
+    virtual PhysicalSize size() const = 0;
 };
 
 } // namespace dovrel

@@ -1,16 +1,65 @@
-// The `webview` plugin: the page's print function; its web-view commands come later (until then the
-// dispatcher answers its granted names "Command {} not found").
+// The `webview` plugin: the page reads its web views' places and sizes. Every command runs on the
+// worker pool and reads on the UI thread. Also the page's print function.
 #include "commands/webview/WebviewPlugin.h"
 
+#include "base/TaskPool.h"
+#include "bridge/CommandArguments.h"
 #include "bridge/PageScriptAssembly.h"
+#include "bridge/PluginDependencies.h"
+#include "bridge/WindowRegistry.h"
+#include "commands/window/Monitors.h"
 
 namespace dovrel {
+namespace {
 
-Plugin makeWebviewPlugin(const PluginDependencies& /*dependencies*/) {
-    return Plugin{
-        .name = "webview",
-        .pageScript = printScript(),
+using Answer = Result<nlohmann::ordered_json>;
+using Ordered = nlohmann::ordered_json;
+
+} // namespace
+
+Plugin makeWebviewPlugin(const PluginDependencies& dependencies) {
+    UiHandOff& ui = dependencies.ui;
+    WindowRegistry& windows = dependencies.windows;
+
+    // A command on the selected web view (absent, null or empty `label`: the caller).
+    auto onWebview = [&ui, &windows](auto read) {
+        return [&ui, &windows, read](CommandCall& call) {
+            auto label = optionalArgument<std::string>(call, "label");
+            if (!label) {
+                call.respond(std::unexpected(label.error()));
+                return;
+            }
+            const std::string target = label->value_or("").empty() ? call.page.webview : **label;
+            call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+                NativeWebView* view = windows.webview(target);
+                if (view == nullptr) {
+                    return fail("webview not found");
+                }
+                return read(*view);
+            }));
+        };
     };
+    auto all = [&ui, &windows](CommandCall& call) {
+        call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+            Ordered references = Ordered::array();
+            for (const std::string& label : windows.labels()) {
+                if (NativeWebView* view = windows.webview(label)) {
+                    references.push_back({{"windowLabel", label}, {"label", view->label()}});
+                }
+            }
+            return references;
+        }));
+    };
+    return Plugin{.name = "webview",
+                  .pageScript = printScript(),
+                  .commands = {
+                      {"get_all_webviews", Runs::OnWorkerPool, all},
+                      {"webview_position", Runs::OnWorkerPool, onWebview([](NativeWebView& view) {
+                           return positionJson(view.position());
+                       })},
+                      {"webview_size", Runs::OnWorkerPool,
+                       onWebview([](NativeWebView& view) { return sizeJson(view.size()); })},
+                  }};
 }
 
 } // namespace dovrel

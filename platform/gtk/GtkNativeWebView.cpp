@@ -269,6 +269,28 @@ void GtkNativeWebView::evaluateScript(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
+PhysicalPosition GtkNativeWebView::position() const {
+    gtk::requireUiThread();
+    if (view_ == nullptr) {
+        return {};
+    }
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
+    return toPhysical(LogicalPosition{double(allocation.x), double(allocation.y)},
+                      gtk_widget_get_scale_factor(GTK_WIDGET(view_)));
+}
+
+PhysicalSize GtkNativeWebView::size() const {
+    gtk::requireUiThread();
+    if (view_ == nullptr) {
+        return {};
+    }
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
+    return toPhysical(LogicalSize{double(allocation.width), double(allocation.height)},
+                      gtk_widget_get_scale_factor(GTK_WIDGET(view_)));
+}
+
 GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     if (view == nullptr) {

@@ -36,6 +36,8 @@ public:
     DocumentNumber document() const override { return document_; }
     void loadUrl(const std::string& url) override;
     void evaluateScript(const std::string& script) override;
+    PhysicalPosition position() const override;
+    PhysicalSize size() const override;
 
     // The engine's view; null once the window took it down.
     WebKitWebView* view() const { return view_; }

@@ -82,6 +82,9 @@ public:
     // Loads commit at once.
     void loadUrl(const std::string& url) override;
     void evaluateScript(const std::string& script) override;
+    PhysicalPosition position() const override { return {}; }
+    PhysicalSize size() const override { return size_; }
+    void setSize(PhysicalSize size) { size_ = size; }
 
     // Inspection.
     const WebViewOptions& options() const { return options_; }
@@ -96,6 +99,7 @@ public:
     void navigate(std::string url);
 
 private:
+    PhysicalSize size_{800, 600};
     HeadlessWindowSystem& system_;
     WebViewOptions options_;
     WebViewObserver& observer_;

@@ -116,5 +116,32 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
     });
 }
 
+TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view, R"(
+            const invoke = window.__SHELL_INTERNALS__.invoke;
+            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+            return {
+              all: await invoke('plugin:webview|get_all_webviews'),
+              position: JSON.stringify(await invoke('plugin:webview|webview_position')),
+              size: JSON.stringify(await invoke('plugin:webview|webview_size', {label: 'main'})),
+              missing: await settle(invoke('plugin:webview|webview_size', {label: 'other'})),
+              devtools: await settle(invoke('plugin:webview|internal_toggle_devtools')),
+            };)");
+        ASSERT_TRUE(result) << result.error().description;
+        const json& r = *result;
+        EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
+        EXPECT_EQ(r["position"], R"({"x":0,"y":0})");
+        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+        const json size = {{"width", gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale},
+                           {"height", gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale}};
+        EXPECT_EQ(json::parse(r["size"].get<std::string>()), size);
+        EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
+        EXPECT_EQ(r["devtools"], (json{{"error", "Command internal_toggle_devtools not found"}}));
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e

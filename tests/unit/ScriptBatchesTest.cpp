@@ -17,6 +17,8 @@ public:
     DocumentNumber document() const override { return 1; }
     void loadUrl(const std::string&) override {}
     void evaluateScript(const std::string& script) override { evaluated.push_back(script); }
+    PhysicalPosition position() const override { return {}; }
+    PhysicalSize size() const override { return {}; }
     std::vector<std::string> evaluated;
 
 private:
