@@ -2,6 +2,7 @@
 // window-system work to the UI thread with the result handed back.
 #pragma once
 
+#include "base/Error.h"
 #include "base/Guarded.h"
 #include "base/UiHandOff.h"
 
@@ -42,8 +43,17 @@ private:
     std::vector<std::thread> workers_;
 };
 
+namespace detail {
+template <typename T>
+inline constexpr bool isResult = false;
+template <typename T>
+inline constexpr bool isResult<Result<T>> = true;
+} // namespace detail
+
 // Runs `work` on the UI thread and returns its result to the calling thread, which waits for it.
-// On the UI thread itself it runs at once (waiting there would never end). Thread: any.
+// On the UI thread itself it runs at once (waiting there would never end). When the event loop has
+// ended and drops the work unrun, a `Result` answers "the application is ending" (other types
+// throw std::future_error), so no worker waits for ever. Thread: any.
 template <typename F>
 auto onUiThread(UiHandOff& loop, F&& work) -> std::invoke_result_t<F> {
     using T = std::invoke_result_t<F>;
@@ -52,8 +62,17 @@ auto onUiThread(UiHandOff& loop, F&& work) -> std::invoke_result_t<F> {
     }
     auto task = std::make_shared<std::packaged_task<T()>>(std::forward<F>(work));
     std::future<T> result = task->get_future();
-    loop.post([task] { (*task)(); });
-    return result.get();
+    // Only the posted work holds the task: dropping it unrun breaks the promise.
+    loop.post([task = std::move(task)] { (*task)(); });
+    if constexpr (detail::isResult<T>) {
+        try {
+            return result.get();
+        } catch (const std::future_error&) {
+            return fail("the application is ending");
+        }
+    } else {
+        return result.get();
+    }
 }
 
 } // namespace dovrel

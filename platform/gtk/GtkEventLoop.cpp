@@ -9,18 +9,36 @@
 #include <unistd.h>
 
 namespace dovrel {
-namespace {
 
-gboolean runPostedTask(gpointer data) {
-    (*static_cast<std::function<void()>*>(data))();
+struct GtkEventLoop::PostedTask {
+    GtkEventLoop* loop;
+    std::function<void()> work;
+};
+
+int GtkEventLoop::runPostedTask(void* data) {
+    auto* task = static_cast<PostedTask*>(data);
+    task->work();
     return G_SOURCE_REMOVE;
 }
 
-void deletePostedTask(gpointer data) {
-    delete static_cast<std::function<void()>*>(data);
+void GtkEventLoop::deletePostedTask(void* data) {
+    auto* task = static_cast<PostedTask*>(data);
+    task->loop->posted_.lock()->pending.erase(task);
+    delete task;
 }
 
-} // namespace
+void GtkEventLoop::closePosting() {
+    std::set<PostedTask*> pending;
+    {
+        auto posted = posted_.lock();
+        posted->closed = true;
+        pending = posted->pending;
+    }
+    // Removing a source deletes its task (deletePostedTask), which takes the lock itself.
+    for (PostedTask* task : pending) {
+        g_idle_remove_by_data(task);
+    }
+}
 
 bool GtkEventLoop::onMainThread() const {
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
@@ -41,14 +59,27 @@ bool GtkEventLoop::isUiThread() const {
     return uiThread_ && *uiThread_ == std::this_thread::get_id();
 }
 
-void GtkEventLoop::post(std::function<void()> task) {
-    // g_idle_add_full is thread-safe and always queues, even when called on the UI thread.
-    g_idle_add_full(G_PRIORITY_DEFAULT, runPostedTask, new std::function<void()>(std::move(task)),
-                    deletePostedTask);
+GtkEventLoop::~GtkEventLoop() {
+    closePosting();
+}
+
+void GtkEventLoop::post(std::function<void()> work) {
+    auto* task = new PostedTask{this, std::move(work)};
+    {
+        auto posted = posted_.lock();
+        if (!posted->closed) {
+            posted->pending.insert(task);
+            // g_idle_add_full is thread-safe and always queues, even on the UI thread.
+            g_idle_add_full(G_PRIORITY_DEFAULT, runPostedTask, task, deletePostedTask);
+            return;
+        }
+    }
+    delete task; // the loop has ended: dropped without running (outside the lock)
 }
 
 int GtkEventLoop::run(EventLoopHandler& handler) {
     gtk::requireUiThread();
+    posted_.lock()->closed = false;
     handler_ = &handler;
     // "Launched" once the loop actually runs.
     post([this] {
@@ -62,6 +93,7 @@ int GtkEventLoop::run(EventLoopHandler& handler) {
         running_ = false;
     }
     handler_ = nullptr;
+    closePosting();
     return quitCode_.value_or(0);
 }
 

@@ -2,15 +2,22 @@
 // loop.
 #pragma once
 
+#include "base/Guarded.h"
 #include "platform/EventLoop.h"
 
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace dovrel {
 
 class GtkEventLoop final : public EventLoop {
 public:
+    GtkEventLoop() = default;
+    ~GtkEventLoop() override;
+    GtkEventLoop(const GtkEventLoop&) = delete;
+    GtkEventLoop& operator=(const GtkEventLoop&) = delete;
+
     bool onMainThread() const override;
     Result<void> initialise() override;
     bool isUiThread() const override;
@@ -23,7 +30,21 @@ public:
     // True once quit() was called.
     bool quitRequested() const { return quitCode_.has_value(); }
 
+    struct PostedTask;
+
 private:
+    // Tasks posted and not run yet. When the loop has ended, they are dropped without running
+    // and later posts are dropped at once: a worker waiting for the UI thread then sees its
+    // promise broken instead of waiting for a loop that will not run again.
+    struct Posted {
+        std::set<PostedTask*> pending;
+        bool closed = false;
+    };
+    static int runPostedTask(void* data);
+    static void deletePostedTask(void* data);
+    void closePosting();
+
+    Guarded<Posted> posted_;
     std::optional<std::thread::id> uiThread_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;

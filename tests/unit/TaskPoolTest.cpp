@@ -102,5 +102,20 @@ TEST(TaskPool, ResponderDeliversOnTheUiThreadOnce) {
     EXPECT_EQ(deliveries, 1);
 }
 
+TEST(TaskPool, AWorkerIsNotLeftWaitingWhenTheLoopHasEndedAndDropsItsWork) {
+    // A loop that has ended: whatever is posted is dropped unrun, from the posting thread.
+    struct EndedLoop final : UiHandOff {
+        bool isUiThread() const override { return false; }
+        void post(std::function<void()> task) override { task = nullptr; }
+    } ended;
+    TaskPool pool(1);
+    std::promise<std::string> outcome;
+    pool.spawn([&] {
+        Result<int> r = onUiThread(ended, []() -> Result<int> { return 1; });
+        outcome.set_value(r ? "ran" : r.error().description);
+    });
+    EXPECT_EQ(outcome.get_future().get(), "the application is ending");
+}
+
 } // namespace
 } // namespace dovrel
