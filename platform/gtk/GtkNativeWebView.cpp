@@ -269,26 +269,30 @@ void GtkNativeWebView::evaluateScript(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr);
 }
 
-PhysicalPosition GtkNativeWebView::position() const {
-    gtk::requireUiThread();
-    if (view_ == nullptr) {
+namespace {
+
+// The view's allocation in its window, scaled to physical pixels.
+std::pair<PhysicalPosition, PhysicalSize> physicalAllocation(WebKitWebView* view) {
+    if (view == nullptr) {
         return {};
     }
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    return toPhysical(LogicalPosition{double(allocation.x), double(allocation.y)},
-                      gtk_widget_get_scale_factor(GTK_WIDGET(view_)));
+    GtkAllocation a;
+    gtk_widget_get_allocation(GTK_WIDGET(view), &a);
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+    return {toPhysical(LogicalPosition{double(a.x), double(a.y)}, scale),
+            toPhysical(LogicalSize{double(a.width), double(a.height)}, scale)};
+}
+
+} // namespace
+
+PhysicalPosition GtkNativeWebView::position() const {
+    gtk::requireUiThread();
+    return physicalAllocation(view_).first;
 }
 
 PhysicalSize GtkNativeWebView::size() const {
     gtk::requireUiThread();
-    if (view_ == nullptr) {
-        return {};
-    }
-    GtkAllocation allocation;
-    gtk_widget_get_allocation(GTK_WIDGET(view_), &allocation);
-    return toPhysical(LogicalSize{double(allocation.width), double(allocation.height)},
-                      gtk_widget_get_scale_factor(GTK_WIDGET(view_)));
+    return physicalAllocation(view_).second;
 }
 
 GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request) {

@@ -5,6 +5,7 @@
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -23,18 +24,28 @@ protected:
     AppContext context() {
         return buildAppContextFor(server.host(), server.certificatePem()).value();
     }
+    // Runs `pageCode` (the body of an async function; `invoke` and `settle` are in scope) in the
+    // desktop page, then `check` with its result and the engine's view.
+    void onDesktop(const std::string& pageCode,
+                   const std::function<void(const json&, WebKitWebView*)>& check) {
+        harness.run(context(), [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+            auto result = evaluate(view, R"(
+                const invoke = window.__SHELL_INTERNALS__.invoke;
+                const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+            )" + pageCode);
+            ASSERT_TRUE(result) << result.error().description;
+            check(*result, view);
+        });
+    }
 
     TestServer server;
     AppHarness harness;
 };
 
 TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-        auto result = evaluate(view, R"(
-            const invoke = window.__SHELL_INTERNALS__.invoke;
-            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+    onDesktop(R"(
             const rid = await invoke('plugin:image|new', {rgba: [1, 2, 3, 4, 250, 251, 252, 253],
                                                           width: 1, height: 2});
             const bytes = await invoke('plugin:image|rgba', {rid});
@@ -47,30 +58,26 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
                                      .then(() => invoke('plugin:image|size', {rid}))),
               fromBytes: await settle(invoke('plugin:image|from_bytes', {bytes: [137, 80]})),
               fromPath: await settle(invoke('plugin:image|from_path', {path: '/etc/passwd'})),
-            };)");
-        ASSERT_TRUE(result) << result.error().description;
-        const json& r = *result;
-        EXPECT_EQ(r["rid"], "number");
-        EXPECT_EQ(r["size"], R"({"width":1,"height":2})");
-        EXPECT_EQ(r["rgba"], (json{1, 2, 3, 4, 250, 251, 252, 253}));
-        EXPECT_EQ(r["short"],
-                  (json{{"error", "invalid RGBA data: a 1x1 image has 4 bytes, found 3"}}));
-        ASSERT_TRUE(r["closed"].contains("error")) << r["closed"];
-        EXPECT_TRUE(r["closed"]["error"].get<std::string>().ends_with(" is invalid."));
-        for (const char* name : {"fromBytes", "fromPath"}) {
-            ASSERT_TRUE(r[name].contains("error")) << r[name];
-            EXPECT_NE(r[name]["error"].get<std::string>().find("ICO or PNG"), std::string::npos);
-        }
-    });
+            };)",
+              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+                  EXPECT_EQ(r["rid"], "number");
+                  EXPECT_EQ(r["size"], R"({"width":1,"height":2})");
+                  EXPECT_EQ(r["rgba"], (json{1, 2, 3, 4, 250, 251, 252, 253}));
+                  EXPECT_EQ(
+                      r["short"],
+                      (json{{"error", "invalid RGBA data: a 1x1 image has 4 bytes, found 3"}}));
+                  ASSERT_TRUE(r["closed"].contains("error")) << r["closed"];
+                  EXPECT_TRUE(r["closed"]["error"].get<std::string>().ends_with(" is invalid."));
+                  for (const char* name : {"fromBytes", "fromPath"}) {
+                      ASSERT_TRUE(r[name].contains("error")) << r[name];
+                      EXPECT_NE(r[name]["error"].get<std::string>().find("ICO or PNG"),
+                                std::string::npos);
+                  }
+              });
 }
 
 TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-        auto result = evaluate(view, R"(
-            const invoke = window.__SHELL_INTERNALS__.invoke;
-            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+    onDesktop(R"(
             const until = async (want) => {
               for (let i = 0; i < 100; i++) {
                 if (await invoke('plugin:window|is_maximized') === want) return true;
@@ -93,54 +100,49 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
               monitors: (await invoke('plugin:window|available_monitors')).length,
               current: await invoke('plugin:window|current_monitor'),
               first, toggled, back,
-            };)");
-        ASSERT_TRUE(result) << result.error().description;
-        const json& r = *result;
-        EXPECT_EQ(r["title"], "Dovrel");
-        EXPECT_EQ(r["empty"], "Dovrel");
-        EXPECT_EQ(r["missing"], (json{{"error", "window not found"}}));
-        EXPECT_EQ(r["all"], (json{"main"}));
-        // The content area as GDK reports it, in physical pixels.
-        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        const int scale = gtk_widget_get_scale_factor(toplevel);
-        GdkWindow* gdk = gtk_widget_get_window(toplevel);
-        const json inner = {{"width", gdk_window_get_width(gdk) * scale},
-                            {"height", gdk_window_get_height(gdk) * scale}};
-        EXPECT_EQ(json::parse(r["inner"].get<std::string>()), inner);
-        EXPECT_EQ(r["scale"], double(scale));
-        EXPECT_GE(r["monitors"], 1);
-        ASSERT_TRUE(r["current"].is_object()) << r["current"];
-        EXPECT_EQ(r["first"], false);
-        EXPECT_EQ(r["toggled"], true) << "the window manager did not maximize the window";
-        EXPECT_EQ(r["back"], true) << "the window manager did not restore the window";
-    });
+            };)",
+              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+                  EXPECT_EQ(r["title"], "Dovrel");
+                  EXPECT_EQ(r["empty"], "Dovrel");
+                  EXPECT_EQ(r["missing"], (json{{"error", "window not found"}}));
+                  EXPECT_EQ(r["all"], (json{"main"}));
+                  // The content area as GDK reports it, in physical pixels.
+                  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+                  const int scale = gtk_widget_get_scale_factor(toplevel);
+                  GdkWindow* gdk = gtk_widget_get_window(toplevel);
+                  const json inner = {{"width", gdk_window_get_width(gdk) * scale},
+                                      {"height", gdk_window_get_height(gdk) * scale}};
+                  EXPECT_EQ(json::parse(r["inner"].get<std::string>()), inner);
+                  EXPECT_EQ(r["scale"], double(scale));
+                  EXPECT_GE(r["monitors"], 1);
+                  ASSERT_TRUE(r["current"].is_object()) << r["current"];
+                  EXPECT_EQ(r["first"], false);
+                  EXPECT_EQ(r["toggled"], true) << "the window manager did not maximize the window";
+                  EXPECT_EQ(r["back"], true) << "the window manager did not restore the window";
+              });
 }
 
 TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-        auto result = evaluate(view, R"(
-            const invoke = window.__SHELL_INTERNALS__.invoke;
-            const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
+    onDesktop(R"(
             return {
               all: await invoke('plugin:webview|get_all_webviews'),
               position: JSON.stringify(await invoke('plugin:webview|webview_position')),
               size: JSON.stringify(await invoke('plugin:webview|webview_size', {label: 'main'})),
               missing: await settle(invoke('plugin:webview|webview_size', {label: 'other'})),
               devtools: await settle(invoke('plugin:webview|internal_toggle_devtools')),
-            };)");
-        ASSERT_TRUE(result) << result.error().description;
-        const json& r = *result;
-        EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
-        EXPECT_EQ(r["position"], R"({"x":0,"y":0})");
-        const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
-        const json size = {{"width", gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale},
-                           {"height", gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale}};
-        EXPECT_EQ(json::parse(r["size"].get<std::string>()), size);
-        EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
-        EXPECT_EQ(r["devtools"], (json{{"error", "Command internal_toggle_devtools not found"}}));
-    });
+            };)",
+              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+                  EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
+                  EXPECT_EQ(r["position"], R"({"x":0,"y":0})");
+                  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+                  const json size = {
+                      {"width", gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale},
+                      {"height", gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale}};
+                  EXPECT_EQ(json::parse(r["size"].get<std::string>()), size);
+                  EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
+                  EXPECT_EQ(r["devtools"],
+                            (json{{"error", "Command internal_toggle_devtools not found"}}));
+              });
 }
 
 } // namespace
