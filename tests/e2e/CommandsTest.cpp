@@ -77,19 +77,9 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
 }
 
 TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
+    // First the readings, compared with what GDK says while nothing moves; then the toggle,
+    // whose effects arrive from the window manager in their own time.
     onDesktop(R"(
-            const until = async (want) => {
-              for (let i = 0; i < 100; i++) {
-                if (await invoke('plugin:window|is_maximized') === want) return true;
-                await new Promise(r => setTimeout(r, 50));
-              }
-              return false;
-            };
-            const first = await invoke('plugin:window|is_maximized');
-            await invoke('plugin:window|internal_toggle_maximize');
-            const toggled = await until(!first);
-            await invoke('plugin:window|internal_toggle_maximize');
-            const back = await until(first);
             return {
               title: await invoke('plugin:window|title'),
               empty: await invoke('plugin:window|title', {label: ''}),
@@ -99,9 +89,8 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
               scale: await invoke('plugin:window|scale_factor'),
               monitors: (await invoke('plugin:window|available_monitors')).length,
               current: await invoke('plugin:window|current_monitor'),
-              first, toggled, back,
             };)",
-              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+              [&](const json& r, WebKitWebView* view) {
                   EXPECT_EQ(r["title"], "Dovrel");
                   EXPECT_EQ(r["empty"], "Dovrel");
                   EXPECT_EQ(r["missing"], (json{{"error", "window not found"}}));
@@ -115,10 +104,28 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                   EXPECT_EQ(json::parse(r["inner"].get<std::string>()), inner);
                   EXPECT_EQ(r["scale"], double(scale));
                   EXPECT_GE(r["monitors"], 1);
-                  ASSERT_TRUE(r["current"].is_object()) << r["current"];
-                  EXPECT_EQ(r["first"], false);
-                  EXPECT_EQ(r["toggled"], true) << "the window manager did not maximize the window";
-                  EXPECT_EQ(r["back"], true) << "the window manager did not restore the window";
+                  EXPECT_TRUE(r["current"].is_object()) << r["current"];
+
+                  auto toggles = evaluate(view, R"(
+                      const invoke = window.__SHELL_INTERNALS__.invoke;
+                      const until = async (want) => {
+                        for (let i = 0; i < 100; i++) {
+                          if (await invoke('plugin:window|is_maximized') === want) return true;
+                          await new Promise(r => setTimeout(r, 50));
+                        }
+                        return false;
+                      };
+                      const first = await invoke('plugin:window|is_maximized');
+                      await invoke('plugin:window|internal_toggle_maximize');
+                      const toggled = await until(!first);
+                      await invoke('plugin:window|internal_toggle_maximize');
+                      return {first, toggled, back: await until(first)};)");
+                  ASSERT_TRUE(toggles) << toggles.error().description;
+                  EXPECT_EQ((*toggles)["first"], false);
+                  EXPECT_EQ((*toggles)["toggled"], true)
+                      << "the window manager did not maximize the window";
+                  EXPECT_EQ((*toggles)["back"], true)
+                      << "the window manager did not restore the window";
               });
 }
 
