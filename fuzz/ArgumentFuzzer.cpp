@@ -1,11 +1,15 @@
 // Command arguments from page JSON: the event plugin's commands (names, targets, handler ids,
-// payloads), channel arguments, and the path plugin, on any payload the page can send.
+// payloads), channel arguments, and the path, image, window and webview plugins, on any payload
+// the page can send.
 #include "base/JsonReader.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/Plugin.h"
 #include "commands/event/EventPlugin.h"
+#include "commands/image/ImagePlugin.h"
 #include "commands/path/PathArithmetic.h"
 #include "commands/path/PathPlugin.h"
+#include "commands/webview/WebviewPlugin.h"
+#include "commands/window/WindowPlugin.h"
 #include "fuzz/FuzzInput.h"
 #include "platform/OsProfile.h"
 #include "tests/support/TestPluginHost.h"
@@ -47,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.paths.identifier = "com.dovrel.desktop";
     run(makeEventPlugin(environment.dependencies()), command, *payload, environment);
     run(makePathPlugin(environment.dependencies()), command, *payload, environment);
+    run(makeImagePlugin(environment.dependencies()), command, *payload, environment);
+    run(makeWindowPlugin(environment.dependencies()), command, *payload, environment);
+    run(makeWebviewPlugin(environment.dependencies()), command, *payload, environment);
     // Any member may be handed to a command as a channel.
     if (payload->is_object()) {
         for (const auto& [key, value] : payload->items()) {
