@@ -21,6 +21,12 @@ void BridgeHost::onDocumentCommitted(NativeWebView& view) {
         return; // still being created: the window's creator opens its first document itself
     }
     openDocument(parts_.windows.currentPage(view.label()));
+    // Objects the earlier document made (images, menus) are addressed by ids only it knew; a new
+    // document starts with an empty store, so reloading cannot accumulate them. Whatever the
+    // shell still uses (a menu installed in the window) it holds itself.
+    if (ResourceStore* store = parts_.windows.webviewResources(view.label())) {
+        store->clear();
+    }
 }
 
 void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,

@@ -22,36 +22,59 @@ ResourceId randomResourceId() {
 
 ResourceStore::ResourceStore() : ResourceStore(randomResourceId) {}
 
-ResourceStore::ResourceStore(IdSource idSource) : idSource_(std::move(idSource)) {}
+ResourceStore::ResourceStore(IdSource idSource, ResourceLimits limits)
+    : idSource_(std::move(idSource)), limits_(limits) {}
 
-ResourceId ResourceStore::add(std::shared_ptr<Resource> resource) {
+Result<ResourceId> ResourceStore::add(std::shared_ptr<Resource> resource) {
+    const std::size_t footprint = resource->footprint();
     auto entries = entries_.lock();
+    if (entries->objects.size() >= limits_.entries) {
+        return fail("resource limit reached: a web view holds at most " +
+                    std::to_string(limits_.entries) + " objects; close some first");
+    }
+    if (footprint > limits_.bytes - entries->bytes) {
+        return fail("resource limit reached: a web view holds at most " +
+                    std::to_string(limits_.bytes) + " bytes of objects; close some first");
+    }
     ResourceId id = idSource_();
-    while (entries->contains(id)) {
+    while (entries->objects.contains(id)) {
         id = idSource_();
     }
-    entries->emplace(id, std::move(resource));
+    entries->objects.emplace(id, std::move(resource));
+    entries->bytes += footprint;
     return id;
 }
 
 std::shared_ptr<Resource> ResourceStore::get(ResourceId id) const {
     auto entries = entries_.lock();
-    auto it = entries->find(id);
-    return it == entries->end() ? nullptr : it->second;
+    auto it = entries->objects.find(id);
+    return it == entries->objects.end() ? nullptr : it->second;
 }
 
 bool ResourceStore::close(ResourceId id) {
-    return entries_.lock()->erase(id) > 0;
+    std::shared_ptr<Resource> dropped;
+    {
+        auto entries = entries_.lock();
+        auto it = entries->objects.find(id);
+        if (it == entries->objects.end()) {
+            return false;
+        }
+        dropped = std::move(it->second);
+        entries->objects.erase(it);
+        entries->bytes -= dropped->footprint();
+    }
+    // Destroyed outside the lock: an object's destructor may use other stores.
+    return true;
 }
 
 void ResourceStore::clear() {
-    std::unordered_map<ResourceId, std::shared_ptr<Resource>> dropped;
-    entries_.lock()->swap(dropped);
+    Entries dropped;
+    std::swap(*entries_.lock(), dropped);
     // Objects are destroyed outside the lock: their destructors may use other stores.
 }
 
 std::size_t ResourceStore::size() const {
-    return entries_.lock()->size();
+    return entries_.lock()->objects.size();
 }
 
 } // namespace dovrel

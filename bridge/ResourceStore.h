@@ -1,6 +1,7 @@
 // Thread: any. Native objects that a page holds by a numeric resource id.
 #pragma once
 
+#include "base/Error.h"
 #include "base/Guarded.h"
 
 #include <cstdint>
@@ -14,9 +15,19 @@ namespace dovrel {
 class Resource {
 public:
     virtual ~Resource() = default;
+    // The memory the object holds, for the store's bound; small objects count a nominal size.
+    virtual std::size_t footprint() const { return 256; }
 };
 
 using ResourceId = std::uint32_t;
+
+// A page fills its web view's store by calling `image|new` or `menu|new`; the store is bounded so
+// that a page doing so in a loop cannot grow the process without limit. The web view's store is
+// emptied when a new document is shown, so reloading does not accumulate either.
+struct ResourceLimits {
+    std::size_t entries = 65536;
+    std::size_t bytes = std::size_t{256} << 20;
+};
 
 class ResourceStore {
 public:
@@ -24,10 +35,11 @@ public:
 
     // Ids come from the operating system's random source unless another source is given.
     ResourceStore();
-    explicit ResourceStore(IdSource idSource);
+    explicit ResourceStore(IdSource idSource, ResourceLimits limits = {});
 
-    // Stores `resource` under a fresh id; an id already in use is drawn again.
-    ResourceId add(std::shared_ptr<Resource> resource);
+    // Stores `resource` under a fresh id (an id already in use is drawn again); fails, storing
+    // nothing, when the object would take the store past one of its limits.
+    Result<ResourceId> add(std::shared_ptr<Resource> resource);
     std::shared_ptr<Resource> get(ResourceId id) const;
     // Removes the entry; false when the id was not in the store.
     bool close(ResourceId id);
@@ -36,8 +48,14 @@ public:
     std::size_t size() const;
 
 private:
+    struct Entries {
+        std::unordered_map<ResourceId, std::shared_ptr<Resource>> objects;
+        std::size_t bytes = 0;
+    };
+
     IdSource idSource_;
-    Guarded<std::unordered_map<ResourceId, std::shared_ptr<Resource>>> entries_;
+    ResourceLimits limits_;
+    Guarded<Entries> entries_;
 };
 
 // Four bytes from the operating system's entropy source.

@@ -80,7 +80,11 @@ Plugin makeImagePlugin(const PluginDependencies& dependencies) {
         if (store == nullptr) {
             return fail("webview not found");
         }
-        return store->add(std::move(*image));
+        auto rid = store->add(std::move(*image));
+        if (!rid) {
+            return std::unexpected(rid.error());
+        }
+        return *rid;
     };
     auto rgba = [&windows](CommandCall& call) {
         auto image = imageArgument(windows, call);

@@ -20,6 +20,7 @@ public:
     const std::vector<std::uint8_t>& rgba() const { return rgba_; }
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
+    std::size_t footprint() const override { return sizeof *this + rgba_.capacity(); }
 
 private:
     ImageResource(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);

@@ -3,7 +3,6 @@
 
 #include "app/BuildConfig.h"
 #include "bridge/PageScripts.h"
-#include "bridge/PageScripts.h"
 
 #include <gtest/gtest.h>
 #include <set>

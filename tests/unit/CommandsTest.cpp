@@ -266,9 +266,9 @@ TEST_F(CommandsTest, PathCommands) {
 
 TEST_F(CommandsTest, ResourcesCloseSearchesWebViewWindowThenApplication) {
     const Plugin resources = makeResourcesPlugin(environment.dependencies());
-    const ResourceId inWebview = environment.webview.add(std::make_shared<Resource>());
-    const ResourceId inWindow = environment.window.add(std::make_shared<Resource>());
-    const ResourceId inApp = environment.app.add(std::make_shared<Resource>());
+    const ResourceId inWebview = environment.webview.add(std::make_shared<Resource>()).value();
+    const ResourceId inWindow = environment.window.add(std::make_shared<Resource>()).value();
+    const ResourceId inApp = environment.app.add(std::make_shared<Resource>()).value();
     for (ResourceId id : {inWebview, inWindow, inApp}) {
         EXPECT_EQ(valueOf(run(resources, "close", json{{"rid", id}})), nullptr);
         EXPECT_EQ(valueOf(run(resources, "close", json{{"rid", id}})),
@@ -293,9 +293,10 @@ TEST_F(CommandsTest, ImagesRoundTripThroughTheWebViewsStore) {
     EXPECT_EQ(bytes->bytes, pixels);
 
     // Not an image, or no such id in this web view's store.
-    const ResourceId other = environment.webview.add(std::make_shared<Resource>());
+    const ResourceId other = environment.webview.add(std::make_shared<Resource>()).value();
     const ResourceId inWindow =
-        environment.window.add(ImageResource::make(std::vector<std::uint8_t>(4), 1, 1).value());
+        environment.window.add(ImageResource::make(std::vector<std::uint8_t>(4), 1, 1).value())
+            .value();
     for (ResourceId id : {other, inWindow}) {
         for (const char* command : {"rgba", "size"}) {
             EXPECT_EQ(valueOf(run(image, command, json{{"rid", id}})),

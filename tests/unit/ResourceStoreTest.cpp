@@ -27,14 +27,41 @@ TEST(ResourceStore, DrawsAgainWhenAnIdIsInUse) {
 TEST(ResourceStore, CloseAndClearReleaseTheObjects) {
     ResourceStore store;
     int live = 0;
-    ResourceId a = store.add(std::make_shared<Counted>(live));
-    store.add(std::make_shared<Counted>(live));
+    ResourceId a = store.add(std::make_shared<Counted>(live)).value();
+    ASSERT_TRUE(store.add(std::make_shared<Counted>(live)));
     EXPECT_TRUE(store.close(a));
     EXPECT_FALSE(store.close(a));
     EXPECT_EQ(live, 1);
     store.clear();
     EXPECT_EQ(live, 0);
     EXPECT_EQ(store.size(), 0u);
+}
+
+struct Sized : Resource {
+    explicit Sized(std::size_t bytes) : bytes(bytes) {}
+    std::size_t footprint() const override { return bytes; }
+    std::size_t bytes;
+};
+
+TEST(ResourceStore, RefusesWhatWouldPassItsLimitsAndCountsClosedObjectsOut) {
+    ResourceId next = 0;
+    ResourceStore store([&] { return next++; }, ResourceLimits{.entries = 3, .bytes = 1000});
+    const ResourceId big = store.add(std::make_shared<Sized>(900)).value();
+    EXPECT_EQ(store.add(std::make_shared<Sized>(101)).error().description,
+              "resource limit reached: a web view holds at most 1000 bytes of objects; close "
+              "some first");
+    ASSERT_TRUE(store.add(std::make_shared<Sized>(100)));
+    ASSERT_TRUE(store.add(std::make_shared<Sized>(0)));
+    EXPECT_EQ(store.add(std::make_shared<Sized>(0)).error().description,
+              "resource limit reached: a web view holds at most 3 objects; close some first");
+    EXPECT_EQ(store.size(), 3u);
+    // Closing gives back both the entry and its bytes; clearing gives back everything.
+    ASSERT_TRUE(store.close(big));
+    EXPECT_TRUE(store.add(std::make_shared<Sized>(900)));
+    store.clear();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(store.add(std::make_shared<Sized>(300)));
+    }
 }
 
 } // namespace

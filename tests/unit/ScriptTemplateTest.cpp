@@ -4,7 +4,6 @@
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScripts.h"
 #include "notification/NotificationPlugin.h"
-#include "bridge/PageScripts.h"
 #include "platform/OsProfile.h"
 
 #include <gtest/gtest.h>

@@ -111,7 +111,7 @@ TEST_F(StartupTest, ClosingTheLastWindowEndsWithStatusZeroAfterExitProcessing) {
     int exitEvents = 0;
     std::size_t storeSizeAtExit = 99;
     start(environment(), [&](Application& app) {
-        app.resources().add(std::make_shared<Resource>());
+        app.resources().add(std::make_shared<Resource>()).value();
         app.windows().webviewResources("main")->add(std::make_shared<Resource>());
         app.addExitListener([&] {
             ++exitEvents;
