@@ -1,0 +1,33 @@
+// Example page code: a status line about the window, kept up to date as the window is resized.
+// docs/PAGE-API.md walks through it and through its test, which runs outside the shell.
+
+export async function windowStatus(): Promise<string> {
+  const { app, window: windows } = __SHELL__
+  const current = windows.getCurrentWindow()
+  const [name, version, size, scale, monitor] = await Promise.all([
+    app.getName(),
+    app.getVersion(),
+    current.innerSize(),
+    current.scaleFactor(),
+    windows.currentMonitor()
+  ])
+  const logical = size.toLogical(scale)
+  const where = monitor === null ? 'off screen' : `on ${monitor.name ?? 'an unnamed display'}`
+  return `${name} ${version}: ${logical.width}×${logical.height} at scale ${scale}, ${where}`
+}
+
+// Writes the window's physical size into `target` on every resize; resolves to the function
+// that stops it.
+export async function showSizeIn(target: { textContent: string | null }) {
+  return __SHELL__.window.getCurrentWindow().onResized(({ payload }) => {
+    target.textContent = `${payload.width}×${payload.height}`
+  })
+}
+
+// The shell's own events carry typed payloads.
+export async function logMoves(log: (text: string) => void) {
+  const { event } = __SHELL__
+  return event.listen(event.ShellEvent.WINDOW_MOVED, ({ payload }) => {
+    log(`moved to ${payload.x},${payload.y}`)
+  })
+}
