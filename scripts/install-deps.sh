@@ -13,7 +13,11 @@ packages=(
     # tests and benchmarks; clang with libFuzzer and the sanitizer runtimes for the fuzz tests
     libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
     # real-window test peers
-    xvfb xauth openbox dbus wmctrl xdotool x11-utils openssl python3-dbusmock
+    xvfb xauth openbox dbus wmctrl xdotool x11-utils x11-xserver-utils openssl python3-dbusmock
+    # a display with two monitors: an X server with the dummy video driver
+    xserver-xorg-core xserver-xorg-video-dummy
+    # the page API's declarations are type-checked and its example tested (test-time only)
+    nodejs node-typescript
 )
 
 missing=()

@@ -1,13 +1,16 @@
-// Plugin commands called by a page in the real engine, through the bridge object.
+// Plugin commands called by a page in the real engine, through the global page API.
 #include "app/AppContext.h"
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <regex>
+#include <webkit2/webkit2.h>
 
 namespace dovrel::e2e {
 namespace {
@@ -24,21 +27,25 @@ protected:
     AppContext context() {
         return buildAppContextFor(server.host(), server.certificatePem()).value();
     }
-    // Runs `pageCode` (the body of an async function; `invoke` and `settle` are in scope) in the
-    // desktop page, then `check` with its result and the engine's view.
+    // Runs `pageCode` (the body of an async function; `shell` is window.__SHELL__, and `invoke`
+    // and `settle` are in scope) in the desktop page, then `check` with its result and the view.
     void onDesktop(const std::string& pageCode,
                    const std::function<void(const json&, WebKitWebView*)>& check) {
         harness.run(context(), [&](Application& app) {
             WebKitWebView* view = engineView(app);
             ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-            auto result = evaluate(view, R"(
-                const invoke = window.__SHELL_INTERNALS__.invoke;
-                const settle = (p) => p.then((value) => ({value}), (error) => ({error}));
-            )" + pageCode);
+            auto result = evaluate(view, kPreamble + pageCode);
             ASSERT_TRUE(result) << result.error().description;
             check(*result, view);
         });
     }
+
+    static constexpr const char* kPreamble = R"(
+        const shell = window.__SHELL__;
+        const invoke = shell.core.invoke;
+        const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
+        const current = shell.window.getCurrentWindow();
+    )";
 
     TestServer server;
     AppHarness harness;
@@ -46,18 +53,18 @@ protected:
 
 TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
     onDesktop(R"(
-            const rid = await invoke('plugin:image|new', {rgba: [1, 2, 3, 4, 250, 251, 252, 253],
-                                                          width: 1, height: 2});
-            const bytes = await invoke('plugin:image|rgba', {rid});
+            const {Image} = shell.image;
+            const image = await Image.new(new Uint8Array([1, 2, 3, 4, 250, 251, 252, 253]), 1, 2);
             return {
-              rid: typeof rid,
-              size: JSON.stringify(await invoke('plugin:image|size', {rid})),
-              rgba: Array.from(new Uint8Array(bytes)),
-              short: await settle(invoke('plugin:image|new', {rgba: [1, 2, 3], width: 1, height: 1})),
-              closed: await settle(invoke('plugin:resources|close', {rid})
-                                     .then(() => invoke('plugin:image|size', {rid}))),
-              fromBytes: await settle(invoke('plugin:image|from_bytes', {bytes: [137, 80]})),
-              fromPath: await settle(invoke('plugin:image|from_path', {path: '/etc/passwd'})),
+              rid: typeof image.rid,
+              size: JSON.stringify(await image.size()),
+              rgba: Array.from(await image.rgba()),
+              short: await settle(Image.new([1, 2, 3], 1, 1)),
+              huge: await settle(invoke('plugin:image|new', {rgba: [], width: 4294967295,
+                                                            height: 4294967295})),
+              closed: await settle(image.close().then(() => image.size())),
+              fromBytes: await settle(Image.fromBytes([137, 80])),
+              fromPath: await settle(Image.fromPath('/etc/passwd')),
             };)",
               [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
                   EXPECT_EQ(r["rid"], "number");
@@ -66,6 +73,9 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
                   EXPECT_EQ(
                       r["short"],
                       (json{{"error", "invalid RGBA data: a 1x1 image has 4 bytes, found 3"}}));
+                  EXPECT_EQ(r["huge"], (json{{"error", "invalid RGBA data: a 4294967295x4294967295 "
+                                                       "image has 73786976260478468100 bytes, "
+                                                       "found 0"}}));
                   ASSERT_TRUE(r["closed"].contains("error")) << r["closed"];
                   EXPECT_TRUE(r["closed"]["error"].get<std::string>().ends_with(" is invalid."));
                   for (const char* name : {"fromBytes", "fromPath"}) {
@@ -76,50 +86,89 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
               });
 }
 
-TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
-    // First the readings, compared with what GDK says while nothing moves; then the toggle,
-    // whose effects arrive from the window manager in their own time.
+TEST_F(CommandsTest, AReloadedPageStartsWithAnEmptyResourceStore) {
     onDesktop(R"(
+            const image = await shell.image.Image.new([9, 9, 9, 9], 1, 1);
+            sessionStorage.setItem('rid', String(image.rid));
+            return JSON.stringify(await image.size());)",
+              [&](const json& before, WebKitWebView* view) {
+                  EXPECT_EQ(before, R"({"width":1,"height":1})");
+                  webkit_web_view_reload(view);
+                  ASSERT_TRUE(waitUntilPage(
+                      view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                            "document.readyState === 'complete' && !!window.__SHELL__"));
+                  auto after = evaluate(view, std::string(kPreamble) + R"(
+                      const rid = Number(sessionStorage.getItem('rid'));
+                      return {rid, size: await settle(new shell.image.Image(rid).size())};)");
+                  ASSERT_TRUE(after) << after.error().description;
+                  EXPECT_EQ((*after)["size"],
+                            (json{{"error",
+                                   "The resource id " + (*after)["rid"].dump() + " is invalid."}}));
+              });
+}
+
+// Polls `read` (page code giving a value) until it equals `want`; true when it did.
+constexpr const char* kUntil = R"(
+    const until = async (read, want) => {
+      for (let i = 0; i < 100; i++) {
+        if (await read() === want) return true;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      return false;
+    };
+)";
+
+TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
+    // First the readings, compared with what the X server says while nothing moves; then the
+    // toggle, whose effects arrive from the window manager in their own time.
+    onDesktop(R"(
+            const inner = await current.innerSize();
+            const position = await current.innerPosition();
+            const outer = await current.outerSize();
             return {
-              title: await invoke('plugin:window|title'),
-              empty: await invoke('plugin:window|title', {label: ''}),
-              missing: await settle(invoke('plugin:window|title', {label: 'other'})),
-              all: await invoke('plugin:window|get_all_windows'),
-              inner: JSON.stringify(await invoke('plugin:window|inner_size')),
-              scale: await invoke('plugin:window|scale_factor'),
-              monitors: (await invoke('plugin:window|available_monitors')).length,
-              current: await invoke('plugin:window|current_monitor'),
+              title: await current.title(),
+              empty: await new shell.window.Window('', {skip: true}).title(),
+              missing: await settle(new shell.window.Window('other', {skip: true}).title()),
+              all: (await shell.window.getAllWindows()).map((w) => w.label),
+              inner: [inner.type, inner.width, inner.height],
+              position: [position.x, position.y],
+              outerCovers: outer.width >= inner.width && outer.height >= inner.height,
+              scale: await current.scaleFactor(),
+              states: await Promise.all([current.isDecorated(), current.isResizable(),
+                                         current.isMaximizable(), current.isMinimizable(),
+                                         current.isClosable(), current.isVisible(),
+                                         current.isEnabled(), current.isFullscreen(),
+                                         current.isMinimized(), current.isAlwaysOnTop()]),
+              theme: await current.theme(),
+              monitors: (await shell.window.availableMonitors()).length,
+              currentMonitor: (await shell.window.currentMonitor()) !== null,
             };)",
               [&](const json& r, WebKitWebView* view) {
                   EXPECT_EQ(r["title"], "Dovrel");
                   EXPECT_EQ(r["empty"], "Dovrel");
                   EXPECT_EQ(r["missing"], (json{{"error", "window not found"}}));
                   EXPECT_EQ(r["all"], (json{"main"}));
-                  // The content area as GDK reports it, in physical pixels.
-                  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-                  const int scale = gtk_widget_get_scale_factor(toplevel);
-                  GdkWindow* gdk = gtk_widget_get_window(toplevel);
-                  const json inner = {{"width", gdk_window_get_width(gdk) * scale},
-                                      {"height", gdk_window_get_height(gdk) * scale}};
-                  EXPECT_EQ(json::parse(r["inner"].get<std::string>()), inner);
+                  // The content area as the X server reports it, in physical pixels.
+                  auto window = findWindow("Dovrel");
+                  ASSERT_TRUE(window);
+                  EXPECT_EQ(r["inner"], (json{"Physical", window->width, window->height}));
+                  EXPECT_EQ(r["position"], (json{window->x, window->y}));
+                  EXPECT_EQ(r["outerCovers"], true);
+                  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
                   EXPECT_EQ(r["scale"], double(scale));
-                  EXPECT_GE(r["monitors"], 1);
-                  EXPECT_TRUE(r["current"].is_object()) << r["current"];
+                  EXPECT_EQ(r["states"],
+                            (json{true, true, true, true, true, true, true, false, false, false}));
+                  EXPECT_TRUE(r["theme"] == "light" || r["theme"] == "dark") << r["theme"];
+                  EXPECT_EQ(r["monitors"], 1);
+                  EXPECT_EQ(r["currentMonitor"], true);
 
-                  auto toggles = evaluate(view, R"(
-                      const invoke = window.__SHELL_INTERNALS__.invoke;
-                      const until = async (want) => {
-                        for (let i = 0; i < 100; i++) {
-                          if (await invoke('plugin:window|is_maximized') === want) return true;
-                          await new Promise(r => setTimeout(r, 50));
-                        }
-                        return false;
-                      };
-                      const first = await invoke('plugin:window|is_maximized');
-                      await invoke('plugin:window|internal_toggle_maximize');
-                      const toggled = await until(!first);
-                      await invoke('plugin:window|internal_toggle_maximize');
-                      return {first, toggled, back: await until(first)};)");
+                  auto toggles = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                      const maximized = () => current.isMaximized();
+                      const first = await maximized();
+                      await current.toggleMaximize();
+                      const toggled = await until(maximized, !first);
+                      await current.toggleMaximize();
+                      return {first, toggled, back: await until(maximized, first)};)");
                   ASSERT_TRUE(toggles) << toggles.error().description;
                   EXPECT_EQ((*toggles)["first"], false);
                   EXPECT_EQ((*toggles)["toggled"], true)
@@ -129,26 +178,170 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
               });
 }
 
+TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
+    onDesktop(R"(
+            document.body.innerHTML =
+              '<div data-shell-drag-region style="position:fixed;inset:0"><button>b</button></div>';
+            window.pressed = [];
+            document.addEventListener('mousedown', (e) => window.pressed.push(e.detail), true);
+            return current.isMaximized();)",
+              [&](const json& maximized, WebKitWebView* view) {
+                  ASSERT_EQ(maximized, false);
+                  auto window = findWindow("Dovrel");
+                  ASSERT_TRUE(window);
+                  // Away from the button in the top-left corner.
+                  runCommand({"xdotool", "mousemove", std::to_string(window->x + window->width / 2),
+                              std::to_string(window->y + window->height / 2)});
+                  spinFor(100ms);
+                  runCommand({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
+                  ASSERT_TRUE(waitUntilPage(view, "window.pressed.length === 2"))
+                      << "the page did not see the two presses";
+                  auto after = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                      return {pressed: window.pressed,
+                              maximized: await until(() => current.isMaximized(), true)};)");
+                  ASSERT_TRUE(after) << after.error().description;
+                  EXPECT_EQ((*after)["pressed"], (json{1, 2}));
+                  EXPECT_EQ((*after)["maximized"], true);
+              });
+}
+
+// Two monitors side by side (the fixture's --two-monitors display), then apart.
+TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAPointOffThemHasNone) {
+    onDesktop(R"(
+            const shape = (m) => m && [m.position.x, m.position.y, m.size.width, m.size.height];
+            const all = await invoke('plugin:window|available_monitors');
+            return {
+              all: all.map((m) => [m.position.x, m.position.y, m.size.width, m.size.height]),
+              first: all[0],
+              left: shape(await shell.window.monitorFromPoint(100, 100)),
+              right: shape(await shell.window.monitorFromPoint(2559.5, 1023)),
+              none: await shell.window.monitorFromPoint(2560, 500),
+              below: await shell.window.monitorFromPoint(100, 1024),
+              noY: await settle(invoke('plugin:window|monitor_from_point', {x: 1})),
+              primary: shape(await shell.window.primaryMonitor()),
+            };)",
+              [&](const json& r, WebKitWebView* view) {
+                  EXPECT_EQ(r["all"], (json{{0, 0, 1280, 1024}, {1280, 0, 1280, 1024}}));
+                  const json& first = r["first"];
+                  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+                  EXPECT_EQ(first["scaleFactor"], double(scale));
+                  EXPECT_EQ(first["name"], "DUMMY0");
+                  EXPECT_EQ(r["left"], (json{0, 0, 1280, 1024}));
+                  EXPECT_EQ(r["right"], (json{1280, 0, 1280, 1024}));
+                  EXPECT_TRUE(r["none"].is_null()) << r["none"];
+                  EXPECT_TRUE(r["below"].is_null()) << r["below"];
+                  EXPECT_EQ(r["noY"],
+                            (json{{"error", "invalid args `y` for command `monitor_from_point`: "
+                                            "command monitor_from_point missing required key y"}}));
+                  EXPECT_EQ(r["primary"], (json{0, 0, 1280, 1024}));
+
+                  auto order = evaluate(view, std::string(kPreamble) + R"(
+                      const m = await invoke('plugin:window|current_monitor');
+                      return [Object.keys(m).join(), Object.keys(m.workArea).join(),
+                              Object.keys(m.size).join(), Object.keys(m.position).join()];)");
+                  ASSERT_TRUE(order) << order.error().description;
+                  EXPECT_EQ(*order, (json{"name,size,position,workArea,scaleFactor",
+                                          "position,size", "width,height", "x,y"}));
+
+                  // The second monitor moves far to the right: a point of the X screen between
+                  // the two lies on no monitor (GDK itself would answer the nearest one). The
+                  // window cannot be put there: openbox keeps part of every window on a monitor,
+                  // however the window is moved.
+                  ASSERT_EQ(runCommand({"xrandr", "--fb", "5280x1024", "--output", "DUMMY1",
+                                        "--pos", "4000x0"})
+                                .status,
+                            0);
+                  auto gap = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                      const moved = await until(async () =>
+                          (await shell.window.availableMonitors())[1].position.x, 4000);
+                      return {moved, gap: await shell.window.monitorFromPoint(2000, 100),
+                              right: (await shell.window.monitorFromPoint(4000, 0)).name};)");
+                  ASSERT_TRUE(gap) << gap.error().description;
+                  ASSERT_EQ((*gap)["moved"], true) << "GDK did not see the monitor move";
+                  EXPECT_TRUE((*gap)["gap"].is_null()) << *gap;
+                  EXPECT_EQ((*gap)["right"], "DUMMY1");
+              });
+}
+
 TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
     onDesktop(R"(
+            const webview = shell.webview.getCurrentWebview();
+            const position = await webview.position();
+            const size = await webview.size();
             return {
               all: await invoke('plugin:webview|get_all_webviews'),
-              position: JSON.stringify(await invoke('plugin:webview|webview_position')),
-              size: JSON.stringify(await invoke('plugin:webview|webview_size', {label: 'main'})),
+              labels: (await shell.webview.getAllWebviews()).map((w) => w.window.label + '/' + w.label),
+              windows: (await shell.webviewWindow.getAllWebviewWindows()).map((w) => w.label),
+              position: [position.type, position.x, position.y],
+              size: [size.width, size.height],
+              named: JSON.stringify(await invoke('plugin:webview|webview_size', {label: 'main'})),
               missing: await settle(invoke('plugin:webview|webview_size', {label: 'other'})),
               devtools: await settle(invoke('plugin:webview|internal_toggle_devtools')),
             };)",
-              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+              [&](const json& r, WebKitWebView* view) {
                   EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
-                  EXPECT_EQ(r["position"], R"({"x":0,"y":0})");
+                  EXPECT_EQ(r["labels"], (json{"main/main"}));
+                  EXPECT_EQ(r["windows"], (json{"main"}));
+                  EXPECT_EQ(r["position"], (json{"Physical", 0, 0}));
                   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
-                  const json size = {
-                      {"width", gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale},
-                      {"height", gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale}};
-                  EXPECT_EQ(json::parse(r["size"].get<std::string>()), size);
+                  const json size = {gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale,
+                                     gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale};
+                  EXPECT_EQ(r["size"], size);
+                  EXPECT_EQ(json::parse(r["named"].get<std::string>()),
+                            (json{{"width", size[0]}, {"height", size[1]}}));
                   EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
                   EXPECT_EQ(r["devtools"],
                             (json{{"error", "Command internal_toggle_devtools not found"}}));
+              });
+}
+
+TEST_F(CommandsTest, TheGlobalApiIsFrozenAndItsMocksCannotReplaceTheBridge) {
+    onDesktop(R"(
+            const names = ['app', 'core', 'dpi', 'event', 'image', 'mocks', 'path', 'tray',
+                           'webview', 'webviewWindow', 'window'];
+            const getCurrent = shell.window.getCurrentWindow;
+            shell.window.getCurrentWindow = null;
+            const mocked = await settle(Promise.resolve().then(() =>
+                shell.mocks.mockIPC(() => 'mocked')));
+            const cleared = await settle(Promise.resolve().then(() => shell.mocks.clearMocks()));
+            return {
+              frozen: names.filter((name) => !Object.isFrozen(shell[name])),
+              missing: names.filter((name) => !(name in shell)),
+              kept: shell.window.getCurrentWindow === getCurrent,
+              mocked, cleared,
+              name: await shell.app.getName(),
+              version: await shell.app.getVersion(),
+              identifier: await shell.app.getIdentifier(),
+              bundle: await shell.app.getBundleType(),
+              sep: shell.path.sep(),
+              delimiter: shell.path.delimiter(),
+              join: await shell.path.join('a', '..', 'b'),
+              icon: await settle(shell.app.defaultWindowIcon()),
+              tray: await settle(shell.tray.TrayIcon.new()),
+              drag: await settle(invoke('plugin:window|start_dragging')),
+            };)",
+              [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
+                  EXPECT_EQ(r["frozen"], json::array());
+                  EXPECT_EQ(r["missing"], json::array());
+                  EXPECT_EQ(r["kept"], true);
+                  const json refusal = {{"error", "Error: mocks work only outside the shell: "
+                                                  "inside Dovrel the bridge cannot be replaced"}};
+                  EXPECT_EQ(r["mocked"], refusal);
+                  EXPECT_EQ(r["cleared"], refusal);
+                  EXPECT_EQ(r["name"], "Dovrel");
+                  EXPECT_EQ(r["version"], "0.1.0");
+                  EXPECT_EQ(r["identifier"], "com.dovrel.desktop");
+                  EXPECT_EQ(r["bundle"], "app");
+                  EXPECT_EQ(r["sep"], "/");
+                  EXPECT_EQ(r["delimiter"], ":");
+                  EXPECT_EQ(r["join"], "b");
+                  EXPECT_EQ(r["icon"],
+                            (json{{"error",
+                                   "Command plugin:app|default_window_icon not allowed by ACL"}}));
+                  EXPECT_EQ(r["tray"], (json{{"error", "plugin tray not found"}}));
+                  EXPECT_EQ(r["drag"],
+                            (json{{"error", "Command plugin:window|start_dragging not allowed by "
+                                            "ACL"}}));
               });
 }
 

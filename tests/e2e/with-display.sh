@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Runs a command in a private desktop: an Xvfb display (1920x1080) with the openbox window
 # manager, a private D-Bus session, and fresh XDG directories, all removed afterwards.
-# usage: with-display.sh [--scale N] command [args...]
+# With --two-monitors the display is an X server with the dummy video driver instead, showing two
+# 1280x1024 monitors side by side: GTK 3 counts a monitor only when it has a connected RandR
+# output, and Xvfb has one output (its `xrandr --setmonitor` monitors without an output are
+# skipped, and a second Xvfb screen is not seen at all).
+# usage: with-display.sh [--scale N] [--two-monitors] command [args...]
 set -euo pipefail
 
 scale=1
-if [[ "${1:-}" == "--scale" ]]; then
-    scale=$2
-    shift 2
-fi
+monitors=1
+while true; do
+    case "${1:-}" in
+    --scale) scale=$2; shift 2 ;;
+    --two-monitors) monitors=2; shift ;;
+    *) break ;;
+    esac
+done
 
 tmp=$(mktemp -d /tmp/dovrel-e2e.XXXXXX)
 xvfb_pid=""
@@ -33,7 +41,15 @@ export NO_AT_BRIDGE=1
 # fixtures starting at once can race for a number, so each start is checked and retried.
 start_xvfb() {
     : >"$tmp/display"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    if ((monitors == 1)); then
+        Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    else
+        # The server reads a configuration from an absolute path only when run as root.
+        printf '%s\n' 'Section "Device"' '  Identifier "dummy"' '  Driver "dummy"' \
+            '  VideoRam 256000' 'EndSection' >"$tmp/xorg.conf"
+        Xorg -displayfd 3 -config "$tmp/xorg.conf" -noreset -nolisten tcp \
+            -logfile "$tmp/xorg.log" 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+    fi
     xvfb_pid=$!
     for _ in $(seq 600); do
         [[ -s "$tmp/display" ]] && break
@@ -45,10 +61,27 @@ start_xvfb() {
     for _ in $(seq 600); do
         kill -0 "$xvfb_pid" 2>/dev/null || return 1
         # Ours must be the server that answers (another one may hold the number).
-        xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null && return 0
+        if xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb_pid" 2>/dev/null; then
+            ((monitors == 1)) || two_monitors || return 1
+            return 0
+        fi
         sleep 0.05
     done
     return 1
+}
+
+# The dummy driver's first two outputs, each given a 1280x1024 mode, side by side.
+two_monitors() {
+    local modeline
+    modeline=$(gtf 1280 1024 60 | sed -n 's/.*Modeline "[^"]*"//p')
+    # shellcheck disable=SC2086 # the modeline is a list of numbers and flags
+    xrandr --newmode desk $modeline &&
+        xrandr --addmode DUMMY0 desk && xrandr --addmode DUMMY1 desk &&
+        xrandr --output DUMMY0 --mode desk --pos 0x0 --primary \
+            --output DUMMY1 --mode desk --pos 1280x0 &&
+        # A full query makes the server probe its outputs again; until one, clients that read
+        # the current state (GDK does) see only the first monitor.
+        xrandr --query >/dev/null
 }
 
 start_openbox() {
@@ -77,7 +110,7 @@ for _ in 1 2 3 4 5 6; do
     sleep "0.$((RANDOM % 9 + 1))"
 done
 if [[ -z "$started" ]]; then
-    echo "with-display: could not start Xvfb and openbox" >&2
+    echo "with-display: could not start the X server and openbox" >&2
     cat "$tmp/xvfb.log" "$tmp/openbox.log" >&2 2>/dev/null || true
     exit 1
 fi
