@@ -4,7 +4,9 @@
 // without any bridge logic, and a raw script message answered by one evaluated script. Also the
 // throughput of a 1 MiB binary answer over the custom scheme, and channels from native code to the
 // page: a 10 MiB binary stream in 64 KiB messages against raw fetches of the same chunks, and
-// 10 000 small JSON messages against raw evaluated scripts. Run under a display:
+// 10 000 small JSON messages against raw evaluated scripts; and window|inner_size, a command run
+// on the worker pool that reads the window on the UI thread, against app|name. Run under a
+// display:
 //   tests/e2e/with-display.sh build/bench/dovrel_e2e_bench   (or `make bench`)
 #include "app/AppContext.h"
 #include "app/Startup.h"
@@ -148,6 +150,14 @@ const char* kMeasure = R"(
   [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 2000);
   [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
   if (MODE === 'scheme') {
+    // A command run on the worker pool that reads the window on the UI thread, against one
+    // answered on the UI thread at once.
+    const innerSize = () => invoke('plugin:window|inner_size');
+    for (let i = 0; i < 2000; i++) await innerSize();
+    [result.innerSizeSequential, result.nameSequential] =
+        await sequential(innerSize, kinds.bridge, 2000);
+    [result.innerSizeConcurrent, result.nameConcurrent] =
+        await concurrent(innerSize, kinds.bridge, 2000);
     [result.splitBridgePage, result.splitRawHandler] =
         await sequential(kinds.bridgePageRawHandler, raw, 2000);
     [result.splitRawPage, result.splitRawBaseline] =
@@ -286,6 +296,13 @@ int main() {
                        "channel: 10 MiB binary");
                 report("custom scheme", samples["scheme"], "channelJson", "rawJson",
                        "channel: 10 000 small JSON");
+                std::printf("\nA pool command against a UI-thread one, both through the bridge: "
+                            "\"bridge\" is window|inner_size, \"raw\" is app|name\n\n");
+                report("custom scheme", samples["scheme"], "innerSizeSequential", "nameSequential",
+                       "inner_size: sequential");
+                report("custom scheme", samples["scheme"], "innerSizeConcurrent", "nameConcurrent",
+                       "inner_size: 100 in flight");
+                std::printf("\n");
                 report("script message", samples["message"], "bridgeSequential", "rawSequential",
                        "sequential calls");
                 report("script message", samples["message"], "bridgeConcurrent", "rawConcurrent",

@@ -2,10 +2,10 @@
 // worker pool and reads on the UI thread. Also the page's print function.
 #include "commands/webview/WebviewPlugin.h"
 
-#include "base/TaskPool.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/PageScriptAssembly.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/UiAnswer.h"
 #include "bridge/WindowRegistry.h"
 #include "commands/window/Monitors.h"
 
@@ -30,17 +30,17 @@ Plugin makeWebviewPlugin(const PluginDependencies& dependencies) {
                 return;
             }
             const std::string target = label->value_or("").empty() ? call.page.webview : **label;
-            call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+            answerOnUiThread(ui, call, [&windows, read, target](const CommandCall&) -> Answer {
                 NativeWebView* view = windows.webview(target);
                 if (view == nullptr) {
                     return fail("webview not found");
                 }
                 return read(*view);
-            }));
+            });
         };
     };
     auto all = [&ui, &windows](CommandCall& call) {
-        call.respondOrdered(onUiThread(ui, [&]() -> Answer {
+        answerOnUiThread(ui, call, [&windows](const CommandCall&) -> Answer {
             Ordered references = Ordered::array();
             for (const std::string& label : windows.labels()) {
                 if (NativeWebView* view = windows.webview(label)) {
@@ -48,7 +48,7 @@ Plugin makeWebviewPlugin(const PluginDependencies& dependencies) {
                 }
             }
             return references;
-        }));
+        });
     };
     return Plugin{.name = "webview",
                   .pageScript = printScript(),

@@ -3,10 +3,10 @@
 // thread when it is called (nothing is cached). Also the drag-region page script.
 #include "commands/window/WindowPlugin.h"
 
-#include "base/TaskPool.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/PageScriptAssembly.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/UiAnswer.h"
 #include "bridge/WindowRegistry.h"
 #include "commands/window/Monitors.h"
 
@@ -44,13 +44,14 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
                 call.respond(std::unexpected(label.error()));
                 return;
             }
-            call.respondOrdered(onUiThread(ui, [&]() -> Answer {
-                NativeWindow* window = windows.window(*label);
-                if (window == nullptr) {
-                    return fail("window not found");
-                }
-                return read(*window, call);
-            }));
+            answerOnUiThread(ui, call,
+                             [&windows, read, label = *label](CommandCall& held) -> Answer {
+                                 NativeWindow* window = windows.window(label);
+                                 if (window == nullptr) {
+                                     return fail("window not found");
+                                 }
+                                 return read(*window, held);
+                             });
         };
     };
     auto value = [&onWindow](auto get) {
@@ -62,7 +63,7 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
     // A command on the displays: `read(call)` runs on the UI thread.
     auto onDisplays = [&ui](auto read) {
         return [&ui, read](CommandCall& call) {
-            call.respondOrdered(onUiThread(ui, [&]() -> Answer { return read(call); }));
+            answerOnUiThread(ui, call, read);
         };
     };
     auto pool = [](std::string_view name, CommandHandler handler) {
@@ -110,9 +111,10 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
                          call.respond(std::unexpected(!x ? x.error() : y.error()));
                          return;
                      }
-                     call.respondOrdered(onUiThread(ui, [&]() -> Answer {
-                         return optionalMonitor(monitorAt(system.monitors(), *x, *y));
-                     }));
+                     answerOnUiThread(
+                         ui, call, [&system, x = *x, y = *y](const CommandCall&) -> Answer {
+                             return optionalMonitor(monitorAt(system.monitors(), x, y));
+                         });
                  }),
             pool("available_monitors", onDisplays([&system](const CommandCall&) -> Answer {
                      Ordered all = Ordered::array();
