@@ -6,6 +6,8 @@
 #include "tests/e2e/support/TestServer.h"
 
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -205,8 +207,9 @@ TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
               });
 }
 
-// Two monitors side by side (the fixture's --two-monitors display), then apart.
-TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAPointOffThemHasNone) {
+// Two monitors side by side (the fixture's --two-monitors display), then apart, and the window
+// between them.
+TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
     onDesktop(R"(
             const shape = (m) => m && [m.position.x, m.position.y, m.size.width, m.size.height];
             const all = await invoke('plugin:window|available_monitors');
@@ -244,9 +247,7 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAPointOffThemHasNone) {
                                           "position,size", "width,height", "x,y"}));
 
                   // The second monitor moves far to the right: a point of the X screen between
-                  // the two lies on no monitor (GDK itself would answer the nearest one). The
-                  // window cannot be put there: openbox keeps part of every window on a monitor,
-                  // however the window is moved.
+                  // the two lies on no monitor (GDK itself would answer the nearest one).
                   ASSERT_EQ(runCommand({"xrandr", "--fb", "5280x1024", "--output", "DUMMY1",
                                         "--pos", "4000x0"})
                                 .status,
@@ -260,6 +261,27 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAPointOffThemHasNone) {
                   ASSERT_EQ((*gap)["moved"], true) << "GDK did not see the monitor move";
                   EXPECT_TRUE((*gap)["gap"].is_null()) << *gap;
                   EXPECT_EQ((*gap)["right"], "DUMMY1");
+
+                  // A window on no monitor. Openbox keeps part of every window on some monitor
+                  // however it is moved, so the window manager is ended first; the window then
+                  // goes where it is told.
+                  const char* wm = std::getenv("DOVREL_E2E_WM_PID");
+                  ASSERT_NE(wm, nullptr);
+                  ASSERT_EQ(kill(std::atoi(wm), SIGTERM), 0);
+                  ASSERT_TRUE(spinUntil([] {
+                      return runCommand({"wmctrl", "-m"}).status != 0;
+                  })) << "the window manager did not end";
+                  GtkWindow* toplevel = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                  gtk_window_move(toplevel, 1400 / scale, 100 / scale);
+                  auto off = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                      const moved = await until(async () =>
+                          (await current.outerPosition()).x, 1400);
+                      return {moved, monitor: await shell.window.currentMonitor(),
+                              outer: JSON.stringify([await current.outerPosition(),
+                                                     await current.outerSize()])};)");
+                  ASSERT_TRUE(off) << off.error().description;
+                  ASSERT_EQ((*off)["moved"], true) << *off;
+                  EXPECT_TRUE((*off)["monitor"].is_null()) << *off;
               });
 }
 

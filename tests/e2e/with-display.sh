@@ -118,6 +118,8 @@ fi
 if [[ "$scale" != 1 ]]; then
     export GDK_SCALE="$scale"
 fi
+# A test that needs the window without a window manager ends this one.
+export DOVREL_E2E_WM_PID="$wm_pid"
 set +e
 dbus-run-session -- "$@"
 status=$?
