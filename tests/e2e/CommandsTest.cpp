@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <optional>
 #include <regex>
 #include <webkit2/webkit2.h>
 
@@ -142,7 +143,7 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                                          current.isEnabled(), current.isFullscreen(),
                                          current.isMinimized(), current.isAlwaysOnTop()]),
               theme: await current.theme(),
-              monitors: (await shell.window.availableMonitors()).length,
+              monitors: JSON.stringify(await invoke('plugin:window|available_monitors')),
               currentMonitor: (await shell.window.currentMonitor()) !== null,
             };)",
               [&](const json& r, WebKitWebView* view) {
@@ -161,7 +162,15 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                   EXPECT_EQ(r["states"],
                             (json{true, true, true, true, true, true, true, false, false, false}));
                   EXPECT_TRUE(r["theme"] == "light" || r["theme"] == "dark") << r["theme"];
-                  EXPECT_EQ(r["monitors"], 1);
+                  // Xvfb's one screen, 1920 x 1080 physical pixels; openbox reserves nothing.
+                  const json screen = {{"x", 0}, {"y", 0}};
+                  const json screenSize = {{"width", 1920}, {"height", 1080}};
+                  EXPECT_EQ(json::parse(r["monitors"].get<std::string>()),
+                            (json{{{"name", "screen"},
+                                   {"size", screenSize},
+                                   {"position", screen},
+                                   {"workArea", {{"position", screen}, {"size", screenSize}}},
+                                   {"scaleFactor", double(scale)}}}));
                   EXPECT_EQ(r["currentMonitor"], true);
 
                   auto toggles = evaluate(view, std::string(kPreamble) + kUntil + R"(
@@ -178,6 +187,48 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                   EXPECT_EQ((*toggles)["back"], true)
                       << "the window manager did not restore the window";
               });
+}
+
+TEST_F(CommandsTest, TheWindowsEventHelpersDeliverRealResizesAndMoves) {
+    onDesktop(
+        R"(
+            window.seen = [];
+            const record = (kind) => (e) => window.seen.push([kind, e.payload.type, e.payload]);
+            await current.onResized(record('resized'));
+            await current.onMoved(record('moved'));
+            return true;)",
+        [&](const json&, WebKitWebView* view) {
+            auto window = findWindow("Dovrel");
+            ASSERT_TRUE(window);
+            ASSERT_EQ(runCommand({"xdotool", "windowsize", window->id,
+                                  std::to_string(window->width + 100),
+                                  std::to_string(window->height + 50)})
+                          .status,
+                      0);
+            // The size the X server settles on (the window manager may adjust it), then the
+            // page's last report, which must be that size.
+            std::optional<WindowGeometry> resized;
+            ASSERT_TRUE(spinUntil([&] {
+                resized = findWindow("Dovrel");
+                return resized && resized->width != window->width;
+            }));
+            const std::string last = "window.seen.filter(([kind]) => kind === 'resized').at(-1)";
+            ASSERT_TRUE(
+                waitUntilPage(view, last + "?.[2].width === " + std::to_string(resized->width)));
+            auto seen = evaluate(view, "return " + last + ";");
+            ASSERT_TRUE(seen) << seen.error().description;
+            EXPECT_EQ(*seen, (json{"resized",
+                                   "Physical",
+                                   {{"type", "Physical"},
+                                    {"width", resized->width},
+                                    {"height", resized->height}}}));
+            ASSERT_EQ(runCommand({"xdotool", "windowmove", window->id, "40", "60"}).status, 0);
+            ASSERT_TRUE(waitUntilPage(view, "window.seen.some(([kind]) => kind === 'moved')"));
+            auto moved = evaluate(view, R"(
+                      return window.seen.filter(([kind]) => kind === 'moved').at(-1)[1];)");
+            ASSERT_TRUE(moved) << moved.error().description;
+            EXPECT_EQ(*moved, "Physical");
+        });
 }
 
 TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
