@@ -48,6 +48,12 @@ void ChannelQueue::openDocument(const PageAddress& page) {
     (*entries_.lock())[page.webview] = std::move(fresh);
 }
 
+bool ChannelQueue::isOpen(const PageAddress& page) const {
+    auto entries = entries_.lock();
+    auto found = entries->find(page.webview);
+    return found != entries->end() && found->second.page == page;
+}
+
 std::optional<std::uint32_t> ChannelQueue::park(const PageAddress& page, ChannelMessage message) {
     auto entries = entries_.lock();
     auto found = entries->find(page.webview);

@@ -47,6 +47,8 @@ public:
     // Stores `message` under a fresh data id of `page` and returns the id; nothing when `page` is
     // not its web view's document (the web view has gone, or shows another page).
     std::optional<std::uint32_t> park(const PageAddress& page, ChannelMessage message);
+    // Whether `page` is the document its web view shows.
+    bool isOpen(const PageAddress& page) const;
     // Removes and returns the message parked under `id` for `page`.
     std::optional<ChannelMessage> take(const PageAddress& page, std::uint32_t id);
     // Drops everything parked for a web view that is gone.
@@ -78,6 +80,8 @@ public:
     Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue);
 
     ChannelId id() const { return state_->id; }
+    // The page the channel delivers to.
+    const PageAddress& page() const { return state_->page; }
     void send(ChannelMessage message);
 
 private:

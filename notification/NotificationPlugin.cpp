@@ -1,11 +1,51 @@
-// The notification plugin entry. Its commands come later: until then the dispatcher answers its
-// granted names "Command {} not found".
+// The notification plugin: its commands, and the page script that replaces the page's
+// Notification constructor. `notify` runs on the worker pool (it decodes the options there);
+// the registries' commands answer on the UI thread.
 #include "notification/NotificationPlugin.h"
 
-#include "bridge/ScriptTemplate.h"
+#include "bridge/CommandArguments.h"
 #include "bridge/PageScripts.h"
+#include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
+#include "notification/NotificationService.h"
 
 namespace dovrel {
+namespace {
+
+// `remove_active`'s list: null, or an array whose elements are {"id": <i32>} or [<i32>]. The
+// desktop build removes nothing; the list is checked and dropped.
+Result<std::monostate> decodeActiveList(const nlohmann::json& value) {
+    if (value.is_null()) {
+        return std::monostate{};
+    }
+    if (!value.is_array()) {
+        return std::unexpected(json::invalidType(value, "a sequence"));
+    }
+    for (const nlohmann::json& item : value) {
+        const nlohmann::json* id = nullptr;
+        if (item.is_object()) {
+            auto found = item.find("id");
+            if (found == item.end()) {
+                return std::unexpected(json::missingField("id"));
+            }
+            id = &*found;
+        } else if (item.is_array()) {
+            if (item.size() != 1) {
+                return std::unexpected(
+                    json::invalidLength(item.size(), "struct ActiveNotification with 1 element"));
+            }
+            id = &item[0];
+        } else {
+            return std::unexpected(json::invalidType(item, "struct ActiveNotification"));
+        }
+        if (auto decoded = json::Decoder<std::int32_t>::decode(*id); !decoded) {
+            return std::unexpected(decoded.error());
+        }
+    }
+    return std::monostate{};
+}
+
+} // namespace
 
 std::string prepareNotificationScript(std::string_view scriptTemplate, bool isWindows) {
     // The flag is a bare expression in the script, not a string: the text true or false.
@@ -14,10 +54,91 @@ std::string prepareNotificationScript(std::string_view scriptTemplate, bool isWi
     return script;
 }
 
-Plugin makeNotificationPlugin(const PluginDependencies& /*dependencies*/) {
+Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
+    auto service = std::make_shared<NotificationService>(
+        dependencies.identity, dependencies.ui, dependencies.notifications, dependencies.channels);
+    ScriptSink& scripts = dependencies.scripts;
+    ChannelQueue& channels = dependencies.channels;
+
+    auto notify = [service](CommandCall& call) {
+        auto options =
+            argumentWith<NotificationOptions>(call, "options", [](const nlohmann::json& value) {
+                return decodeNotificationOptions(value, randomNotificationId);
+            });
+        if (!options) {
+            call.respond(std::unexpected(options.error()));
+            return;
+        }
+        service->notify(std::move(*options));
+        call.respond(nlohmann::json(nullptr));
+    };
+    auto registerActionTypes = [service](const CommandCall& call) -> Result<nlohmann::json> {
+        auto types =
+            argumentWith<std::vector<NotificationActionType>>(call, "types", decodeActionTypes);
+        if (!types) {
+            return std::unexpected(types.error());
+        }
+        service->registerActionTypes(std::move(*types));
+        return nullptr;
+    };
+    auto removeActive = [](const CommandCall& call) -> Result<nlohmann::json> {
+        auto member = optionalArgument<nlohmann::json>(call, "notifications");
+        if (!member) {
+            return std::unexpected(member.error());
+        }
+        if (*member) {
+            if (auto list = decodeActiveList(**member); !list) {
+                return std::unexpected(
+                    detail::invalidArgs("notifications", call.command, list.error()));
+            }
+        }
+        return nullptr;
+    };
+    auto registerListener = [service, &scripts,
+                             &channels](const CommandCall& call) -> Result<nlohmann::json> {
+        auto event = argument<std::string>(call, "event");
+        if (!event) {
+            return std::unexpected(event.error());
+        }
+        auto handler = channelArgument(call, "handler", scripts, channels);
+        if (!handler) {
+            return std::unexpected(handler.error());
+        }
+        if (auto added = service->registerListener(std::move(*event), std::move(*handler));
+            !added) {
+            return std::unexpected(added.error());
+        }
+        return nullptr;
+    };
+    auto removeListener = [service](const CommandCall& call) -> Result<nlohmann::json> {
+        auto event = argument<std::string>(call, "event");
+        if (!event) {
+            return std::unexpected(event.error());
+        }
+        auto channelId = argument<std::uint32_t>(call, "channelId");
+        if (!channelId) {
+            return std::unexpected(channelId.error());
+        }
+        service->removeListener(*event, *channelId);
+        return nullptr;
+    };
+    auto fixed = [](nlohmann::json value) {
+        return answering([value](const CommandCall&) -> Result<nlohmann::json> { return value; });
+    };
+
     return Plugin{
         .name = std::string(kNotificationPluginName),
         .pageScript = prepareNotificationScript(embedded::kNotificationPolyfillScript, false),
+        .commands =
+            {
+                {"notify", Runs::OnWorkerPool, notify},
+                {"request_permission", Runs::OnUiThread, fixed("granted")},
+                {"is_permission_granted", Runs::OnUiThread, fixed(true)},
+                {"register_action_types", Runs::OnUiThread, answering(registerActionTypes)},
+                {"remove_active", Runs::OnUiThread, answering(removeActive)},
+                {"register_listener", Runs::OnUiThread, answering(registerListener)},
+                {"remove_listener", Runs::OnUiThread, answering(removeListener)},
+            },
     };
 }
 

@@ -1,9 +1,9 @@
-// Thread: UI. The desktop's notification centre: posting notifications and hearing how the user
-// answered.
+// Thread: UI. The desktop's notification service: showing a notification and hearing how the
+// user answered it.
 #pragma once
 
-#include "base/Error.h"
-
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,34 +14,47 @@ struct OsNotificationAction {
     std::string title;
 };
 
-struct OsNotification {
-    std::string id; // the shell's own identifier of this notification
-    std::string title;
-    std::string subtitle;
-    std::string body;
-    bool sound = false;
+// What the shell asks the desktop to show. Everything here is chosen by the shell or is plain
+// text from the page: the page never names a file, a URL or an icon.
+struct OsNotificationRequest {
+    std::string identity;                      // the application identifier, "com.dovrel.desktop"
+    std::string appName;                       // "Dovrel"
+    std::string title;                         // may be empty
+    std::string body;                          // plain text; may be empty
+    std::optional<std::string> sound;          // a sound name
     std::vector<OsNotificationAction> actions; // buttons, in order
 };
 
-enum class NotificationCloseReason { Expired, Dismissed, Closed, Unknown };
+// Plain: shown, nothing awaited. Tracked: the user's answer is awaited when there are buttons.
+enum class DeliveryMode { Plain, Tracked };
 
-// Reports from the notification centre; calls come on the UI thread.
-class NotificationObserver {
-public:
-    virtual ~NotificationObserver() = default;
-    // The body was clicked (`actionId` empty) or a button was pressed.
-    virtual void onActivated(const std::string& notificationId, const std::string& actionId) = 0;
-    virtual void onClosed(const std::string& notificationId, NotificationCloseReason reason) = 0;
+// How a notification ended, in the order of the desktop-neutral outcome list.
+struct DeliveryOutcome {
+    enum class Kind { None, ActionButton, CloseButton, ContentsClick, Reply };
+    Kind kind = Kind::None;
+    std::string value; // ActionButton: the action's id; CloseButton: a title; Reply: the text
+
+    friend bool operator==(const DeliveryOutcome&, const DeliveryOutcome&) = default;
 };
+
+// The name of `sound` in the freedesktop sound theme: the macOS default-sound constant
+// ("NSUserNotificationDefaultSoundName") is the theme's "message-new-instant"; any other name
+// is used as it is when it is a plain theme name (letters, digits, ".", "_", "-"), and dropped
+// otherwise: a page never makes the desktop look up a path.
+std::optional<std::string> desktopSoundName(const std::optional<std::string>& sound);
 
 class NotificationCenter {
 public:
+    using OutcomeHandler = std::function<void(DeliveryOutcome)>;
+
     virtual ~NotificationCenter() = default;
-    // Identifies the application to the notification service (once, before the first post).
-    virtual Result<void> setApplicationIdentity(const std::string& identity) = 0;
-    virtual void setObserver(NotificationObserver* observer) = 0;
-    virtual Result<void> post(const OsNotification& notification) = 0;
-    virtual Result<void> withdraw(const std::string& notificationId) = 0;
+    // Shows `request`. `onOutcome` is called exactly once, on the UI thread, and never from within
+    // this call: for a plain notification, or a tracked one without buttons, with None once the
+    // service has taken it (or has failed to, or two seconds have passed); for a tracked one with
+    // buttons, with the user's answer, or None when it closes unanswered. Nothing blocks: no
+    // thread waits for the service or the user.
+    virtual void deliver(OsNotificationRequest request, DeliveryMode mode,
+                         OutcomeHandler onOutcome) = 0;
 };
 
 } // namespace dovrel

@@ -8,7 +8,7 @@ packages=(
     # toolchain
     g++ cmake make pkg-config
     # libraries
-    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
     nlohmann-json3-dev libicu-dev libpng-dev
     # tests and benchmarks; clang with libFuzzer and the sanitizer runtimes for the fuzz tests
     libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev

@@ -1,121 +1,293 @@
-// libnotify notifications: the body click is the "default" action, buttons are the others.
+// Notifications through org.freedesktop.Notifications, with asynchronous GDBus calls that time
+// out after two seconds: no thread ever waits for the service or for the user. The user's answer
+// comes from the service's ActionInvoked and NotificationClosed signals on the main loop.
+//
+// libnotify is not used: its calls block with the bus's default timeout (about 25 seconds), so a
+// stuck service would hold whichever thread called it.
 #include "platform/gtk/GtkNotificationCenter.h"
 
 #include "platform/gtk/GtkSupport.h"
 
-#include <libnotify/notify.h>
+#include <algorithm>
+#include <gio/gio.h>
+#include <map>
+#include <optional>
 
 namespace dovrel {
 namespace {
 
-constexpr const char* kIdKey = "dovrel-notification-id";
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+// The action key of a click on the notification's body.
+constexpr const char* kBodyAction = "default";
+// Button keys are "action-<index>", not the page's ids: a page could name an action "default".
+constexpr std::string_view kButtonPrefix = "action-";
 
-NotificationCloseReason closeReason(int reason) {
-    switch (reason) {
-    case 1:
-        return NotificationCloseReason::Expired;
-    case 2:
-        return NotificationCloseReason::Dismissed;
-    case 3:
-        return NotificationCloseReason::Closed;
-    default:
-        return NotificationCloseReason::Unknown;
+} // namespace
+
+struct GtkNotificationCenter::State {
+    struct Awaited {
+        NotificationCenter::OutcomeHandler onOutcome;
+        std::vector<std::string> actionIds; // by button index
+        std::uint64_t order = 0;            // for closing the oldest first
+    };
+
+    GDBusConnection* bus = nullptr;
+    guint signals = 0;
+    guint nameWatch = 0;
+    GCancellable* cancellable = g_cancellable_new();
+    // Whether the service now on the bus formats bodies as markup; unknown until asked, and
+    // forgotten when the service goes or another one takes its name.
+    std::optional<bool> bodyMarkup;
+    std::map<std::uint32_t, Awaited> awaited; // by the service's notification id
+    std::uint64_t nextOrder = 0;
+
+    ~State() {
+        g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+        if (bus != nullptr) {
+            if (signals != 0) {
+                g_dbus_connection_signal_unsubscribe(bus, signals);
+            }
+            g_object_unref(bus);
+        }
+        if (nameWatch != 0) {
+            g_bus_unwatch_name(nameWatch);
+        }
     }
+
+    bool connect() {
+        if (bus != nullptr) {
+            return true;
+        }
+        GError* raw = nullptr;
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+        if (bus == nullptr) {
+            const gtk::OwnedError error(raw);
+            g_warning("notifications: no session bus: %s", gtk::errorText(error.get()).c_str());
+            return false;
+        }
+        // With the service's well-known name as sender, GDBus delivers only signals of its owner.
+        signals =
+            g_dbus_connection_signal_subscribe(bus, kService, kInterface, nullptr, kPath, nullptr,
+                                               G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+        nameWatch = g_bus_watch_name_on_connection(bus, kService, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                   onAppeared, onVanished, this, nullptr);
+        return true;
+    }
+
+    static void onAppeared(GDBusConnection*, const char*, const char*, gpointer data) {
+        static_cast<State*>(data)->bodyMarkup.reset();
+    }
+    static void onVanished(GDBusConnection*, const char*, gpointer data) {
+        static_cast<State*>(data)->bodyMarkup.reset();
+    }
+
+    static void onSignal(GDBusConnection*, const char*, const char*, const char*,
+                         const char* member, GVariant* parameters, gpointer data) {
+        auto* self = static_cast<State*>(data);
+        if (g_strcmp0(member, "ActionInvoked") == 0 &&
+            g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+            guint32 id = 0;
+            const char* key = nullptr;
+            g_variant_get(parameters, "(u&s)", &id, &key);
+            self->actionInvoked(id, key);
+        } else if (g_strcmp0(member, "NotificationClosed") == 0 &&
+                   g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
+            guint32 id = 0;
+            guint32 reason = 0;
+            g_variant_get(parameters, "(uu)", &id, &reason);
+            self->finish(id, DeliveryOutcome{}); // expired, dismissed or closed: no answer
+        }
+    }
+
+    void actionInvoked(std::uint32_t id, std::string_view key) {
+        auto it = awaited.find(id);
+        if (it == awaited.end()) {
+            return;
+        }
+        if (key == kBodyAction) {
+            finish(id, DeliveryOutcome{DeliveryOutcome::Kind::ContentsClick, {}});
+            return;
+        }
+        if (!key.starts_with(kButtonPrefix)) {
+            return;
+        }
+        const std::string index(key.substr(kButtonPrefix.size()));
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(index.c_str(), &end, 10);
+        if (index.empty() || *end != '\0' || n >= it->second.actionIds.size()) {
+            return;
+        }
+        finish(id, DeliveryOutcome{DeliveryOutcome::Kind::ActionButton, it->second.actionIds[n]});
+    }
+
+    // Ends the wait for notification `id`, if it is awaited, with `outcome`.
+    void finish(std::uint32_t id, DeliveryOutcome outcome) {
+        auto it = awaited.find(id);
+        if (it == awaited.end()) {
+            return;
+        }
+        NotificationCenter::OutcomeHandler handler = std::move(it->second.onOutcome);
+        awaited.erase(it);
+        handler(std::move(outcome));
+    }
+
+    void await(std::uint32_t id, Awaited entry) {
+        if (awaited.size() >= kMaxAwaited) {
+            auto oldest = std::ranges::min_element(awaited, [](const auto& a, const auto& b) {
+                return a.second.order < b.second.order;
+            });
+            const std::uint32_t oldestId = oldest->first;
+            g_dbus_connection_call(bus, kService, kPath, kInterface, "CloseNotification",
+                                   g_variant_new("(u)", oldestId), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                   kCallTimeoutMs, nullptr, nullptr, nullptr);
+            finish(oldestId, DeliveryOutcome{});
+        }
+        entry.order = nextOrder++;
+        awaited.emplace(id, std::move(entry));
+    }
+};
+
+namespace {
+
+using State = GtkNotificationCenter::State;
+
+// One notification on its way to the service; owns what the calls' callbacks need.
+struct Sending {
+    std::shared_ptr<State> state;
+    OsNotificationRequest request;
+    bool awaitAnswer = false;
+    NotificationCenter::OutcomeHandler onOutcome;
+
+    void end() { onOutcome(DeliveryOutcome{}); }
+};
+
+std::string bodyText(const std::string& body, bool markup) {
+    if (!markup) {
+        return body;
+    }
+    // The service would read the page's text as markup: make it show as written.
+    gtk::OwnedString escaped(g_markup_escape_text(body.c_str(), gssize(body.size())));
+    return escaped.get();
+}
+
+void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    if (reply == nullptr) {
+        const gtk::OwnedError error(raw);
+        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_warning("notifications: not shown: %s", gtk::errorText(error.get()).c_str());
+            sending->end();
+        }
+        return;
+    }
+    guint32 id = 0;
+    g_variant_get(reply, "(u)", &id);
+    g_variant_unref(reply);
+    if (!sending->awaitAnswer) {
+        sending->end(); // delivered: the service has taken it
+        return;
+    }
+    std::vector<std::string> actionIds;
+    for (const OsNotificationAction& action : sending->request.actions) {
+        actionIds.push_back(action.id);
+    }
+    sending->state->await(id, State::Awaited{std::move(sending->onOutcome), std::move(actionIds)});
+}
+
+void notify(std::unique_ptr<Sending> sending) {
+    State& state = *sending->state;
+    const OsNotificationRequest& request = sending->request;
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    if (sending->awaitAnswer) {
+        g_variant_builder_add(&actions, "s", kBodyAction);
+        g_variant_builder_add(&actions, "s", "");
+        for (std::size_t i = 0; i < request.actions.size(); ++i) {
+            const std::string key = std::string(kButtonPrefix) + std::to_string(i);
+            g_variant_builder_add(&actions, "s", key.c_str());
+            g_variant_builder_add(&actions, "s", request.actions[i].title.c_str());
+        }
+    }
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(request.identity.c_str()));
+    if (auto sound = desktopSoundName(request.sound)) {
+        g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound->c_str()));
+    }
+    const std::string body = bodyText(request.body, state.bodyMarkup.value_or(false));
+    // The icon is the application's own, by its icon-theme name: never a file or URL a page names.
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", request.appName.c_str(), guint32(0),
+                                         request.identity.c_str(), request.title.c_str(),
+                                         body.c_str(), &actions, &hints, gint32(-1));
+    GDBusConnection* bus = state.bus;
+    GCancellable* cancellable = state.cancellable;
+    g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", parameters,
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                           GtkNotificationCenter::kCallTimeoutMs, cancellable, onNotified,
+                           sending.release());
+}
+
+void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    if (reply == nullptr) {
+        const gtk::OwnedError error(raw);
+        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            g_warning("notifications: no service: %s", gtk::errorText(error.get()).c_str());
+            sending->end();
+        }
+        return;
+    }
+    GVariantIter* capabilities = nullptr;
+    g_variant_get(reply, "(as)", &capabilities);
+    bool markup = false;
+    const char* capability = nullptr;
+    while (g_variant_iter_next(capabilities, "&s", &capability)) {
+        markup = markup || g_strcmp0(capability, "body-markup") == 0;
+    }
+    g_variant_iter_free(capabilities);
+    g_variant_unref(reply);
+    sending->state->bodyMarkup = markup;
+    notify(std::move(sending));
 }
 
 } // namespace
 
+GtkNotificationCenter::GtkNotificationCenter() : state_(std::make_shared<State>()) {}
+
 GtkNotificationCenter::~GtkNotificationCenter() {
+    // Calls still in flight end quietly: whoever waited for their outcome is going too.
+    g_cancellable_cancel(state_->cancellable);
+}
+
+void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode mode,
+                                    OutcomeHandler onOutcome) {
     gtk::requireUiThread();
-    for (auto& [id, native] : shown_) {
-        g_signal_handlers_disconnect_by_data(native.get(), this);
+    const bool awaitAnswer = mode == DeliveryMode::Tracked && !request.actions.empty();
+    auto sending = std::make_unique<Sending>(
+        Sending{state_, std::move(request), awaitAnswer, std::move(onOutcome)});
+    if (!state_->connect()) {
+        // Answered from the main loop, never from within this call.
+        g_idle_add_once(
+            [](gpointer data) { std::unique_ptr<Sending>(static_cast<Sending*>(data))->end(); },
+            sending.release());
+        return;
     }
-}
-
-Result<void> GtkNotificationCenter::setApplicationIdentity(const std::string& identity) {
-    gtk::requireUiThread();
-    identity_ = identity;
-    if (!notify_is_initted() && !notify_init(identity.c_str())) {
-        return fail("cannot reach the notification service");
+    if (state_->bodyMarkup) {
+        notify(std::move(sending));
+        return;
     }
-    return {};
-}
-
-Result<void> GtkNotificationCenter::post(const OsNotification& notification) {
-    gtk::requireUiThread();
-    if (!notify_is_initted()) {
-        return fail("the notification service is not initialised");
-    }
-    std::string body = notification.subtitle.empty()
-                           ? notification.body
-                           : notification.subtitle + "\n" + notification.body;
-    auto owned =
-        gtk::adopt(notify_notification_new(notification.title.c_str(), body.c_str(), nullptr));
-    NotifyNotification* native = owned.get();
-    g_object_set_data_full(G_OBJECT(native), kIdKey, g_strdup(notification.id.c_str()), g_free);
-    if (!identity_.empty()) {
-        notify_notification_set_hint_string(native, "desktop-entry", identity_.c_str());
-    }
-    if (notification.sound) {
-        notify_notification_set_hint_string(native, "sound-name", "message-new-instant");
-    }
-    notify_notification_add_action(native, "default", "", NOTIFY_ACTION_CALLBACK(onAction), this,
-                                   nullptr);
-    for (const OsNotificationAction& action : notification.actions) {
-        notify_notification_add_action(native, action.id.c_str(), action.title.c_str(),
-                                       NOTIFY_ACTION_CALLBACK(onAction), this, nullptr);
-    }
-    g_signal_connect(native, "closed", G_CALLBACK(onClosed), this);
-
-    GError* raw = nullptr;
-    if (!notify_notification_show(native, &raw)) {
-        const gtk::OwnedError error(raw);
-        g_signal_handlers_disconnect_by_data(native, this);
-        return fail("failed to show the notification: " + gtk::errorText(error.get()));
-    }
-    if (auto old = shown_.find(notification.id); old != shown_.end()) {
-        g_signal_handlers_disconnect_by_data(old->second.get(), this);
-    }
-    shown_[notification.id] = std::move(owned);
-    return {};
-}
-
-Result<void> GtkNotificationCenter::withdraw(const std::string& notificationId) {
-    gtk::requireUiThread();
-    auto it = shown_.find(notificationId);
-    if (it == shown_.end()) {
-        return {};
-    }
-    GError* raw = nullptr;
-    if (!notify_notification_close(it->second.get(), &raw)) {
-        const gtk::OwnedError error(raw);
-        return fail("failed to withdraw the notification: " + gtk::errorText(error.get()));
-    }
-    return {};
-}
-
-void GtkNotificationCenter::onAction(NotifyNotification* native, char* action, void* data) {
-    auto* self = static_cast<GtkNotificationCenter*>(data);
-    const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(native), kIdKey));
-    if (self->observer_ != nullptr && id != nullptr) {
-        std::string actionId = g_strcmp0(action, "default") == 0 ? "" : action;
-        self->observer_->onActivated(id, actionId);
-    }
-}
-
-void GtkNotificationCenter::onClosed(NotifyNotification* native, void* data) {
-    auto* self = static_cast<GtkNotificationCenter*>(data);
-    const char* idText = static_cast<const char*>(g_object_get_data(G_OBJECT(native), kIdKey));
-    std::string id = idText != nullptr ? idText : "";
-    auto reason = closeReason(notify_notification_get_closed_reason(native));
-    auto it = self->shown_.find(id);
-    if (it != self->shown_.end() && it->second.get() == native) {
-        g_signal_handlers_disconnect_by_data(native, self);
-        self->shown_.erase(it); // the last use of `native`
-    }
-    if (self->observer_ != nullptr) {
-        self->observer_->onClosed(id, reason);
-    }
+    // Whether bodies are markup decides how the body is written: ask the service first.
+    g_dbus_connection_call(state_->bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                           state_->cancellable, onCapabilities, sending.release());
 }
 
 } // namespace dovrel

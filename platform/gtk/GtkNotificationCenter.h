@@ -1,33 +1,34 @@
-// Thread: UI. Desktop notifications through libnotify (org.freedesktop.Notifications on the session
-// bus).
+// Thread: UI. Desktop notifications through the freedesktop notification service
+// (org.freedesktop.Notifications on the session bus), spoken to with asynchronous GDBus calls.
 #pragma once
 
 #include "platform/NotificationCenter.h"
-#include "platform/gtk/GtkSupport.h"
 
-#include <map>
-#include <string>
-
-typedef struct _NotifyNotification NotifyNotification;
+#include <memory>
 
 namespace dovrel {
 
 class GtkNotificationCenter final : public NotificationCenter {
 public:
-    ~GtkNotificationCenter() override;
+    // Tracked notifications awaiting the user's answer, at most; past it the oldest one is
+    // closed and ends with no answer, so a page cannot grow this without limit.
+    static constexpr std::size_t kMaxAwaited = 64;
+    // How long a call to the service may take before it counts as failed.
+    static constexpr int kCallTimeoutMs = 2000;
 
-    Result<void> setApplicationIdentity(const std::string& identity) override;
-    void setObserver(NotificationObserver* observer) override { observer_ = observer; }
-    Result<void> post(const OsNotification& notification) override;
-    Result<void> withdraw(const std::string& notificationId) override;
+    GtkNotificationCenter();
+    ~GtkNotificationCenter() override;
+    GtkNotificationCenter(const GtkNotificationCenter&) = delete;
+    GtkNotificationCenter& operator=(const GtkNotificationCenter&) = delete;
+
+    void deliver(OsNotificationRequest request, DeliveryMode mode,
+                 OutcomeHandler onOutcome) override;
+
+    struct State; // defined in the source file
 
 private:
-    static void onAction(NotifyNotification*, char* action, void* data);
-    static void onClosed(NotifyNotification* native, void* data);
-
-    NotificationObserver* observer_ = nullptr;
-    std::string identity_;
-    std::map<std::string, gtk::Owned<NotifyNotification>> shown_;
+    // Shared with calls in flight, which may finish after the centre has gone.
+    std::shared_ptr<State> state_;
 };
 
 } // namespace dovrel

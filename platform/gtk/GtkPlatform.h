@@ -1,4 +1,5 @@
-// Thread: UI. The GTK backend: every platform interface with GTK 3, WebKitGTK 4.1 and libnotify.
+// Thread: UI. The GTK backend: every platform interface with GTK 3 and WebKitGTK 4.1;
+// notifications go to the freedesktop notification service over GDBus.
 #pragma once
 
 #include "platform/Platform.h"

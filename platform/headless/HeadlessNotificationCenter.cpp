@@ -3,36 +3,18 @@
 
 namespace dovrel {
 
-Result<void> HeadlessNotificationCenter::setApplicationIdentity(const std::string& identity) {
-    identity_ = identity;
-    return {};
+void HeadlessNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode mode,
+                                         OutcomeHandler onOutcome) {
+    deliveries_.push_back({std::move(request), mode, std::move(onOutcome)});
 }
 
-Result<void> HeadlessNotificationCenter::post(const OsNotification& notification) {
-    if (postFailure_) {
-        std::string why = std::move(*postFailure_);
-        postFailure_.reset();
-        return fail(why);
+void HeadlessNotificationCenter::settle(std::size_t index, DeliveryOutcome outcome) {
+    Delivery& delivery = deliveries_.at(index);
+    if (delivery.settled) {
+        return;
     }
-    posted_.push_back(notification);
-    return {};
-}
-
-Result<void> HeadlessNotificationCenter::withdraw(const std::string& notificationId) {
-    withdrawn_.push_back(notificationId);
-    return {};
-}
-
-void HeadlessNotificationCenter::activate(const std::string& id, const std::string& actionId) {
-    if (observer_ != nullptr) {
-        observer_->onActivated(id, actionId);
-    }
-}
-
-void HeadlessNotificationCenter::close(const std::string& id, NotificationCloseReason reason) {
-    if (observer_ != nullptr) {
-        observer_->onClosed(id, reason);
-    }
+    delivery.settled = true;
+    delivery.onOutcome(std::move(outcome));
 }
 
 } // namespace dovrel

@@ -81,7 +81,7 @@ std::vector<std::string> goldenCommands() {
 // Granted and still answered "Command {} not found" because their plugin's commands are not
 // built yet. A plugin leaves this list when its commands are built; the test fails while a
 // built one is still on it.
-const std::set<std::string_view> kPluginsNotBuiltYet = {"menu", "notification"};
+const std::set<std::string_view> kPluginsNotBuiltYet = {"menu"};
 
 TEST(GrantedCommands, TheAccessTableIsExactlyTheGoldenList) {
     std::vector<std::string> sets;

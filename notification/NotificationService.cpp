@@ -1,0 +1,123 @@
+// Notifications from pages: building the request for the desktop, tracking the user's answer
+// when a page listens for it, and the registries pages fill.
+#include "notification/NotificationService.h"
+
+#include "base/UiHandOff.h"
+#include "bridge/PluginDependencies.h"
+
+#include <algorithm>
+
+namespace dovrel {
+
+std::string cutText(std::string text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    // Step back over continuation bytes (10xxxxxx) to the start of the character cut through.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    text.resize(end);
+    return text;
+}
+
+NotificationService::NotificationService(const AppIdentity& identity, UiHandOff& ui,
+                                         NotificationCenter& center, const ChannelQueue& documents)
+    : identity_(identity), ui_(ui), center_(center), documents_(documents) {}
+
+void NotificationService::notify(NotificationOptions options) {
+    OsNotificationRequest request;
+    request.identity = identity_.identifier;
+    request.appName = identity_.name;
+    request.title = cutText(options.title.value_or(identity_.name), kMaxNotificationTitle);
+    request.body = cutText(options.body.value_or(""), kMaxNotificationBody);
+    request.sound = options.sound;
+
+    const bool listened = std::ranges::any_of(
+        *listeners_.lock(), [](const Listener& l) { return l.event == "actionPerformed"; });
+    if (!listened) {
+        // Nothing would hear the answer: no buttons, nothing tracked.
+        ui_.post([self = weak_from_this(), request = std::move(request)]() mutable {
+            if (auto service = self.lock()) {
+                service->center_.deliver(std::move(request), DeliveryMode::Plain,
+                                         [](DeliveryOutcome) {});
+            }
+        });
+        return;
+    }
+    if (options.actionTypeId) {
+        auto types = actionTypes_.lock();
+        if (auto type = types->find(*options.actionTypeId); type != types->end()) {
+            for (const NotificationAction& action : type->second.actions) {
+                request.actions.push_back({action.id, cutText(action.title, kMaxActionTitle)});
+            }
+        }
+    }
+    nlohmann::json echoed = encodeNotificationOptions(options);
+    ui_.post([self = weak_from_this(), request = std::move(request),
+              echoed = std::move(echoed)]() mutable {
+        auto service = self.lock();
+        if (!service) {
+            return;
+        }
+        service->center_.deliver(std::move(request), DeliveryMode::Tracked,
+                                 [self, echoed = std::move(echoed)](DeliveryOutcome outcome) {
+                                     if (auto alive = self.lock()) {
+                                         alive->report(outcome, echoed);
+                                     }
+                                 });
+    });
+}
+
+void NotificationService::report(const DeliveryOutcome& outcome,
+                                 const nlohmann::json& notification) {
+    std::string actionId;
+    if (outcome.kind == DeliveryOutcome::Kind::ContentsClick) {
+        actionId = "tap";
+    } else if (outcome.kind == DeliveryOutcome::Kind::ActionButton) {
+        actionId = outcome.value;
+    } else {
+        return; // no answer, dismissed, or a reply: nothing is reported
+    }
+    const nlohmann::json payload = {
+        {"actionId", actionId}, {"inputValue", nullptr}, {"notification", notification}};
+    const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    auto listeners = listeners_.lock();
+    for (Listener& listener : *listeners) {
+        if (listener.event == "actionPerformed" && isCurrent(listener.channel)) {
+            listener.channel.send(text);
+        }
+    }
+}
+
+void NotificationService::registerActionTypes(std::vector<NotificationActionType> types) {
+    auto registry = actionTypes_.lock();
+    for (NotificationActionType& type : types) {
+        std::string id = type.id;
+        (*registry)[std::move(id)] = std::move(type);
+    }
+}
+
+bool NotificationService::isCurrent(const Channel& channel) const {
+    return documents_.isOpen(channel.page());
+}
+
+Result<void> NotificationService::registerListener(std::string event, Channel channel) {
+    auto listeners = listeners_.lock();
+    std::erase_if(*listeners, [this](const Listener& l) { return !isCurrent(l.channel); });
+    if (listeners->size() >= kMaxNotificationListeners) {
+        return fail("too many notification listeners: at most " +
+                    std::to_string(kMaxNotificationListeners) + " at once");
+    }
+    listeners->push_back({std::move(event), std::move(channel)});
+    return {};
+}
+
+void NotificationService::removeListener(const std::string& event, ChannelId channelId) {
+    std::erase_if(*listeners_.lock(), [&](const Listener& l) {
+        return l.event == event && l.channel.id() == channelId;
+    });
+}
+
+} // namespace dovrel
