@@ -628,6 +628,150 @@ declare namespace DovrelShell {
     clearMocks(): void
   }
 
+  // ---- notification ---------------------------------------------------------------------------
+
+  interface ScheduleEveryKinds {
+    readonly Year: 'year'
+    readonly Month: 'month'
+    readonly TwoWeeks: 'twoWeeks'
+    readonly Week: 'week'
+    readonly Day: 'day'
+    readonly Hour: 'hour'
+    readonly Minute: 'minute'
+    readonly Second: 'second'
+  }
+
+  type ScheduleEvery = ScheduleEveryKinds[keyof ScheduleEveryKinds]
+
+  interface ScheduleInterval {
+    year?: number
+    month?: number
+    day?: number
+    weekday?: number
+    hour?: number
+    minute?: number
+    second?: number
+  }
+
+  /** When to show a notification. The shell checks it and shows the notification at once. */
+  interface ScheduleValue {
+    at?: { date: string; repeating: boolean; allowWhileIdle: boolean }
+    interval?: { interval: ScheduleInterval; allowWhileIdle: boolean }
+    every?: { interval: ScheduleEvery; count: number; allowWhileIdle: boolean }
+  }
+
+  class Schedule {
+    /** `date`: an ISO 8601 date-time with a UTC offset, such as 2026-01-31T09:30:00+01:00. */
+    static at(date: string, repeating?: boolean, allowWhileIdle?: boolean): ScheduleValue
+    static interval(interval: ScheduleInterval, allowWhileIdle?: boolean): ScheduleValue
+    static every(kind: ScheduleEvery, count: number, allowWhileIdle?: boolean): ScheduleValue
+  }
+
+  /** What `notify` takes. Only `title`, `body`, `sound` and `actionTypeId` change what is shown. */
+  interface NotificationOptions {
+    /** A signed 32-bit integer; drawn at random when absent. */
+    id?: number
+    channelId?: string | null
+    /** "Dovrel" when absent. Longer than 1024 bytes is cut. */
+    title?: string | null
+    /** Plain text; longer than 16 KiB is cut. */
+    body?: string | null
+    schedule?: ScheduleValue | null
+    largeBody?: string | null
+    summary?: string | null
+    /** The buttons of this registered action type, when an `onAction` listener is registered. */
+    actionTypeId?: string | null
+    group?: string | null
+    groupSummary?: boolean
+    /** A sound-theme name such as "message-new-instant". */
+    sound?: string | null
+    inboxLines?: string[]
+    /** Not shown: the shell shows its own icon. */
+    icon?: string | null
+    largeIcon?: string | null
+    iconColor?: string | null
+    /** `url` must be an absolute URL; the shell never opens it. */
+    attachments?: { id: string; url: string }[]
+    extra?: Record<string, unknown>
+    ongoing?: boolean
+    autoCancel?: boolean
+    silent?: boolean
+  }
+
+  interface Action {
+    id: string
+    title: string
+    requiresAuthentication?: boolean
+    foreground?: boolean
+    destructive?: boolean
+    input?: boolean
+    inputButtonTitle?: string
+    inputPlaceholder?: string
+  }
+
+  interface ActionType {
+    id: string
+    actions?: Action[]
+    hiddenPreviewsBodyPlaceholder?: string
+    customDismissAction?: boolean
+    allowInCarPlay?: boolean
+    hiddenPreviewsShowTitle?: boolean
+    hiddenPreviewsShowSubtitle?: boolean
+  }
+
+  /** What an `onAction` listener receives when the user clicks a notification. */
+  interface ActionPerformed {
+    /** "tap" for a click on the body, otherwise the id of the button's action. */
+    actionId: string
+    inputValue: null
+    /** The options the notification was sent with, every key present. */
+    notification: Required<{ [K in keyof NotificationOptions]: NotificationOptions[K] | null }> | null
+  }
+
+  interface NotificationApi {
+    Importance: Readonly<Record<string | number, string | number>> & {
+      readonly None: 0
+      readonly Min: 1
+      readonly Low: 2
+      readonly Default: 3
+      readonly High: 4
+    }
+    Visibility: Readonly<Record<string | number, string | number>> & {
+      readonly Secret: -1
+      readonly Private: 0
+      readonly Public: 1
+    }
+    Schedule: typeof Schedule
+    ScheduleEvery: ScheduleEveryKinds
+    /** Shows a notification with this title, or these options, through window.Notification. */
+    sendNotification(options: string | NotificationOptions): void
+    /** "granted" in Dovrel. */
+    requestPermission(): Promise<NotificationPermission>
+    /** true in Dovrel. */
+    isPermissionGranted(): Promise<boolean>
+    registerActionTypes(types: ActionType[]): Promise<void>
+    removeActive(notifications: ({ id: number } | [number])[]): Promise<void>
+    removeAllActive(): Promise<void>
+    /** Clicks on notifications with buttons; with none registered notifications get no buttons. */
+    onAction(callback: (payload: ActionPerformed) => void): Promise<PluginListener>
+    /** Never called in Dovrel. */
+    onNotificationReceived(callback: (payload: unknown) => void): Promise<PluginListener>
+    /** Rejects: "Command get_pending not found". */
+    pending(): Promise<never>
+    /** Rejects: "Command get_active not found". */
+    active(): Promise<never>
+    /** Rejects: "Command cancel not found". */
+    cancel(notifications: number[]): Promise<never>
+    /** Rejects: "Command cancel not found". */
+    cancelAll(): Promise<never>
+    /** Rejects: "Command list_channels not found". */
+    channels(): Promise<never>
+    /** Rejects: "Command create_channel not found". */
+    createChannel(channel: Record<string, unknown>): Promise<never>
+    /** Rejects: "Command delete_channel not found". */
+    removeChannel(id: string): Promise<never>
+  }
+
   // ---- the whole API --------------------------------------------------------------------------
 
   interface Api {
@@ -642,6 +786,8 @@ declare namespace DovrelShell {
     readonly webview: WebviewApi
     readonly webviewWindow: WebviewWindowApi
     readonly window: WindowApi
+    /** Not enumerable. */
+    readonly notification: NotificationApi
   }
 }
 

@@ -15,6 +15,8 @@ export async function misuse() {
   await event.listen(event.ShellEvent.WINDOW_RESIZED, ({ payload }) => payload.x)
   // @ts-expect-error namespaces are read-only
   __SHELL__.window = windows
+  // @ts-expect-error a notification's id is a number
+  __SHELL__.notification.sendNotification({ title: 'Hi', id: 'one' })
   // @ts-expect-error an event target kind the shell does not know
   await event.emitTo({ kind: 'Frame', label: 'main' }, 'ready')
 }

@@ -31,3 +31,22 @@ export async function logMoves(log: (text: string) => void) {
     log(`moved to ${payload.x},${payload.y}`)
   })
 }
+
+// Tells the user, with a button that the page hears about.
+export async function offerReload(onReload: () => void) {
+  const { notification } = __SHELL__
+  await notification.registerActionTypes([
+    { id: 'update', actions: [{ id: 'reload', title: 'Reload now' }] }
+  ])
+  await notification.onAction(({ actionId }) => {
+    if (actionId === 'reload') {
+      onReload()
+    }
+  })
+  notification.sendNotification({
+    title: 'A new version is ready',
+    body: 'Reload to use it.',
+    actionTypeId: 'update',
+    schedule: notification.Schedule.every(notification.ScheduleEvery.Day, 1)
+  })
+}
