@@ -102,7 +102,6 @@ private:
     std::shared_ptr<const AppContext> context_;
     AppIdentity identity_;
     PathEnvironment paths_;
-    PluginList plugins_;
     std::string invokeKey_;
     std::string bridgeScript_;
     AppState state_ = AppState::Starting;
@@ -115,6 +114,9 @@ private:
     ChannelQueue channelQueue_;
     EventBus events_{scripts_};
     WindowEvents windowEvents_{events_};
+    // After what plugins use (scripts, channels, events, windows), so that it goes before them:
+    // a plugin's state may hold channels, whose end is sent as the plugin goes.
+    PluginList plugins_;
     // Bytes of request bodies and script messages held until their calls are done, over all web
     // views; the web views collect scheme request bodies against it too.
     std::shared_ptr<ByteBudget> requestBytes_ =

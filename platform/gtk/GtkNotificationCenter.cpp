@@ -24,6 +24,16 @@ constexpr const char* kBodyAction = "default";
 // Button keys are "action-<index>", not the page's ids: a page could name an action "default".
 constexpr std::string_view kButtonPrefix = "action-";
 
+// One notification on its way to the service; owns what the calls' callbacks need.
+struct Sending {
+    std::shared_ptr<GtkNotificationCenter::State> state;
+    OsNotificationRequest request;
+    bool awaitAnswer = false;
+    NotificationCenter::OutcomeHandler onOutcome;
+
+    void end() { onOutcome(DeliveryOutcome{}); }
+};
+
 } // namespace
 
 struct GtkNotificationCenter::State {
@@ -42,6 +52,10 @@ struct GtkNotificationCenter::State {
     std::optional<bool> bodyMarkup;
     std::map<std::uint32_t, Awaited> awaited; // by the service's notification id
     std::uint64_t nextOrder = 0;
+    // Notifications waiting for the service's capabilities, in the order they came: they go out
+    // in that order once the answer is in.
+    std::vector<std::unique_ptr<Sending>> waiting;
+    bool askingCapabilities = false;
 
     ~State() {
         g_cancellable_cancel(cancellable);
@@ -154,16 +168,6 @@ namespace {
 
 using State = GtkNotificationCenter::State;
 
-// One notification on its way to the service; owns what the calls' callbacks need.
-struct Sending {
-    std::shared_ptr<State> state;
-    OsNotificationRequest request;
-    bool awaitAnswer = false;
-    NotificationCenter::OutcomeHandler onOutcome;
-
-    void end() { onOutcome(DeliveryOutcome{}); }
-};
-
 std::string bodyText(const std::string& body, bool markup) {
     if (!markup) {
         return body;
@@ -234,13 +238,21 @@ void notify(std::unique_ptr<Sending> sending) {
 }
 
 void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
+    // The state, held for the call; the notifications waiting for the answer are in it.
+    std::unique_ptr<std::shared_ptr<State>> held(static_cast<std::shared_ptr<State>*>(data));
+    State& state = **held;
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    state.askingCapabilities = false;
+    std::vector<std::unique_ptr<Sending>> waiting = std::move(state.waiting);
+    state.waiting.clear();
     if (reply == nullptr) {
         const gtk::OwnedError error(raw);
-        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_warning("notifications: no service: %s", gtk::errorText(error.get()).c_str());
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+            return;
+        }
+        g_warning("notifications: no service: %s", gtk::errorText(error.get()).c_str());
+        for (auto& sending : waiting) {
             sending->end();
         }
         return;
@@ -254,8 +266,10 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
     }
     g_variant_iter_free(capabilities);
     g_variant_unref(reply);
-    sending->state->bodyMarkup = markup;
-    notify(std::move(sending));
+    state.bodyMarkup = markup;
+    for (auto& sending : waiting) {
+        notify(std::move(sending));
+    }
 }
 
 } // namespace
@@ -280,14 +294,20 @@ void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode 
             sending.release());
         return;
     }
-    if (state_->bodyMarkup) {
+    if (state_->bodyMarkup && state_->waiting.empty()) {
         notify(std::move(sending));
         return;
     }
-    // Whether bodies are markup decides how the body is written: ask the service first.
+    // Whether bodies are markup decides how the body is written: ask the service first, once
+    // for all the notifications that come meanwhile.
+    state_->waiting.push_back(std::move(sending));
+    if (state_->askingCapabilities) {
+        return;
+    }
+    state_->askingCapabilities = true;
     g_dbus_connection_call(state_->bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
                            G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                           state_->cancellable, onCapabilities, sending.release());
+                           state_->cancellable, onCapabilities, new std::shared_ptr<State>(state_));
 }
 
 } // namespace dovrel

@@ -1,0 +1,384 @@
+// Notifications from a page in the real engine to a notification service on the private session
+// bus (python3-dbusmock's notification daemon), and the user's answers back to the page.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <algorithm>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+
+GDBusConnection* sessionBus() {
+    static GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    return bus;
+}
+
+// A call to the mock, answered at once (the mock is another process).
+GVariant* callMock(const char* method, GVariant* parameters, const GVariantType* reply) {
+    GError* error = nullptr;
+    GVariant* result = g_dbus_connection_call_sync(
+        sessionBus(), kService, kPath, "org.freedesktop.DBus.Mock", method, parameters, reply,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error != nullptr) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+    }
+    return result;
+}
+
+bool serviceOnBus() {
+    GVariant* owned = g_dbus_connection_call_sync(
+        sessionBus(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", kService), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    gboolean has = FALSE;
+    if (owned != nullptr) {
+        g_variant_get(owned, "(b)", &has);
+        g_variant_unref(owned);
+    }
+    return has != FALSE;
+}
+
+// What the service was asked to show.
+struct Shown {
+    std::string appName;
+    std::string icon;
+    std::string title;
+    std::string body;
+    std::vector<std::string> actions;
+    std::map<std::string, std::string> hints; // string hints
+};
+
+// python3-dbusmock's notification daemon. Its Notify answers 1, 2, 3… in call order.
+class NotificationDaemon {
+public:
+    explicit NotificationDaemon(const std::string& capabilities) {
+        process_.emplace(std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock",
+                                                  "--template", "notification_daemon", "-p",
+                                                  json{{"capabilities", capabilities}}.dump()});
+        started_ = spinUntil(serviceOnBus, 20s);
+    }
+    ~NotificationDaemon() {
+        process_.reset(); // ends the mock
+        spinUntil([] { return !serviceOnBus(); }, 10s);
+    }
+    bool started() const { return started_; }
+
+    std::vector<Shown> shown() {
+        GVariant* calls =
+            callMock("GetMethodCalls", g_variant_new("(s)", "Notify"), G_VARIANT_TYPE("(a(tav))"));
+        std::vector<Shown> out;
+        if (calls == nullptr) {
+            return out;
+        }
+        GVariantIter* iter = nullptr;
+        g_variant_get(calls, "(a(tav))", &iter);
+        guint64 time = 0;
+        GVariantIter* args = nullptr;
+        while (g_variant_iter_next(iter, "(tav)", &time, &args)) {
+            std::vector<GVariant*> values;
+            GVariant* value = nullptr;
+            while (g_variant_iter_next(args, "v", &value)) {
+                values.push_back(value);
+            }
+            g_variant_iter_free(args);
+            if (values.size() == 8) {
+                Shown s;
+                s.appName = g_variant_get_string(values[0], nullptr);
+                s.icon = g_variant_get_string(values[2], nullptr);
+                s.title = g_variant_get_string(values[3], nullptr);
+                s.body = g_variant_get_string(values[4], nullptr);
+                GVariantIter* actions = g_variant_iter_new(values[5]);
+                const char* action = nullptr;
+                while (g_variant_iter_next(actions, "&s", &action)) {
+                    s.actions.push_back(action);
+                }
+                g_variant_iter_free(actions);
+                GVariantIter* hints = g_variant_iter_new(values[6]);
+                const char* key = nullptr;
+                GVariant* hint = nullptr;
+                while (g_variant_iter_next(hints, "{&sv}", &key, &hint)) {
+                    if (g_variant_is_of_type(hint, G_VARIANT_TYPE_STRING)) {
+                        s.hints[key] = g_variant_get_string(hint, nullptr);
+                    }
+                    g_variant_unref(hint);
+                }
+                g_variant_iter_free(hints);
+                out.push_back(std::move(s));
+            }
+            for (GVariant* v : values) {
+                g_variant_unref(v);
+            }
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(calls);
+        return out;
+    }
+
+    // Waits until the service has been asked to show `count` notifications in all.
+    std::optional<Shown> waitForShown(std::size_t count) {
+        std::vector<Shown> all;
+        spinUntil([&] {
+            all = shown();
+            return all.size() >= count;
+        });
+        return all.size() >= count ? std::optional(all[count - 1]) : std::nullopt;
+    }
+
+    // The service reports that the user pressed `key` on notification `id`, or closed it.
+    void invoke(std::uint32_t id, const std::string& key) {
+        emit("ActionInvoked", "us",
+             array({g_variant_new_uint32(id), g_variant_new_string(key.c_str())}));
+    }
+    void close(std::uint32_t id, std::uint32_t reason) {
+        emit("NotificationClosed", "uu",
+             array({g_variant_new_uint32(id), g_variant_new_uint32(reason)}));
+    }
+    // Notify never answers from now on: the mock sleeps in it.
+    void stall() {
+        GVariant* done =
+            callMock("AddMethod",
+                     g_variant_new("(sssss)", "org.freedesktop.Notifications", "Notify",
+                                   "susssasa{sv}i", "u", "import time\ntime.sleep(6)\nret = 99"),
+                     nullptr);
+        if (done != nullptr) {
+            g_variant_unref(done);
+        }
+    }
+
+private:
+    static GVariant* array(std::initializer_list<GVariant*> items) {
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("av"));
+        for (GVariant* item : items) {
+            g_variant_builder_add(&builder, "v", item);
+        }
+        return g_variant_builder_end(&builder);
+    }
+    // EmitSignal(interface, name, signature, args) of the mock.
+    void emit(const char* name, const char* signature, GVariant* args) {
+        GVariant* done = callMock(
+            "EmitSignal",
+            g_variant_new("(sss@av)", "org.freedesktop.Notifications", name, signature, args),
+            nullptr);
+        if (done != nullptr) {
+            g_variant_unref(done);
+        }
+    }
+
+    std::optional<ChildProcess> process_;
+    bool started_ = false;
+};
+
+class NotificationsTest : public ::testing::Test {
+protected:
+    NotificationsTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+    }
+    void onDesktop(const std::function<void(WebKitWebView*)>& scenario) {
+        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                    [&](Application& app) {
+                        WebKitWebView* view = engineView(app);
+                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+                        scenario(view);
+                    });
+    }
+    static json run(WebKitWebView* view, const std::string& code) {
+        auto result = evaluate(view, std::string(R"(
+            const shell = window.__SHELL__;
+            const invoke = shell.core.invoke;
+            const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
+        )") + code);
+        EXPECT_TRUE(result) << result.error().description;
+        return result.value_or(json());
+    }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
+    NotificationDaemon daemon("body body-markup actions");
+    ASSERT_TRUE(daemon.started());
+    onDesktop([&](WebKitWebView* view) {
+        ASSERT_TRUE(waitUntilPage(view, "Notification.permission === 'granted'"));
+        json page = run(view, R"(
+            const options = {body: 'there <b>bold</b> & more'};
+            new Notification('Hi', options);
+            let reused;
+            try { new Notification('Again', options); } catch (e) { reused = e.constructor.name; }
+            return {
+              frozen: Object.isFrozen(options), title: options.title, reused,
+              requested: await Notification.requestPermission(),
+              hidden: Object.keys(shell).includes('notification'),
+              same: shell.notification === window.__SHELL_PLUGIN_NOTIFICATION__,
+              readonly: (() => { try { Notification.permission = 'denied'; } catch (e) {
+                                   return e.message; } })(),
+              active: await settle(shell.notification.active()),
+            };)");
+        EXPECT_EQ(page, (json{{"frozen", true},
+                              {"title", "Hi"},
+                              {"reused", "TypeError"},
+                              {"requested", "granted"},
+                              {"hidden", false},
+                              {"same", true},
+                              {"readonly", "Readonly property"},
+                              {"active", {{"error", "Command get_active not found"}}}}));
+        auto shown = daemon.waitForShown(1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->appName, "Dovrel");
+        EXPECT_EQ(shown->icon, "com.dovrel.desktop");
+        EXPECT_EQ(shown->title, "Hi");
+        // The service reads bodies as markup: the page's text arrives escaped, to show as written.
+        EXPECT_EQ(shown->body, "there &lt;b&gt;bold&lt;/b&gt; &amp; more");
+        EXPECT_TRUE(shown->actions.empty());
+        EXPECT_EQ(shown->hints["desktop-entry"], "com.dovrel.desktop");
+
+        run(view, R"(shell.notification.sendNotification(
+                         {title: 'With sound', sound: 'NSUserNotificationDefaultSoundName'});
+                     return null;)");
+        shown = daemon.waitForShown(2);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->hints["sound-name"], "message-new-instant");
+    });
+}
+
+TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
+    NotificationDaemon daemon("body actions");
+    ASSERT_TRUE(daemon.started());
+    onDesktop([&](WebKitWebView* view) {
+        run(view, R"(
+            await shell.notification.registerActionTypes([
+              {id: 'pick', actions: [{id: 'a', title: 'A'}, {id: 'b', title: 'B'}]}]);
+            window.heard = [];
+            await shell.notification.onAction((p) => window.heard.push(['one', p.actionId]));
+            await shell.notification.onAction((p) => window.heard.push(['two', p.actionId,
+                                                                        p.notification.title]));
+            shell.notification.sendNotification({title: 'T', body: '<b>', actionTypeId: 'pick'});
+            return null;)");
+        auto shown = daemon.waitForShown(1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->actions,
+                  (std::vector<std::string>{"default", "", "action-0", "A", "action-1", "B"}));
+        EXPECT_EQ(shown->body, "<b>"); // this service shows bodies as plain text
+        daemon.invoke(1, "action-1");
+        ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 2"));
+
+        run(view, "shell.notification.sendNotification({title: 'U', actionTypeId: 'pick'});");
+        ASSERT_TRUE(daemon.waitForShown(2));
+        daemon.invoke(2, "default");
+        ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 4"));
+
+        // Closed without an answer: nothing is reported.
+        run(view, "shell.notification.sendNotification({title: 'V', actionTypeId: 'pick'});");
+        ASSERT_TRUE(daemon.waitForShown(3));
+        daemon.close(3, 2);
+        daemon.invoke(3, "action-0"); // too late: the notification has ended
+        spinFor(300ms);
+        json heard = run(view, "return window.heard;");
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard,
+                  (json{{"one", "b"}, {"one", "tap"}, {"two", "b", "T"}, {"two", "tap", "U"}}));
+    });
+}
+
+TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay) {
+    NotificationDaemon daemon("body actions");
+    ASSERT_TRUE(daemon.started());
+    onDesktop([&](WebKitWebView* view) {
+        run(view, R"(
+            await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
+                                                                             title: 'A'}]}]);
+            window.heard = [];
+            await shell.notification.onAction((p) => window.heard.push(p.notification.title));
+            for (let i = 1; i <= 65; i++) {
+              shell.notification.sendNotification({title: `n${i}`, actionTypeId: 'x'});
+            }
+            return null;)");
+        ASSERT_TRUE(daemon.waitForShown(65));
+        spinFor(200ms);               // the service's answers reach the shell
+        daemon.invoke(1, "default");  // the oldest: no longer awaited
+        daemon.invoke(2, "default");  // still awaited
+        daemon.invoke(65, "default"); // the newest
+        ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 2"));
+        spinFor(200ms);
+        json heard = run(view, "return window.heard;");
+        std::sort(heard.begin(), heard.end());
+        EXPECT_EQ(heard, (json{"n2", "n65"}));
+    });
+}
+
+TEST_F(NotificationsTest, AListenerRegisteredTwiceIsRemovedByOneCall) {
+    NotificationDaemon daemon("body actions");
+    ASSERT_TRUE(daemon.started());
+    onDesktop([&](WebKitWebView* view) {
+        json page = run(view, R"(
+            await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
+                                                                             title: 'A'}]}]);
+            const channel = new shell.core.Channel(() => {});
+            const args = {event: 'actionPerformed', handler: channel};
+            await invoke('plugin:notification|register_listener', args);
+            await invoke('plugin:notification|register_listener', args);
+            await invoke('plugin:notification|remove_listener',
+                         {event: 'actionPerformed', channelId: channel.id});
+            return invoke('plugin:notification|notify',
+                          {options: {title: 'after', actionTypeId: 'x'}});)");
+        EXPECT_TRUE(page.is_null()) << page;
+        auto shown = daemon.waitForShown(1);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->actions.empty()) << "still tracked: a listener was left";
+    });
+}
+
+TEST_F(NotificationsTest, WithoutAServiceOrWithAStuckOneThePageIsAnsweredAndLaterOnesWork) {
+    onDesktop([&](WebKitWebView* view) {
+        ASSERT_FALSE(serviceOnBus());
+        const char* timedNotify = R"(
+            const t0 = performance.now();
+            const answer = await invoke('plugin:notification|notify', {options: {title: TITLE}});
+            const name = await invoke('plugin:app|name');
+            return {answer, name, quick: performance.now() - t0 < 1500};)";
+        auto notifyAs = [&](const std::string& title) {
+            return run(view, "const TITLE = '" + title + "';" + timedNotify);
+        };
+        const json answered = {{"answer", nullptr}, {"name", "Dovrel"}, {"quick", true}};
+        EXPECT_EQ(notifyAs("nobody"), answered);
+
+        NotificationDaemon daemon("body actions");
+        ASSERT_TRUE(daemon.started());
+        EXPECT_EQ(notifyAs("later"), answered);
+        auto shown = daemon.waitForShown(1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->title, "later");
+
+        // A service that never answers holds nothing: the page and other commands go on, and a
+        // tracked notification ends without an answer.
+        daemon.stall();
+        run(view, R"(
+            await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
+                                                                             title: 'A'}]}]);
+            await shell.notification.onAction(() => {});
+            return null;)");
+        EXPECT_EQ(notifyAs("stuck"), answered);
+        EXPECT_EQ(notifyAs("stuck again"), answered);
+        EXPECT_EQ(run(view, "return invoke('plugin:window|title');"), "Dovrel");
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
