@@ -311,6 +311,12 @@ TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay
             }
             return null;)");
         ASSERT_TRUE(daemon.waitForShown(65));
+        // In the order the page sent them, though the first ones waited for the service's
+        // capabilities.
+        const std::vector<Shown> all = daemon.shown();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            ASSERT_EQ(all[i].title, "n" + std::to_string(i + 1));
+        }
         spinFor(200ms);               // the service's answers reach the shell
         daemon.invoke(1, "default");  // the oldest: no longer awaited
         daemon.invoke(2, "default");  // still awaited
