@@ -72,9 +72,13 @@ public:
 
     bool key(Json::string_t& name) {
         auto& members = open_.back()->get_ref<Json::object_t&>();
-        if (options_.rejectDuplicateMembers && open_.size() == 1 && members.contains(name)) {
+        if (open_.size() == 1 && options_.rejectDuplicateMembers && members.contains(name)) {
             failure_ = duplicateField(name);
             return false;
+        }
+        if (open_.size() > 1 && duplicates_.size() < kMaxDuplicatesListed &&
+            members.contains(name)) {
+            duplicates_.push_back({pointerOfOpenObject(), name});
         }
         member_ = &members[std::move(name)];
         return true;
@@ -92,6 +96,8 @@ public:
         failure_ = Error{std::move(message)};
         return false;
     }
+
+    std::vector<DuplicateMember> takeDuplicates() { return std::move(duplicates_); }
 
     Result<Json> finish(bool parsed) {
         if (tooDeep_) {
@@ -144,6 +150,33 @@ private:
         return true;
     }
 
+    // The JSON pointer of the innermost open object, found by looking each open container up in
+    // its parent: only done for a repeated member, which pages do not send.
+    std::string pointerOfOpenObject() const {
+        std::string pointer;
+        for (std::size_t level = 1; level < open_.size(); ++level) {
+            const Json* parent = open_[level - 1];
+            const Json* child = open_[level];
+            std::string token;
+            if (parent->is_array()) {
+                const auto& items = parent->get_ref<const Json::array_t&>();
+                token = std::to_string(std::size_t(child - items.data()));
+            } else {
+                for (const auto& [name, value] : parent->items()) {
+                    if (&value == child) {
+                        token = name;
+                        break;
+                    }
+                }
+            }
+            pointer += "/";
+            for (const char c : token) {
+                pointer += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+            }
+        }
+        return pointer;
+    }
+
     ReadOptions options_;
     std::string_view text_;
     Json root_;
@@ -151,11 +184,12 @@ private:
     Json* member_ = nullptr;  // the object member whose value comes next
     bool tooDeep_ = false;
     std::optional<Error> failure_;
+    std::vector<DuplicateMember> duplicates_;
 };
 
 } // namespace
 
-Result<nlohmann::json> read(std::string_view text, ReadOptions options) {
+Result<Document> readDocument(std::string_view text, ReadOptions options) {
     Builder builder(text, options);
     bool parsed = false;
     try {
@@ -164,7 +198,19 @@ Result<nlohmann::json> read(std::string_view text, ReadOptions options) {
         // The parser reports its own failures through the builder; this is memory running out.
         return fail(std::string("JSON reader failed: ") + error.what());
     }
-    return builder.finish(parsed);
+    auto value = builder.finish(parsed);
+    if (!value) {
+        return std::unexpected(value.error());
+    }
+    return Document{std::move(*value), builder.takeDuplicates()};
+}
+
+Result<nlohmann::json> read(std::string_view text, ReadOptions options) {
+    auto document = readDocument(text, options);
+    if (!document) {
+        return std::unexpected(document.error());
+    }
+    return std::move(document->value);
 }
 
 } // namespace dovrel::json

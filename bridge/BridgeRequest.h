@@ -1,6 +1,7 @@
 // Thread: any. One page-to-native call and its answer.
 #pragma once
 
+#include "base/JsonReader.h"
 #include "base/JsonWriter.h"
 #include "base/Url.h"
 #include "bridge/PageAddress.h"
@@ -27,6 +28,8 @@ struct BridgeRequest {
     HttpHeaders headers;
     std::string invokeKey;
     PageAddress page; // the web view (by label) and document that sent it
+    // Members repeated in the JSON body's nested objects, pointers relative to the body.
+    std::vector<json::DuplicateMember> duplicates;
 };
 
 struct BridgeResponse {

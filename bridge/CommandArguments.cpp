@@ -35,6 +35,17 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key, S
     return Channel(*id, call.page, scripts, queue);
 }
 
+Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key) {
+    const std::string prefix = "/" + std::string(key);
+    for (const json::DuplicateMember& duplicate : call.duplicates) {
+        if (duplicate.object == prefix || duplicate.object.starts_with(prefix + "/")) {
+            return std::unexpected(
+                detail::invalidArgs(key, call.command, json::duplicateField(duplicate.name)));
+        }
+    }
+    return {};
+}
+
 namespace detail {
 
 Error invalidArgs(std::string_view key, std::string_view command, const Error& inner) {

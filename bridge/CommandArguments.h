@@ -42,6 +42,11 @@ Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& d
     return decoded;
 }
 
+// Fails, in the words of an argument error, when an object inside argument `key` repeated a
+// member: for records whose decoders refuse a field given twice (nested objects keep the last
+// one, as JSON.parse does, and most arguments accept that).
+Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key);
+
 // A required argument: the payload member `key` decoded as T.
 template <typename T>
 Result<T> argument(const CommandCall& call, std::string_view key) {

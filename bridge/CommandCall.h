@@ -2,6 +2,7 @@
 // one page call: only facts of this call; what lives longer reaches a plugin when it is made.
 #pragma once
 
+#include "base/JsonReader.h"
 #include "base/Url.h"
 #include "bridge/AccessRules.h"
 #include "bridge/BridgeRequest.h"
@@ -24,6 +25,8 @@ struct CommandCall {
     // The matching access entries; absent when the call was let through without a check.
     std::optional<std::vector<const ResolvedCommand*>> grants;
     BridgeResponder responder;
+    // Members repeated in the payload's nested objects (the last one was kept).
+    std::vector<json::DuplicateMember> duplicates;
 
     // Answers with a command's result: a JSON value, or an error message.
     void respond(Result<nlohmann::json> result);

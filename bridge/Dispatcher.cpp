@@ -52,7 +52,8 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                      .page = std::move(request.page),
                      .windowLabel = window,
                      .grants = std::nullopt,
-                     .responder = std::move(responder)};
+                     .responder = std::move(responder),
+                     .duplicates = std::move(request.duplicates)};
 
     // The gate: application commands of a local page pass when the program has no rules for
     // them; everything else needs a grant, except fetching parked channel data.

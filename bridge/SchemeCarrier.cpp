@@ -108,11 +108,12 @@ Result<std::uint32_t> callbackHeader(const HttpHeaders& headers, std::string_vie
     return *id;
 }
 
-Result<nlohmann::json> parseJsonBody(const Bytes& body) {
+Result<json::Document> parseJsonBody(const Bytes& body) {
     if (body.empty()) {
-        return nlohmann::json::object();
+        return json::Document{nlohmann::json::object(), {}};
     }
-    return json::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    return json::readDocument(
+        std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
 }
 
 } // namespace
@@ -211,7 +212,8 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
         if (!parsed) {
             return std::unexpected(parsed.error());
         }
-        out.body = std::move(*parsed);
+        out.body = std::move(parsed->value);
+        out.duplicates = std::move(parsed->duplicates);
     } else {
         out.body = std::move(request.body);
     }

@@ -47,11 +47,11 @@ HttpHeaders convertHeaders(const nlohmann::json& headers) {
 
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
                                           const PageAddress& page) {
-    auto parsed = json::read(body, {.rejectDuplicateMembers = true});
+    auto parsed = json::readDocument(body, {.rejectDuplicateMembers = true});
     if (!parsed) {
         return std::unexpected(parsed.error());
     }
-    nlohmann::json& message = *parsed;
+    nlohmann::json& message = parsed->value;
     if (!message.is_object()) {
         return std::unexpected(json::invalidType(message, "struct Message"));
     }
@@ -84,6 +84,13 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
     }
     out.error = *error;
     out.body = std::move(message["payload"]); // present: checked above
+    // The body is the message's payload: its repeated members, with pointers relative to it.
+    for (json::DuplicateMember& duplicate : parsed->duplicates) {
+        if (duplicate.object.starts_with("/payload")) {
+            duplicate.object.erase(0, std::string_view("/payload").size());
+            out.duplicates.push_back(std::move(duplicate));
+        }
+    }
     auto key = json::Decoder<std::string>::decode(*member("__SHELL_INVOKE_KEY__"));
     if (!key) {
         return std::unexpected(key.error());

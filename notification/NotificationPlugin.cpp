@@ -61,6 +61,11 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
     ChannelQueue& channels = dependencies.channels;
 
     auto notify = [service](CommandCall& call) {
+        // The options record, and the records inside it, refuse a field given twice.
+        if (auto once = noRepeatedMembers(call, "options"); !once) {
+            call.respond(std::unexpected(once.error()));
+            return;
+        }
         auto options =
             argumentWith<NotificationOptions>(call, "options", [](const nlohmann::json& value) {
                 return decodeNotificationOptions(value, randomNotificationId);
@@ -73,6 +78,9 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
         call.respond(nlohmann::json(nullptr));
     };
     auto registerActionTypes = [service](const CommandCall& call) -> Result<nlohmann::json> {
+        if (auto once = noRepeatedMembers(call, "types"); !once) {
+            return std::unexpected(once.error());
+        }
         auto types =
             argumentWith<std::vector<NotificationActionType>>(call, "types", decodeActionTypes);
         if (!types) {

@@ -195,9 +195,12 @@ protected:
                     [&](Application& app) {
                         WebKitWebView* view = engineView(app);
                         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+                        invokeKey = app.invokeKey();
                         scenario(view);
                     });
     }
+
+    std::string invokeKey;
     static json run(WebKitWebView* view, const std::string& code) {
         auto result = evaluate(view, std::string(R"(
             const shell = window.__SHELL__;
@@ -248,6 +251,19 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         EXPECT_EQ(shown->body, "there &lt;b&gt;bold&lt;/b&gt; &amp; more");
         EXPECT_TRUE(shown->actions.empty());
         EXPECT_EQ(shown->hints["desktop-entry"], "com.dovrel.desktop");
+
+        // Written by hand, a field given twice is refused (JSON.stringify never writes one).
+        json repeated = run(view, "const KEY = '" + invokeKey + R"(';
+            const internals = window.__SHELL_INTERNALS__;
+            return new Promise((resolve) => {
+              const ok = internals.transformCallback((value) => resolve({value}), true);
+              const error = internals.transformCallback((error) => resolve({error}), true);
+              window.ipc.postMessage(`{"cmd": "plugin:notification|notify", "callback": ${ok},
+                  "error": ${error}, "payload": {"options": {"title": "a", "title": "b"}},
+                  "__SHELL_INVOKE_KEY__": "${KEY}"}`);
+            });)");
+        EXPECT_EQ(repeated, (json{{"error", "invalid args `options` for command `notify`: "
+                                            "duplicate field `title`"}}));
 
         run(view, R"(shell.notification.sendNotification(
                          {title: 'With sound', sound: 'NSUserNotificationDefaultSoundName'});

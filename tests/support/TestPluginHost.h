@@ -59,7 +59,8 @@ public:
                            .page = from.value_or(page),
                            .windowLabel = "main",
                            .grants = std::nullopt,
-                           .responder = std::move(responder)};
+                           .responder = std::move(responder),
+                           .duplicates = {}};
     }
     // Runs the command of `call` as the dispatcher would (a worker-pool command as a task of the
     // headless pool, which runs before this returns); false when `plugin` has no such command.

@@ -45,7 +45,8 @@ protected:
                               .body = nlohmann::json::object(),
                               .headers = {},
                               .invokeKey = key,
-                              .page = {window, 1, 1}};
+                              .page = {window, 1, 1},
+                              .duplicates = {}};
         dispatcher.dispatch(std::move(request),
                             BridgeResponder(loop, [&](BridgeResponse r) { answer = std::move(r); }),
                             window);
@@ -133,7 +134,8 @@ TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
                                       .body = nlohmann::json::object(),
                                       .headers = {},
                                       .invokeKey = kKey,
-                                      .page = {"main", 1, 1}},
+                                      .page = {"main", 1, 1},
+                                      .duplicates = {}},
                         BridgeResponder(loop, [&](BridgeResponse r) { later = std::move(r); }),
                         "main");
     loop.runPending();

@@ -68,6 +68,25 @@ TEST(JsonReader, RepeatedOuterMembersAreRefusedOnlyWhenAsked) {
               Json::parse(R"({"a": {"x": 2}})"));
 }
 
+TEST(JsonReader, ListsRepeatedMembersOfNestedObjectsWithTheirObjectsPointer) {
+    auto document = readDocument(
+        R"({"options": {"title": "a", "title": "b", "x": {"y": 1, "y": 2}},
+            "list": [0, {"k": 1, "k": 2}], "a/b~c": {"z": 0, "z": 1}})");
+    ASSERT_TRUE(document) << document.error().description;
+    EXPECT_EQ(document->value["options"]["title"], "b"); // the last one is kept
+    EXPECT_EQ(
+        document->duplicates,
+        (std::vector<DuplicateMember>{
+            {"/options", "title"}, {"/options/x", "y"}, {"/list/1", "k"}, {"/a~1b~0c", "z"}}));
+    // A hostile page repeating a member without end gets the first few listed.
+    std::string many = R"({"o": {)";
+    for (int i = 0; i < 1000; ++i) {
+        many += R"("m": 1,)";
+    }
+    many += R"("m": 2}})";
+    EXPECT_EQ(readDocument(many).value().duplicates.size(), kMaxDuplicatesListed);
+}
+
 TEST(JsonReader, BuildsTheSameDocumentAsTheLibrary) {
     const std::string text =
         R"( {"a": [1, -2, 3.5, "\u00e9", true, false, null, {}, []], "b": {"c": [[{"d": 18446744073709551615}]]}} )";

@@ -26,6 +26,15 @@ TEST(ScriptMessage, DecodesAMessage) {
     EXPECT_EQ(request->origin, kFrame);
 }
 
+TEST(ScriptMessage, RepeatedMembersOfThePayloadAreListedRelativeToIt) {
+    auto request = decodeScriptMessage(
+        R"({"cmd":"c","callback":1,"error":2,"options":{"x":1,"x":2},
+            "payload":{"options":{"title":"a","title":"b"}},"__SHELL_INVOKE_KEY__":"k"})",
+        kFrame, kPage);
+    ASSERT_TRUE(request) << request.error().description;
+    EXPECT_EQ(request->duplicates, (std::vector<json::DuplicateMember>{{"/options", "title"}}));
+}
+
 TEST(ScriptMessage, ReportsTheFirstFault) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"callback":1,"error":2,"payload":null,"__SHELL_INVOKE_KEY__":"k"})",
