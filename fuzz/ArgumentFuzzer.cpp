@@ -1,6 +1,6 @@
 // Command arguments from page JSON: the event plugin's commands (names, targets, handler ids,
-// payloads), channel arguments, and the path, image, window and webview plugins, on any payload
-// the page can send.
+// payloads), channel arguments, and the path, image, window, webview and notification plugins,
+// on any payload the page can send.
 #include "base/JsonReader.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/Plugin.h"
@@ -11,6 +11,7 @@
 #include "commands/webview/WebviewPlugin.h"
 #include "commands/window/WindowPlugin.h"
 #include "fuzz/FuzzInput.h"
+#include "notification/NotificationPlugin.h"
 #include "platform/OsProfile.h"
 #include "tests/support/TestPluginHost.h"
 
@@ -54,6 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run(makeImagePlugin(environment.dependencies()), command, *payload, environment);
     run(makeWindowPlugin(environment.dependencies()), command, *payload, environment);
     run(makeWebviewPlugin(environment.dependencies()), command, *payload, environment);
+    run(makeNotificationPlugin(environment.dependencies()), command, *payload, environment);
+    // What notify handed to the notification centre, settled as the user might.
+    environment.platform.eventLoop.runPending();
+    auto& center = environment.platform.notificationCenter;
+    for (std::size_t i = 0; i < center.deliveries().size(); ++i) {
+        center.settle(i, {DeliveryOutcome::Kind::ContentsClick, {}});
+    }
+    environment.platform.eventLoop.runPending();
     // Any member may be handed to a command as a channel.
     if (payload->is_object()) {
         for (const auto& [key, value] : payload->items()) {
