@@ -43,6 +43,19 @@ struct DeliveryOutcome {
 // otherwise: a page never makes the desktop look up a path.
 std::optional<std::string> desktopSoundName(const std::optional<std::string>& sound);
 
+struct NotificationStyle;
+
+// The button titles a notification with `actions` shows in `style`: one per action, or, where
+// one button lists several actions, that button's title followed by the listed titles (a comma
+// in a title splits it into two entries there, as that service does).
+std::vector<std::string> buttonTitles(const NotificationStyle& style,
+                                      const std::vector<OsNotificationAction>& actions);
+
+// The action a pressed button stands for where buttons are reported by title: the last action
+// with that title; the first action when none has it (the listing button itself was pressed).
+std::string actionIdForTitle(const std::vector<OsNotificationAction>& actions,
+                             std::string_view title);
+
 class NotificationCenter {
 public:
     using OutcomeHandler = std::function<void(DeliveryOutcome)>;

@@ -62,8 +62,24 @@ constexpr BaseDirectoryRule kLinuxDirectories[] = {
 } // namespace
 
 const OsProfile kMacOsProfile{
-    .osName = "macos", .shortcutModifier = "Command", .baseDirectories = kMacOsDirectories};
+    .osName = "macos",
+    .shortcutModifier = "Command",
+    .baseDirectories = kMacOsDirectories,
+    .notifications = {.service = "NSUserNotificationCenter",
+                      .defaultSound = "NSUserNotificationDefaultSoundName",
+                      .actionsButton = "Options",
+                      .buttonsReportTitles = true,
+                      .unknownAppIdentity = "com.apple.Terminal"},
+};
 const OsProfile kLinuxProfile{
-    .osName = "linux", .shortcutModifier = "Control", .baseDirectories = kLinuxDirectories};
+    .osName = "linux",
+    .shortcutModifier = "Control",
+    .baseDirectories = kLinuxDirectories,
+    .notifications = {.service = "org.freedesktop.Notifications",
+                      .defaultSound = "message-new-instant",
+                      .actionsButton = "",
+                      .buttonsReportTitles = false,
+                      .unknownAppIdentity = ""},
+};
 
 } // namespace dovrel

@@ -27,10 +27,27 @@ struct BaseDirectoryRule {
     bool appendIdentifier = false;  // then the application identifier
 };
 
+// How the system's notification service shows a notification's buttons and sounds.
+struct NotificationStyle {
+    std::string_view service; // the notification service the shell talks to
+    // The sound the page's default-sound name ("NSUserNotificationDefaultSoundName") plays.
+    std::string_view defaultSound;
+    // With two or more actions, one button with this title lists them all; empty where every
+    // action gets a button of its own.
+    std::string_view actionsButton;
+    // Whether a pressed button is reported by its title (mapped back to an action id), rather
+    // than by a key that names the action itself.
+    bool buttonsReportTitles;
+    // The identity notifications show when the system does not know the application; empty
+    // where they always show the application's own.
+    std::string_view unknownAppIdentity;
+};
+
 struct OsProfile {
     std::string_view osName;                            // as pages see it: "macos", "linux"
     std::string_view shortcutModifier;                  // the modifier of application shortcuts
     std::span<const BaseDirectoryRule> baseDirectories; // values 1 to 23, in order
+    NotificationStyle notifications;
 };
 
 extern const OsProfile kMacOsProfile;

@@ -2,6 +2,7 @@
 // are tracked, and how the user's answer reaches the page's listeners.
 #include "notification/NotificationPlugin.h"
 #include "notification/NotificationService.h"
+#include "platform/OsProfile.h"
 #include "tests/support/TestPluginHost.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +185,25 @@ TEST(NotificationTexts, AreCutAtACharacterBoundaryAndSoundsAreThemeNames) {
     for (const auto& [sound, expected] : sounds) {
         EXPECT_EQ(desktopSoundName(sound), expected) << sound.value_or("<none>");
     }
+}
+
+TEST(NotificationStyles, ButtonsPerSystemAndTitlesBackToActions) {
+    const std::vector<OsNotificationAction> actions = {{"a", "A"}, {"b", "B,C"}, {"d", "A"}};
+    // macOS: one "Options" button listing the titles, a comma splitting one.
+    EXPECT_EQ(buttonTitles(kMacOsProfile.notifications, actions),
+              (std::vector<std::string>{"Options", "A", "B", "C", "A"}));
+    EXPECT_EQ(buttonTitles(kMacOsProfile.notifications, {{"x", "X,Y"}}),
+              (std::vector<std::string>{"X,Y"})); // one action: its own button
+    EXPECT_EQ(buttonTitles(kLinuxProfile.notifications, actions),
+              (std::vector<std::string>{"A", "B,C", "A"}));
+    EXPECT_EQ(actionIdForTitle(actions, "A"), "d"); // the later of two with the title
+    EXPECT_EQ(actionIdForTitle(actions, "B,C"), "b");
+    EXPECT_EQ(actionIdForTitle(actions, "Options"), "a"); // the listing button itself
+    EXPECT_TRUE(kMacOsProfile.notifications.buttonsReportTitles);
+    EXPECT_FALSE(kLinuxProfile.notifications.buttonsReportTitles);
+    EXPECT_EQ(kMacOsProfile.notifications.unknownAppIdentity, "com.apple.Terminal");
+    EXPECT_EQ(kMacOsProfile.notifications.defaultSound, "NSUserNotificationDefaultSoundName");
+    EXPECT_EQ(kLinuxProfile.notifications.defaultSound, "message-new-instant");
 }
 
 } // namespace
