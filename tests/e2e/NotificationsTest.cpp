@@ -271,6 +271,14 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         shown = daemon.waitForShown(2);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->hints["sound-name"], "message-new-instant");
+
+        // No title of its own: the options' title is replaced by undefined, which JSON drops,
+        // and the shell titles the notification with the product's name.
+        run(view, "new Notification(undefined, {title: 'T', body: 'untitled'}); return null;");
+        shown = daemon.waitForShown(3);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->title, "Dovrel");
+        EXPECT_EQ(shown->body, "untitled");
     });
 }
 
