@@ -16,6 +16,8 @@ packages=(
     xvfb xauth openbox dbus wmctrl xdotool x11-utils x11-xserver-utils openssl python3-dbusmock
     # a display with two monitors: an X server with the dummy video driver
     xserver-xorg-core xserver-xorg-video-dummy
+    # the notification bench's baseline
+    libnotify-bin
     # the page API's declarations are type-checked and its example tested (test-time only)
     nodejs node-typescript
 )
