@@ -66,6 +66,13 @@ TEST_F(NotificationCommandsTest, WithoutAListenerANotificationIsShownAndNothingI
     EXPECT_TRUE(first.actions.empty());
     EXPECT_EQ(deliveries()[0].mode, DeliveryMode::Plain);
     EXPECT_EQ(deliveries()[1].request.title, ""); // an empty title stays empty
+    // Over-long texts are cut before they reach the desktop.
+    EXPECT_EQ(
+        run("notify",
+            {{"options", {{"title", std::string(5000, 't')}, {"body", std::string(100000, 'b')}}}}),
+        "null");
+    EXPECT_EQ(deliveries()[2].request.title.size(), kMaxNotificationTitle);
+    EXPECT_EQ(deliveries()[2].request.body.size(), kMaxNotificationBody);
     EXPECT_EQ(deliveries()[1].request.sound, "bell");
 
     EXPECT_EQ(run("request_permission"), R"("granted")");
