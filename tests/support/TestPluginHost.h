@@ -90,6 +90,18 @@ public:
         return answer;
     }
 
+    // The answer of `plugin|command` as text: its JSON, {"error": …}, or "<no such command>".
+    std::string answerText(const Plugin& plugin, const std::string& command,
+                           nlohmann::json payload = nlohmann::json::object()) {
+        auto answer = run(plugin, command, std::move(payload));
+        if (!answer) {
+            return "<no such command>";
+        }
+        return answer->kind == BridgeResponse::Kind::Error
+                   ? nlohmann::json{{"error", answer->error}}.dump()
+                   : answer->json;
+    }
+
     static WindowRegistry registryWithMain() {
         WindowRegistry registry;
         registry.add("main", AppWindow{}); // instance 1

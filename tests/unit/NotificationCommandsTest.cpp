@@ -16,12 +16,7 @@ using Kind = DeliveryOutcome::Kind;
 class NotificationCommandsTest : public ::testing::Test {
 protected:
     std::string run(const std::string& command, json payload = json::object()) {
-        auto answer = host.run(plugin, command, std::move(payload));
-        if (!answer) {
-            return "<no such command>";
-        }
-        return answer->kind == BridgeResponse::Kind::Error ? json{{"error", answer->error}}.dump()
-                                                           : answer->json;
+        return host.answerText(plugin, command, std::move(payload));
     }
     const std::vector<HeadlessNotificationCenter::Delivery>& deliveries() {
         return host.platform.notificationCenter.deliveries();

@@ -37,14 +37,8 @@ protected:
         host.windows.remove(label);
         host.windows.add(label, AppWindow{std::move(*window), nullptr});
     }
-    // The answer's JSON text, or {"error": …}.
     std::string run(const std::string& command, json payload = json::object()) {
-        auto answer = host.run(plugin, command, std::move(payload));
-        if (!answer) {
-            return "<no such command>";
-        }
-        return answer->kind == BridgeResponse::Kind::Error ? json{{"error", answer->error}}.dump()
-                                                           : answer->json;
+        return host.answerText(plugin, command, std::move(payload));
     }
     void onCloseRequested(NativeWindow&) override {}
     void onDestroyed(NativeWindow&) override {}
