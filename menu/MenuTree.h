@@ -1,0 +1,108 @@
+// Thread: UI. The live menu model: menus, submenus and items as pages and the shell build them,
+// toolkit-neutral. A backend realises a tree as its own menus and follows its changes.
+#pragma once
+
+#include "base/Error.h"
+#include "bridge/ResourceStore.h"
+#include "menu/Accelerator.h"
+#include "menu/PredefinedItems.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dovrel::menu {
+
+enum class Kind { Menu, MenuItem, Predefined, Submenu, Check, Icon };
+
+// "Menu", "MenuItem", "Predefined", "Submenu", "Check", "Icon".
+std::string_view kindName(Kind kind);
+std::optional<Kind> kindFromName(std::string_view name);
+
+// What an About item shows; every member optional.
+struct AboutRecord {
+    std::optional<std::string> name, version, shortVersion;
+    std::vector<std::string> authors;
+    std::optional<std::string> comments, copyright, license, website, websiteLabel, credits;
+};
+
+class MenuNode;
+
+// Told of every change to a node, so that a realised menu follows at once.
+class MenuChangeListener {
+public:
+    virtual ~MenuChangeListener() = default;
+    virtual void onMenuChanged(const MenuNode& node) = 0;
+};
+
+// One menu object. Menus and submenus hold children; the others are items.
+class MenuNode final : public Resource, public std::enable_shared_from_this<MenuNode> {
+public:
+    using Ptr = std::shared_ptr<MenuNode>;
+
+    // `id` empty: the next id of the process-wide counter.
+    static Ptr make(Kind kind, std::string id = {});
+
+    Kind kind() const { return kind_; }
+    const std::string& id() const { return id_; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    bool checked() const { return checked_; }
+    void setChecked(bool checked);
+    const std::optional<std::string>& accelerator() const { return accelerator_; }
+    // The text is checked by the accelerator parser; nothing removes the shortcut.
+    Result<void> setAccelerator(std::optional<std::string> accelerator, const OsProfile& profile);
+
+    PredefinedItem predefined() const { return predefined_; }
+    const std::optional<AboutRecord>& about() const { return about_; }
+    void setPredefined(PredefinedItem item, std::optional<AboutRecord> about);
+
+    // Menus and submenus.
+    const std::vector<Ptr>& children() const { return children_; }
+    bool holdsChildren() const { return kind_ == Kind::Menu || kind_ == Kind::Submenu; }
+    // Inserts `items` from `position` on (clamped to the end). Refused, changing nothing, when
+    // one of them is this node or contains it.
+    Result<void> insert(std::size_t position, const std::vector<Ptr>& items);
+    Result<void> remove(const MenuNode& item);
+    Ptr removeAt(std::size_t position); // nothing past the end
+    // The first node with `id` among the children, depth first.
+    Ptr find(std::string_view id) const;
+
+    void setListener(MenuChangeListener* listener) { listener_ = listener; }
+
+private:
+    MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {}
+    bool contains(const MenuNode& node) const;
+    void changed();
+
+    Kind kind_;
+    std::string id_;
+    std::string text_;
+    bool enabled_ = true;
+    bool checked_ = false;
+    std::optional<std::string> accelerator_;
+    PredefinedItem predefined_ = PredefinedItem::Separator;
+    std::optional<AboutRecord> about_;
+    std::vector<Ptr> children_;
+    MenuChangeListener* listener_ = nullptr;
+};
+
+inline constexpr std::string_view kCycleMessage =
+    "Adding this submenu would create a cycle; a submenu cannot contain itself";
+inline constexpr std::string_view kNotChildMessage =
+    "This menu item is not a child of this `Menu` or `Submenu`";
+
+// The default application menu, built in the documented order so that its generated ids follow
+// it: application submenu (titled `appName`), File, Edit, View, Window, Help.
+MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version);
+
+// The items of `node` as `profile` realises them: items with no meaning there left out, and the
+// separators that leaves at either end or side by side collapsed.
+std::vector<MenuNode::Ptr> realisedChildren(const MenuNode& node, const OsProfile& profile);
+
+} // namespace dovrel::menu

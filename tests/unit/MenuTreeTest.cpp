@@ -1,0 +1,94 @@
+// The live menu model: the default menu in its build order, children, cycles and kinds.
+#include "menu/MenuIds.h"
+#include "menu/MenuTree.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel::menu {
+namespace {
+
+std::vector<std::string> titles(const std::vector<MenuNode::Ptr>& items, const OsProfile& os) {
+    std::vector<std::string> out;
+    for (const MenuNode::Ptr& item : items) {
+        if (item->kind() == Kind::Predefined) {
+            out.push_back(titleOf(*realisation(item->predefined(), os), "Dovrel"));
+        } else {
+            out.push_back(item->text());
+        }
+    }
+    return out;
+}
+
+TEST(MenuTree, TheDefaultMenuIsBuiltInItsOrderAndRealisedPerSystem) {
+    auto menu = buildDefaultMenu("Dovrel", "0.1.0");
+    ASSERT_EQ(menu->kind(), Kind::Menu);
+    const auto& bar = menu->children();
+    EXPECT_EQ(titles(bar, kMacOsProfile),
+              (std::vector<std::string>{"Dovrel", "File", "Edit", "View", "Window", "Help"}));
+    EXPECT_EQ(bar[4]->id(), kWindowMenuId);
+    EXPECT_EQ(bar[5]->id(), kHelpMenuId);
+    EXPECT_TRUE(bar[5]->children().empty());
+
+    // Generated ids follow the build order: Window's items first, then the application menu…
+    const std::uint64_t first = std::stoull(bar[4]->children()[0]->id());
+    auto idAt = [&](const MenuNode::Ptr& node) {
+        return std::stoull(node->id()) - first;
+    };
+    EXPECT_EQ(idAt(bar[4]->children()[3]), 3u);  // Window ▸ Close Window
+    EXPECT_EQ(idAt(bar[0]->children()[0]), 4u);  // About
+    EXPECT_EQ(idAt(bar[0]->children()[7]), 11u); // Quit
+    EXPECT_EQ(idAt(bar[0]), 12u);                // the application submenu itself
+    EXPECT_EQ(idAt(bar[1]), 14u);                // File
+    EXPECT_EQ(idAt(bar[2]), 22u);                // Edit
+    EXPECT_EQ(idAt(bar[3]), 24u);                // View
+    EXPECT_EQ(idAt(menu), 25u);
+
+    EXPECT_EQ(titles(bar[0]->children(), kMacOsProfile),
+              (std::vector<std::string>{"About Dovrel", "", "Services", "", "Hide Dovrel",
+                                        "Hide Others", "", "Quit Dovrel"}));
+    // Linux leaves out what means nothing there, and the separators that leaves.
+    EXPECT_EQ(titles(realisedChildren(*bar[0], kLinuxProfile), kLinuxProfile),
+              (std::vector<std::string>{"About Dovrel", "", "Quit Dovrel"}));
+    EXPECT_EQ(titles(realisedChildren(*bar[2], kLinuxProfile), kLinuxProfile),
+              (std::vector<std::string>{"Undo", "Redo", "", "Cut", "Copy", "Paste", "Select All"}));
+    ASSERT_TRUE(bar[0]->children()[0]->about());
+    EXPECT_EQ(bar[0]->children()[0]->about()->version, "0.1.0");
+    EXPECT_FALSE(bar[0]->children()[0]->about()->copyright);
+}
+
+TEST(MenuTree, ChildrenCyclesAndStrangers) {
+    auto outer = MenuNode::make(Kind::Submenu);
+    auto inner = MenuNode::make(Kind::Submenu, "inner");
+    auto item = MenuNode::make(Kind::MenuItem, "item");
+    ASSERT_TRUE(outer->insert(0, {inner}));
+    ASSERT_TRUE(inner->insert(0, {item}));
+    EXPECT_EQ(outer->find("item"), item);
+    EXPECT_EQ(outer->find("none"), nullptr);
+
+    EXPECT_EQ(inner->insert(0, {outer}).error().description, kCycleMessage);
+    EXPECT_EQ(outer->insert(0, {outer}).error().description, kCycleMessage);
+    EXPECT_EQ(outer->remove(*item).error().description, kNotChildMessage); // a grandchild
+    EXPECT_EQ(outer->removeAt(5), nullptr);
+    EXPECT_EQ(outer->removeAt(0), inner);
+    EXPECT_TRUE(outer->children().empty());
+
+    // Insert clamps to the end and keeps the given order.
+    auto a = MenuNode::make(Kind::MenuItem);
+    auto b = MenuNode::make(Kind::MenuItem);
+    ASSERT_TRUE(outer->insert(9, {a, b}));
+    ASSERT_TRUE(outer->insert(1, {item}));
+    EXPECT_EQ(outer->children(), (std::vector<MenuNode::Ptr>{a, item, b}));
+
+    EXPECT_EQ(kindFromName("Check"), Kind::Check);
+    EXPECT_EQ(kindFromName("check"), std::nullopt);
+    EXPECT_EQ(kindName(Kind::Predefined), "Predefined");
+
+    EXPECT_EQ(a->setAccelerator("Ctrl+Nope", kLinuxProfile).error().description,
+              "Couldn't recognize \"Nope\" as a valid Accelerator hotkey code");
+    EXPECT_FALSE(a->accelerator());
+    ASSERT_TRUE(a->setAccelerator("CmdOrCtrl+K", kLinuxProfile));
+    EXPECT_EQ(a->accelerator(), "CmdOrCtrl+K");
+}
+
+} // namespace
+} // namespace dovrel::menu
