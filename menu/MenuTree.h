@@ -3,7 +3,6 @@
 #pragma once
 
 #include "base/Error.h"
-#include "bridge/ResourceStore.h"
 #include "menu/Accelerator.h"
 #include "menu/PredefinedItems.h"
 
@@ -37,8 +36,9 @@ public:
     virtual void onMenuChanged(const MenuNode& node) = 0;
 };
 
-// One menu object. Menus and submenus hold children; the others are items.
-class MenuNode final : public Resource, public std::enable_shared_from_this<MenuNode> {
+// One menu object. Menus and submenus hold children; the others are items. (The menu plugin keeps
+// the ones a page holds in the page's resource store.)
+class MenuNode final {
 public:
     using Ptr = std::shared_ptr<MenuNode>;
 
