@@ -72,15 +72,18 @@ public:
 
     bool key(Json::string_t& name) {
         auto& members = open_.back()->get_ref<Json::object_t&>();
-        if (open_.size() == 1 && options_.rejectDuplicateMembers && members.contains(name)) {
-            failure_ = duplicateField(name);
-            return false;
+        // One lookup per member; a key that is already there is not moved from.
+        auto [slot, added] = members.try_emplace(std::move(name));
+        if (!added) {
+            if (open_.size() == 1 && options_.rejectDuplicateMembers) {
+                failure_ = duplicateField(name);
+                return false;
+            }
+            if (open_.size() > 1 && duplicates_.size() < kMaxDuplicatesListed) {
+                duplicates_.push_back({pointerOfOpenObject(), name});
+            }
         }
-        if (open_.size() > 1 && duplicates_.size() < kMaxDuplicatesListed &&
-            members.contains(name)) {
-            duplicates_.push_back({pointerOfOpenObject(), name});
-        }
-        member_ = &members[std::move(name)];
+        member_ = &slot->second; // a repeated member's later value replaces the earlier one
         return true;
     }
 

@@ -86,7 +86,7 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
     out.body = std::move(message["payload"]); // present: checked above
     // The body is the message's payload: its repeated members, with pointers relative to it.
     for (json::DuplicateMember& duplicate : parsed->duplicates) {
-        if (duplicate.object.starts_with("/payload")) {
+        if (duplicate.object == "/payload" || duplicate.object.starts_with("/payload/")) {
             duplicate.object.erase(0, std::string_view("/payload").size());
             out.duplicates.push_back(std::move(duplicate));
         }

@@ -86,7 +86,9 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
         if (!types) {
             return std::unexpected(types.error());
         }
-        service->registerActionTypes(std::move(*types));
+        if (auto registered = service->registerActionTypes(std::move(*types)); !registered) {
+            return std::unexpected(registered.error());
+        }
         return nullptr;
     };
     auto removeActive = [](const CommandCall& call) -> Result<nlohmann::json> {

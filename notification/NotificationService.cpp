@@ -6,6 +6,7 @@
 #include "bridge/PluginDependencies.h"
 
 #include <algorithm>
+#include <set>
 
 namespace dovrel {
 
@@ -91,12 +92,23 @@ void NotificationService::report(const DeliveryOutcome& outcome,
     }
 }
 
-void NotificationService::registerActionTypes(std::vector<NotificationActionType> types) {
+Result<void> NotificationService::registerActionTypes(std::vector<NotificationActionType> types) {
     auto registry = actionTypes_.lock();
+    std::set<std::string_view> added;
+    for (const NotificationActionType& type : types) {
+        if (!registry->contains(type.id)) {
+            added.insert(type.id);
+        }
+    }
+    if (registry->size() + added.size() > kMaxNotificationActionTypes) {
+        return fail("too many notification action types: at most " +
+                    std::to_string(kMaxNotificationActionTypes));
+    }
     for (NotificationActionType& type : types) {
         std::string id = type.id;
         (*registry)[std::move(id)] = std::move(type);
     }
+    return {};
 }
 
 bool NotificationService::isCurrent(const Channel& channel) const {

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxNotificationBody = 16 * 1024;
 inline constexpr std::size_t kMaxActionTitle = 256;
 // At most this many listeners are registered at once; a page that adds more gets an error.
 inline constexpr std::size_t kMaxNotificationListeners = 1024;
+// At most this many action types are registered; a registration that would pass it is refused
+// whole (the registry lasts as long as the process).
+inline constexpr std::size_t kMaxNotificationActionTypes = 1024;
 
 // `text` cut to at most `limit` bytes without splitting a UTF-8 character.
 std::string cutText(std::string text, std::size_t limit);
@@ -42,7 +45,7 @@ public:
     void notify(NotificationOptions options);
 
     // Thread: any. The action types, by id; a later registration of an id replaces it.
-    void registerActionTypes(std::vector<NotificationActionType> types);
+    Result<void> registerActionTypes(std::vector<NotificationActionType> types);
 
     // Thread: any. Listeners of pages whose document has gone are dropped here first: their
     // channels can reach nothing, and a page reloading in a loop must not fill the list.

@@ -32,6 +32,7 @@ struct Sending {
     NotificationCenter::OutcomeHandler onOutcome;
 
     void end() { onOutcome(DeliveryOutcome{}); }
+    ~Sending(); // counts itself out of the state's notifications in flight
 };
 
 } // namespace
@@ -56,6 +57,7 @@ struct GtkNotificationCenter::State {
     // in that order once the answer is in.
     std::vector<std::unique_ptr<Sending>> waiting;
     bool askingCapabilities = false;
+    std::size_t sending = 0; // Sending objects alive
 
     ~State() {
         g_cancellable_cancel(cancellable);
@@ -274,6 +276,10 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
 
 } // namespace
 
+Sending::~Sending() {
+    --state->sending;
+}
+
 GtkNotificationCenter::GtkNotificationCenter() : state_(std::make_shared<State>()) {}
 
 GtkNotificationCenter::~GtkNotificationCenter() {
@@ -285,9 +291,14 @@ void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode 
                                     OutcomeHandler onOutcome) {
     gtk::requireUiThread();
     const bool awaitAnswer = mode == DeliveryMode::Tracked && !request.actions.empty();
-    auto sending = std::make_unique<Sending>(
-        Sending{state_, std::move(request), awaitAnswer, std::move(onOutcome)});
-    if (!state_->connect()) {
+    // Made in place: Sending counts itself out when destroyed, so no temporary copy may exist.
+    std::unique_ptr<Sending> sending(
+        new Sending{state_, std::move(request), awaitAnswer, std::move(onOutcome)});
+    const bool tooMany = ++state_->sending > kMaxSending;
+    if (tooMany || !state_->connect()) {
+        if (tooMany && state_->sending == kMaxSending + 1) {
+            g_warning("notifications: %zu already on their way; dropping more", kMaxSending);
+        }
         // Answered from the main loop, never from within this call.
         g_idle_add_once(
             [](gpointer data) { std::unique_ptr<Sending>(static_cast<Sending*>(data))->end(); },

@@ -13,6 +13,10 @@ public:
     // Tracked notifications awaiting the user's answer, at most; past it the oldest one is
     // closed and ends with no answer, so a page cannot grow this without limit.
     static constexpr std::size_t kMaxAwaited = 64;
+    // Notifications on their way to the service (waiting for its capabilities, or for its answer
+    // to Notify), at most; more are dropped unshown, so a page sending them in a loop cannot
+    // pile up calls while the service is slow or gone.
+    static constexpr std::size_t kMaxSending = 256;
     // How long a call to the service may take before it counts as failed.
     static constexpr int kCallTimeoutMs = 2000;
 

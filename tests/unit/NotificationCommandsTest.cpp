@@ -168,6 +168,20 @@ TEST_F(NotificationCommandsTest, ListenersAreRemovedAllAtOnceAndDroppedWithTheir
     EXPECT_TRUE(received().empty());
 }
 
+TEST_F(NotificationCommandsTest, TheActionTypeRegistryIsBounded) {
+    auto types = [](int from, int count) {
+        json out = json::array();
+        for (int i = from; i < from + count; ++i) {
+            out.push_back({{"id", "t" + std::to_string(i)}});
+        }
+        return json{{"types", out}};
+    };
+    ASSERT_EQ(run("register_action_types", types(0, int(kMaxNotificationActionTypes))), "null");
+    EXPECT_EQ(run("register_action_types", types(5, 1)), "null"); // replacing one is fine
+    EXPECT_EQ(run("register_action_types", types(int(kMaxNotificationActionTypes) - 1, 2)),
+              errorText("too many notification action types: at most 1024"));
+}
+
 TEST(NotificationTexts, AreCutAtACharacterBoundaryAndSoundsAreThemeNames) {
     EXPECT_EQ(cutText("abc", 3), "abc");
     EXPECT_EQ(cutText("abcd", 3), "abc");
