@@ -23,7 +23,13 @@ Application::Application(const Platform& platform, ProcessControl& process,
       identity_(appIdentityOf(*context_)), paths_(std::move(paths)),
       invokeKey_(std::move(invokeKey)), bridgeScript_(std::move(bridgeScript)),
       scripts_(platform_.eventLoop,
-               [this](const PageAddress& page) { return windows_.showing(page); }) {}
+               [this](const PageAddress& page) { return windows_.showing(page); }),
+      menus_(platform_.menuSystem, platform_.os, identity_.name) {}
+
+void Application::installDefaultMenu() {
+    const PackageIdentity& package = context_->packageIdentity();
+    menus_.setApplicationMenu(menu::buildDefaultMenu(package.name, package.version.toString()));
+}
 
 Application::~Application() = default;
 
@@ -36,12 +42,12 @@ PluginDependencies Application::dependencies() {
         .tasks = platform_.tasks,
         .windowSystem = platform_.windowSystem,
         .notifications = platform_.notificationCenter,
-        .menus = platform_.menuSystem,
         .windows = windows_,
         .applicationResources = resources_,
         .events = events_,
         .channels = channelQueue_,
         .scripts = scripts_,
+        .menus = menus_,
     };
 }
 
@@ -103,7 +109,9 @@ void Application::createStartupWindows() {
             process_.abort("Failed to setup app: " + created.error().description);
             return;
         }
+        NativeWindow& window = *created->window;
         windows_.add(settings.label, std::move(*created));
+        menus_.attachWindow(window);
         // A backend may have committed the first document already, before the entry existed.
         if (const PageAddress page = windows_.currentPage(settings.label); page.document != 0) {
             bridge_->openDocument(page);
@@ -201,6 +209,7 @@ void Application::onDestroyed(NativeWindow& window) {
         return; // not one of ours (a window whose creation failed half-way)
     }
     // The native object is still inside its own destroy call, so it is retired, not deleted.
+    menus_.detachWindow(window);
     retired_.push_back(windows_.remove(label));
     // The web view went with its window: its parked messages and subscriptions go too.
     channelQueue_.dropWebview(label);

@@ -19,6 +19,7 @@
 #include "bridge/ScriptBatches.h"
 #include "bridge/WindowEvents.h"
 #include "bridge/WindowRegistry.h"
+#include "menu/ShownMenus.h"
 #include "platform/Platform.h"
 
 #include <functional>
@@ -63,6 +64,11 @@ public:
 
     // Runs the event loop until the application ends, then ends the process.
     void run();
+
+    // Builds the default application menu and installs it (before plugins are added, so that its
+    // generated ids are the first ones).
+    void installDefaultMenu();
+    menu::ShownMenus& menus() { return menus_; }
 
     // Called with the "exit" event during exit processing.
     void addExitListener(std::function<void()> listener);
@@ -114,6 +120,7 @@ private:
     ChannelQueue channelQueue_;
     EventBus events_{scripts_};
     WindowEvents windowEvents_{events_};
+    menu::ShownMenus menus_;
     // After what plugins use (scripts, channels, events, windows), so that it goes before them:
     // a plugin's state may hold channels, whose end is sent as the plugin goes.
     PluginList plugins_;

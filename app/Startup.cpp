@@ -55,6 +55,7 @@ void runApplication(StartupEnvironment& env) {
     PathEnvironment paths = env.pathEnvironment(*context);
     Application app(env.platform, process, std::move(context), std::move(paths),
                     std::move(*invokeKey), std::move(bridgeScript));
+    app.installDefaultMenu();
     const PluginDependencies dependencies = app.dependencies();
     for (PluginFactory make : programPlugins()) {
         app.addPlugin(make(dependencies));

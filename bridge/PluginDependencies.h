@@ -5,7 +5,6 @@
 
 #include "base/TaskPool.h"
 #include "platform/EventLoop.h"
-#include "platform/MenuSystem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/OsProfile.h"
 #include "platform/SystemPaths.h"
@@ -20,6 +19,9 @@ class EventBus;
 class ResourceStore;
 class ScriptSink;
 class WindowRegistry;
+namespace menu {
+class ShownMenus;
+}
 
 // What the application calls itself, with the settings' overrides applied.
 struct AppIdentity {
@@ -38,13 +40,14 @@ struct PluginDependencies {
     // The window system's services (use on the UI thread).
     WindowSystem& windowSystem;
     NotificationCenter& notifications;
-    MenuSystem& menus;
     // The application's state (UI thread, except where a class says otherwise).
     WindowRegistry& windows;
     ResourceStore& applicationResources;
     EventBus& events;       // any thread
     ChannelQueue& channels; // any thread
     ScriptSink& scripts;    // any thread
+    // The application menu and the menus on screen (the menu layer's; named here only).
+    menu::ShownMenus& menus;
 };
 
 } // namespace dovrel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace dovrel::menu {
 namespace {
@@ -44,29 +45,69 @@ std::optional<Kind> kindFromName(std::string_view name) {
     return it == kKinds.end() ? std::nullopt : std::optional(it->first);
 }
 
+static std::vector<MenuChangeListener*>& listeners() {
+    static std::vector<MenuChangeListener*> all; // UI thread only
+    return all;
+}
+
+MenuChangeListener::MenuChangeListener() {
+    listeners().push_back(this);
+}
+
+MenuChangeListener::~MenuChangeListener() {
+    std::erase(listeners(), this);
+}
+
+static std::size_t live = 0; // UI thread only
+
+MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {
+    static std::uint64_t lastSerial = 0; // UI thread only
+    serial_ = ++lastSerial;
+    ++live;
+}
+
+MenuNode::~MenuNode() {
+    --live;
+}
+
+std::size_t MenuNode::liveCount() {
+    return live;
+}
+
 MenuNode::Ptr MenuNode::make(Kind kind, std::string id) {
     return Ptr(new MenuNode(kind, id.empty() ? nextId() : std::move(id)));
 }
 
-void MenuNode::changed() {
-    if (listener_ != nullptr) {
-        listener_->onMenuChanged(*this);
+void MenuNode::changed(MenuChange change) const {
+    for (MenuChangeListener* listener : listeners()) {
+        listener->onMenuChanged(*this, change);
+    }
+}
+
+void MenuNode::setIcon(std::optional<MenuIcon> icon) {
+    icon_ = std::move(icon);
+    changed(MenuChange::Attributes);
+}
+
+void MenuNode::click() const {
+    if (onClick_) {
+        onClick_(id_);
     }
 }
 
 void MenuNode::setText(std::string text) {
     text_ = std::move(text);
-    changed();
+    changed(MenuChange::Attributes);
 }
 
 void MenuNode::setEnabled(bool enabled) {
     enabled_ = enabled;
-    changed();
+    changed(MenuChange::Attributes);
 }
 
 void MenuNode::setChecked(bool checked) {
     checked_ = checked;
-    changed();
+    changed(MenuChange::Attributes);
 }
 
 Result<void> MenuNode::setAccelerator(std::optional<std::string> accelerator,
@@ -77,19 +118,43 @@ Result<void> MenuNode::setAccelerator(std::optional<std::string> accelerator,
         }
     }
     accelerator_ = std::move(accelerator);
-    changed();
+    changed(MenuChange::Attributes);
     return {};
 }
 
 void MenuNode::setPredefined(PredefinedItem item, std::optional<AboutRecord> about) {
     predefined_ = item;
     about_ = std::move(about);
-    changed();
+    changed(MenuChange::Attributes);
+}
+
+// Visits every node below `root` once (a node may sit in several menus), depth first in menu
+// order, until `visit` returns true; iterative, so deep menus cannot exhaust the stack.
+template <typename Visit>
+static const MenuNode* firstBelow(const MenuNode& root, Visit visit) {
+    std::unordered_set<const MenuNode*> seen;
+    std::vector<const MenuNode*> pending;
+    for (auto it = root.children().rbegin(); it != root.children().rend(); ++it) {
+        pending.push_back(it->get());
+    }
+    while (!pending.empty()) {
+        const MenuNode* node = pending.back();
+        pending.pop_back();
+        if (!seen.insert(node).second) {
+            continue;
+        }
+        if (visit(*node)) {
+            return node;
+        }
+        for (auto it = node->children().rbegin(); it != node->children().rend(); ++it) {
+            pending.push_back(it->get());
+        }
+    }
+    return nullptr;
 }
 
 bool MenuNode::contains(const MenuNode& node) const {
-    return std::ranges::any_of(
-        children_, [&](const Ptr& child) { return child.get() == &node || child->contains(node); });
+    return firstBelow(*this, [&node](const MenuNode& below) { return &below == &node; }) != nullptr;
 }
 
 Result<void> MenuNode::insert(std::size_t position, const std::vector<Ptr>& items) {
@@ -100,7 +165,7 @@ Result<void> MenuNode::insert(std::size_t position, const std::vector<Ptr>& item
     }
     position = std::min(position, children_.size());
     children_.insert(children_.begin() + std::ptrdiff_t(position), items.begin(), items.end());
-    changed();
+    changed(MenuChange::Children);
     return {};
 }
 
@@ -111,7 +176,7 @@ Result<void> MenuNode::remove(const MenuNode& item) {
         return fail(std::string(kNotChildMessage));
     }
     children_.erase(it);
-    changed();
+    changed(MenuChange::Children);
     return {};
 }
 
@@ -121,20 +186,35 @@ MenuNode::Ptr MenuNode::removeAt(std::size_t position) {
     }
     Ptr removed = children_[position];
     children_.erase(children_.begin() + std::ptrdiff_t(position));
-    changed();
+    changed(MenuChange::Children);
     return removed;
 }
 
 MenuNode::Ptr MenuNode::find(std::string_view id) const {
-    for (const Ptr& child : children_) {
-        if (child->id() == id) {
-            return child;
+    const MenuNode* found =
+        firstBelow(*this, [id](const MenuNode& below) { return below.id() == id; });
+    if (found == nullptr) {
+        return nullptr;
+    }
+    // Its holder's pointer, to share ownership.
+    Ptr shared;
+    firstBelow(*this, [&](const MenuNode& below) {
+        for (const Ptr& child : below.children()) {
+            if (child.get() == found) {
+                shared = child;
+                return true;
+            }
         }
-        if (Ptr found = child->find(id)) {
-            return found;
+        return false;
+    });
+    if (!shared) {
+        for (const Ptr& child : children_) {
+            if (child.get() == found) {
+                shared = child;
+            }
         }
     }
-    return nullptr;
+    return shared;
 }
 
 MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version) {

@@ -5,7 +5,9 @@
 #include "base/Error.h"
 #include "menu/Accelerator.h"
 #include "menu/PredefinedItems.h"
+#include "platform/MenuSystem.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,19 +23,25 @@ std::string_view kindName(Kind kind);
 std::optional<Kind> kindFromName(std::string_view name);
 
 // What an About item shows; every member optional.
-struct AboutRecord {
-    std::optional<std::string> name, version, shortVersion;
-    std::vector<std::string> authors;
-    std::optional<std::string> comments, copyright, license, website, websiteLabel, credits;
-};
+using AboutRecord = AboutInfo;
 
 class MenuNode;
 
-// Told of every change to a node, so that a realised menu follows at once.
+enum class MenuChange {
+    Attributes, // text, state, shortcut, icon or predefined item
+    Children,   // inserted or removed children
+};
+
+// Told of every change to any node, so that a shown menu follows at once. Listeners register
+// for the whole process (a node does not know the menus it is shown in).
 class MenuChangeListener {
 public:
-    virtual ~MenuChangeListener() = default;
-    virtual void onMenuChanged(const MenuNode& node) = 0;
+    MenuChangeListener();
+    virtual ~MenuChangeListener();
+    MenuChangeListener(const MenuChangeListener&) = delete;
+    MenuChangeListener& operator=(const MenuChangeListener&) = delete;
+
+    virtual void onMenuChanged(const MenuNode& node, MenuChange change) = 0;
 };
 
 // One menu object. Menus and submenus hold children; the others are items. (The menu plugin keeps
@@ -44,9 +52,16 @@ public:
 
     // `id` empty: the next id of the process-wide counter.
     static Ptr make(Kind kind, std::string id = {});
+    ~MenuNode();
+    MenuNode(const MenuNode&) = delete;
+    MenuNode& operator=(const MenuNode&) = delete;
+    // How many nodes exist in the process.
+    static std::size_t liveCount();
 
     Kind kind() const { return kind_; }
     const std::string& id() const { return id_; }
+    // Unique for the life of the process: how a shown menu names the node.
+    std::uint64_t serial() const { return serial_; }
 
     const std::string& text() const { return text_; }
     void setText(std::string text);
@@ -57,6 +72,14 @@ public:
     const std::optional<std::string>& accelerator() const { return accelerator_; }
     // The text is checked by the accelerator parser; nothing removes the shortcut.
     Result<void> setAccelerator(std::optional<std::string> accelerator, const OsProfile& profile);
+
+    const std::optional<MenuIcon>& icon() const { return icon_; }
+    void setIcon(std::optional<MenuIcon> icon);
+
+    // What a click does (items made with a handler): called with the node's id.
+    using ClickHandler = std::function<void(const std::string& id)>;
+    void setClickHandler(ClickHandler handler) { onClick_ = std::move(handler); }
+    void click() const;
 
     PredefinedItem predefined() const { return predefined_; }
     const std::optional<AboutRecord>& about() const { return about_; }
@@ -73,23 +96,23 @@ public:
     // The first node with `id` among the children, depth first.
     Ptr find(std::string_view id) const;
 
-    void setListener(MenuChangeListener* listener) { listener_ = listener; }
-
 private:
-    MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {}
+    MenuNode(Kind kind, std::string id);
     bool contains(const MenuNode& node) const;
-    void changed();
+    void changed(MenuChange change) const;
 
     Kind kind_;
     std::string id_;
+    std::uint64_t serial_;
     std::string text_;
     bool enabled_ = true;
     bool checked_ = false;
     std::optional<std::string> accelerator_;
+    std::optional<MenuIcon> icon_;
+    ClickHandler onClick_;
     PredefinedItem predefined_ = PredefinedItem::Separator;
     std::optional<AboutRecord> about_;
     std::vector<Ptr> children_;
-    MenuChangeListener* listener_ = nullptr;
 };
 
 inline constexpr std::string_view kCycleMessage =

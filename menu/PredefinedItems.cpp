@@ -45,7 +45,47 @@ constexpr Row kCatalogue[] = {
     {PredefinedItem::BringAllToFront, "Bring All to Front", false, "", "arrangeInFront:", "", ""},
 };
 
+constexpr std::pair<PredefinedItem, std::string_view> kNames[] = {
+    {PredefinedItem::Separator, "Separator"},
+    {PredefinedItem::Copy, "Copy"},
+    {PredefinedItem::Cut, "Cut"},
+    {PredefinedItem::Paste, "Paste"},
+    {PredefinedItem::SelectAll, "SelectAll"},
+    {PredefinedItem::Undo, "Undo"},
+    {PredefinedItem::Redo, "Redo"},
+    {PredefinedItem::Minimize, "Minimize"},
+    {PredefinedItem::Maximize, "Maximize"},
+    {PredefinedItem::Fullscreen, "Fullscreen"},
+    {PredefinedItem::Hide, "Hide"},
+    {PredefinedItem::HideOthers, "HideOthers"},
+    {PredefinedItem::ShowAll, "ShowAll"},
+    {PredefinedItem::CloseWindow, "CloseWindow"},
+    {PredefinedItem::Quit, "Quit"},
+    {PredefinedItem::About, "About"},
+    {PredefinedItem::Services, "Services"},
+    {PredefinedItem::BringAllToFront, "BringAllToFront"},
+};
+
 } // namespace
+
+std::string_view predefinedItemName(PredefinedItem item) {
+    return std::ranges::find(kNames, item, &std::pair<PredefinedItem, std::string_view>::first)
+        ->second;
+}
+
+std::optional<PredefinedItem> predefinedItemNamed(std::string_view name) {
+    const auto* it =
+        std::ranges::find(kNames, name, &std::pair<PredefinedItem, std::string_view>::second);
+    return it == std::end(kNames) ? std::nullopt : std::optional(it->first);
+}
+
+std::vector<std::string> predefinedItemNames() {
+    std::vector<std::string> names;
+    for (const auto& [item, name] : kNames) {
+        names.emplace_back(name);
+    }
+    return names;
+}
 
 std::optional<PredefinedRealisation> realisation(PredefinedItem item, const OsProfile& profile) {
     const auto* row = std::ranges::find(kCatalogue, item, &Row::item);

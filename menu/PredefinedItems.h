@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dovrel::menu {
 
@@ -41,6 +42,12 @@ struct PredefinedRealisation {
     // "minimize", "maximize", "fullscreen", "close", "quit", "about", "separator".
     std::string_view action;
 };
+
+// The item's name as pages write it ("Separator", "SelectAll", "About", …).
+std::string_view predefinedItemName(PredefinedItem item);
+std::optional<PredefinedItem> predefinedItemNamed(std::string_view name);
+// Every name, in catalogue order.
+std::vector<std::string> predefinedItemNames();
 
 // How `item` is realised under `profile`; nothing when it has no meaning there.
 std::optional<PredefinedRealisation> realisation(PredefinedItem item, const OsProfile& profile);

@@ -1,9 +1,14 @@
-// Thread: UI. Native menus: a toolkit-neutral model, realised by each backend as its own menus.
+// Thread: UI. Native menus. The core describes what a menu shows as plain entries; a backend
+// realises them as its own menus (a window's menu bar, pop-up menus) and follows later changes
+// entry by entry, so that a menu the user has open stays open while the page edits it.
 #pragma once
 
 #include "base/Error.h"
 #include "platform/Geometry.h"
+#include "platform/KeyChord.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,37 +17,73 @@ namespace dovrel {
 
 class NativeWindow;
 
-struct MenuItemModel {
-    enum class Kind { Normal, Check, Icon, Separator, Submenu, Predefined };
-    Kind kind = Kind::Normal;
-    std::string id;
+// An item's picture: a name from the system's icon theme, or RGBA pixels.
+struct MenuIcon {
+    std::string themeName; // empty when the icon is pixels
+    std::shared_ptr<const std::vector<std::uint8_t>> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// What an About item's dialog shows; every member optional.
+struct AboutInfo {
+    std::optional<std::string> name, version, shortVersion;
+    std::vector<std::string> authors;
+    std::optional<std::string> comments, copyright, license, website, websiteLabel, credits;
+    std::optional<MenuIcon> icon;
+};
+
+// One entry of a menu as it is to be shown.
+struct MenuEntry {
+    enum class Kind {
+        Item,      // sends a click to the core
+        Check,     // sends a click; shows a check mark
+        Icon,      // sends a click; shows `icon`
+        Separator, // a line
+        Submenu,   // opens `children`
+        Standard,  // performs `action` itself and tells the core nothing
+    };
+    // Which model object the entry shows: the key of later updates and of clicks.
+    std::uint64_t node = 0;
+    Kind kind = Kind::Item;
     std::string text;
     bool enabled = true;
     bool checked = false;
-    std::optional<std::string> accelerator; // e.g. "CmdOrCtrl+Q"
-    std::string predefinedAction;           // for Predefined: "quit", "copy", ...
-    std::vector<MenuItemModel> children;    // for Submenu
+    std::optional<KeyChord> shortcut;
+    std::optional<MenuIcon> icon;
+    // Standard entries: a web-view editing command ("Copy", "Cut", "Paste", "SelectAll", "Undo",
+    // "Redo"), or one of "minimize", "maximize", "fullscreen", "close", "quit", "about".
+    std::string action;
+    std::optional<AboutInfo> about;
+    std::vector<MenuEntry> children; // Submenu, and the root of a bar or a pop-up
 };
 
-struct MenuModel {
-    std::string id;
-    std::vector<MenuItemModel> items;
-};
-
-// Reports activations of menu items; calls come on the UI thread.
+// Reports the user's choices; calls come on the UI thread.
 class MenuObserver {
 public:
     virtual ~MenuObserver() = default;
-    virtual void onMenuItemActivated(const std::string& itemId) = 0;
+    // A non-standard entry was chosen; `checked` is a check entry's new state.
+    virtual void onMenuEntryActivated(std::uint64_t node, bool checked) = 0;
 };
 
 class MenuSystem {
 public:
     virtual ~MenuSystem() = default;
     virtual void setObserver(MenuObserver* observer) = 0;
-    virtual Result<void> setApplicationMenu(const MenuModel& menu) = 0;
-    virtual Result<void> popup(const MenuModel& menu, NativeWindow& window,
+
+    // Shows `bar`'s children as the window's menu bar, or takes the bar away.
+    virtual Result<void> setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) = 0;
+    // Opens `menu`'s children as a pop-up menu in `window`: at `at` (logical pixels from the top
+    // left of the window's web view), or at the pointer.
+    virtual Result<void> popup(const MenuEntry& menu, NativeWindow& window,
                                std::optional<LogicalPosition> at) = 0;
+
+    // Whether an entry for `node` is shown now (in a bar or an open pop-up).
+    virtual bool shows(std::uint64_t node) const = 0;
+    // Every shown entry for `entry.node` takes the entry's text, state, shortcut and icon.
+    virtual void update(const MenuEntry& entry) = 0;
+    // Every shown entry for `node` (a submenu, or the root of a bar or pop-up) gets `children`.
+    virtual void replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) = 0;
 };
 
 } // namespace dovrel

@@ -1,23 +1,47 @@
-// Thread: UI. Native menus for the GTK backend.
+// Thread: UI. Native menus for the GTK backend: a GtkMenuBar above the web view and GtkMenu
+// pop-ups, built from menu entries and updated in place.
 #pragma once
 
 #include "platform/MenuSystem.h"
 
+#include <unordered_map>
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
+
 namespace dovrel {
 
-// Menus are not realised with GTK yet: every request is refused with an error value.
+class GtkEventLoop;
+
 class GtkMenuSystem final : public MenuSystem {
 public:
+    explicit GtkMenuSystem(GtkEventLoop& loop) : loop_(loop) {}
+    ~GtkMenuSystem() override;
+
     void setObserver(MenuObserver* observer) override { observer_ = observer; }
-    Result<void> setApplicationMenu(const MenuModel&) override {
-        return fail("menus are not supported by the GTK backend yet");
-    }
-    Result<void> popup(const MenuModel&, NativeWindow&, std::optional<LogicalPosition>) override {
-        return fail("menus are not supported by the GTK backend yet");
-    }
+    Result<void> setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) override;
+    Result<void> popup(const MenuEntry& menu, NativeWindow& window,
+                       std::optional<LogicalPosition> at) override;
+    bool shows(std::uint64_t node) const override;
+    void update(const MenuEntry& entry) override;
+    void replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) override;
+
+    struct Shown; // what an item widget was made from
 
 private:
+    GtkWidget* makeItem(const MenuEntry& entry, GtkWidget* window, GtkAccelGroup* shortcuts);
+    void fill(GtkWidget* shell, const std::vector<MenuEntry>& children);
+    void track(std::unordered_multimap<std::uint64_t, GtkWidget*>& map, std::uint64_t node,
+               GtkWidget* widget);
+    static void onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self);
+    static void onItemActivated(GtkWidget* item, GtkMenuSystem* self);
+    void perform(const std::string& action, const Shown& shown);
+
+    GtkEventLoop& loop_;
     MenuObserver* observer_ = nullptr;
+    // Every shown item widget, and every menu shell (bar, submenu, pop-up), by node.
+    std::unordered_multimap<std::uint64_t, GtkWidget*> items_;
+    std::unordered_multimap<std::uint64_t, GtkWidget*> shells_;
 };
 
 } // namespace dovrel

@@ -208,8 +208,8 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
             });
     }
 
-    // The view fills the window's content area and follows its size.
-    gtk_container_add(GTK_CONTAINER(window.widget()), GTK_WIDGET(view_));
+    // The view fills the window's content area below the menu bar and follows its size.
+    gtk_box_pack_end(GTK_BOX(window.contentArea()), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_widget_show(GTK_WIDGET(view_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     webkit_web_view_load_uri(view_, options.url.c_str());

@@ -19,11 +19,6 @@ LogicalRect toRect(const GdkRectangle& r) {
     return {double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
-gboolean onQuitShortcut(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer loop) {
-    static_cast<GtkEventLoop*>(loop)->requestQuit();
-    return TRUE;
-}
-
 gtk::Owned<GdkPixbuf> pixbufFromRgba(const RgbaImageView& image) {
     if (image.width == 0 || image.height == 0 ||
         image.rgba.size() != std::size_t{image.width} * image.height * 4) {
@@ -107,11 +102,12 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
                         toInt(options.contentPosition->y));
     }
 
-    const auto accelerators = gtk::adopt(gtk_accel_group_new());
-    gtk_accel_group_connect(accelerators.get(), GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags(0),
-                            g_cclosure_new(G_CALLBACK(onQuitShortcut), &loop_, nullptr));
-    gtk_window_add_accel_group(window, accelerators.get());
+    // The menu bar (when the window has one) above the web view.
+    content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window), content_);
+    gtk_widget_show(content_);
 
+    g_signal_connect(widget_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
     // Size and position changes arrive as configure events.
@@ -182,6 +178,48 @@ void GtkNativeWindow::onThemeSettingChanged(void*, void*, GtkNativeWindow* self)
         self->reportedTheme_ = now;
         self->observer_.onThemeChanged(*self, now);
     }
+}
+
+// A GTK window runs its menu shortcuts before the focused widget sees a key, which would take
+// Ctrl+C, Ctrl+Z and the like away from editors in the page. Keys go to the page first, as in
+// browsers: the web view claims every key and hands it to the page; one the page leaves
+// unhandled comes back to the window as a copy of the same event, and only then does the
+// window's usual handling run (menu shortcuts, F10 for the menu bar, key bindings), with the web
+// view passing the copy on instead of sending it to the page again.
+int GtkNativeWindow::onKeyPress(GtkWidget* widget, void* event, GtkNativeWindow* self) {
+    const auto* key = static_cast<const GdkEventKey*>(event);
+    const KeySeen seen{key->time, key->hardware_keycode, key->state};
+    if (self->keySentToPage_ == seen) {
+        self->keySentToPage_.reset();
+        return FALSE; // the page left it unhandled
+    }
+    if (gtk_window_propagate_key_event(GTK_WINDOW(widget), static_cast<GdkEventKey*>(event))) {
+        self->keySentToPage_ = seen;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void GtkNativeWindow::setMenuBar(GtkWidget* bar, GtkAccelGroup* shortcuts) {
+    gtk::requireUiThread();
+    if (widget_ == nullptr) {
+        return;
+    }
+    if (menuBar_ != nullptr) {
+        gtk_widget_destroy(menuBar_);
+        gtk_window_remove_accel_group(GTK_WINDOW(widget_), menuShortcuts_.get());
+        menuShortcuts_.reset();
+        menuBar_ = nullptr;
+    }
+    if (bar == nullptr) {
+        return;
+    }
+    menuBar_ = bar;
+    menuShortcuts_ = gtk::retain(shortcuts);
+    gtk_window_add_accel_group(GTK_WINDOW(widget_), shortcuts);
+    gtk_box_pack_start(GTK_BOX(content_), bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(content_), bar, 0);
+    gtk_widget_show_all(bar);
 }
 
 int GtkNativeWindow::onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self) {

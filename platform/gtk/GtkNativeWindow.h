@@ -2,8 +2,13 @@
 #pragma once
 
 #include "platform/NativeWindow.h"
+#include "platform/gtk/GtkSupport.h"
+
+#include <cstdint>
+#include <optional>
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _GtkAccelGroup GtkAccelGroup;
 
 namespace dovrel {
 
@@ -41,8 +46,15 @@ public:
 
     // The toplevel widget; null once destroyed.
     GtkWidget* widget() const { return widget_; }
+    // The box that holds the menu bar and the web view, top to bottom.
+    GtkWidget* contentArea() const { return content_; }
+    // Puts `bar` above the web view with its shortcuts, replacing (destroying) the one before;
+    // null takes the bar away.
+    void setMenuBar(GtkWidget* bar, GtkAccelGroup* shortcuts);
+    GtkWidget* menuBar() const { return menuBar_; }
 
 private:
+    static int onKeyPress(GtkWidget* widget, void* event, GtkNativeWindow* self);
     static int onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self);
     static void onDestroy(GtkWidget*, GtkNativeWindow* self);
     static int onConfigure(GtkWidget*, void*, GtkNativeWindow* self);
@@ -59,6 +71,17 @@ private:
     bool maximizable_ = true;
     bool minimizable_ = true;
     GtkWidget* widget_ = nullptr;
+    GtkWidget* content_ = nullptr;
+    GtkWidget* menuBar_ = nullptr;
+    gtk::Owned<GtkAccelGroup> menuShortcuts_;
+    // The last key the web view took for the page, to know it when it comes back unhandled.
+    struct KeySeen {
+        std::uint32_t time;
+        std::uint16_t keycode;
+        std::uint32_t state;
+        friend bool operator==(const KeySeen&, const KeySeen&) = default;
+    };
+    std::optional<KeySeen> keySentToPage_;
     // What was last reported, so that only changes are.
     PhysicalSize reportedSize_;
     PhysicalPosition reportedPosition_;

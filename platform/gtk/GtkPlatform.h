@@ -21,7 +21,7 @@ struct GtkPlatform {
     TaskPool workers;
     GtkWindowSystem windowSystem{eventLoop};
     GtkNotificationCenter notificationCenter;
-    GtkMenuSystem menuSystem;
+    GtkMenuSystem menuSystem{eventLoop};
 };
 
 } // namespace dovrel

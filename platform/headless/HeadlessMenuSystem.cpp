@@ -1,22 +1,97 @@
 // The in-memory menu system.
 #include "platform/headless/HeadlessMenuSystem.h"
 
+#include "platform/NativeWindow.h"
+
 namespace dovrel {
+namespace {
 
-Result<void> HeadlessMenuSystem::setApplicationMenu(const MenuModel& menu) {
-    applicationMenu_ = menu;
+const MenuEntry* findIn(const MenuEntry& entry, std::uint64_t node) {
+    if (entry.node == node) {
+        return &entry;
+    }
+    for (const MenuEntry& child : entry.children) {
+        if (const MenuEntry* found = findIn(child, node)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Visit>
+void visitIn(MenuEntry& entry, std::uint64_t node, Visit& visit) {
+    if (entry.node == node) {
+        visit(entry);
+    }
+    for (MenuEntry& child : entry.children) {
+        visitIn(child, node, visit);
+    }
+}
+
+} // namespace
+
+Result<void> HeadlessMenuSystem::setMenuBar(NativeWindow& window,
+                                            const std::optional<MenuEntry>& bar) {
+    if (bar) {
+        bars_[window.label()] = *bar;
+    } else {
+        bars_.erase(window.label());
+    }
     return {};
 }
 
-Result<void> HeadlessMenuSystem::popup(const MenuModel& menu, NativeWindow&,
-                                       std::optional<LogicalPosition>) {
-    popups_.push_back(menu);
+Result<void> HeadlessMenuSystem::popup(const MenuEntry& menu, NativeWindow& window,
+                                       std::optional<LogicalPosition> at) {
+    popups_.push_back({menu, window.label(), at});
     return {};
 }
 
-void HeadlessMenuSystem::activate(const std::string& itemId) {
+const MenuEntry* HeadlessMenuSystem::menuBar(const std::string& label) const {
+    auto it = bars_.find(label);
+    return it == bars_.end() ? nullptr : &it->second;
+}
+
+bool HeadlessMenuSystem::shows(std::uint64_t node) const {
+    for (const auto& [label, bar] : bars_) {
+        if (findIn(bar, node) != nullptr) {
+            return true;
+        }
+    }
+    return !popups_.empty() && findIn(popups_.back().menu, node) != nullptr;
+}
+
+template <typename Visit>
+void HeadlessMenuSystem::forEachEntry(std::uint64_t node, Visit visit) {
+    for (auto& [label, bar] : bars_) {
+        visitIn(bar, node, visit);
+    }
+    if (!popups_.empty()) {
+        visitIn(popups_.back().menu, node, visit);
+    }
+}
+
+void HeadlessMenuSystem::update(const MenuEntry& entry) {
+    forEachEntry(entry.node, [&entry](MenuEntry& shown) {
+        std::vector<MenuEntry> children = std::move(shown.children);
+        shown = entry;
+        shown.children = std::move(children);
+    });
+}
+
+void HeadlessMenuSystem::replaceChildren(std::uint64_t node,
+                                         const std::vector<MenuEntry>& children) {
+    forEachEntry(node, [&children](MenuEntry& shown) { shown.children = children; });
+}
+
+void HeadlessMenuSystem::activate(std::uint64_t node) {
+    bool checked = false;
+    forEachEntry(node, [&checked](MenuEntry& shown) {
+        if (shown.kind == MenuEntry::Kind::Check) {
+            checked = !shown.checked;
+        }
+    });
     if (observer_ != nullptr) {
-        observer_->onMenuItemActivated(itemId);
+        observer_->onMenuEntryActivated(node, checked);
     }
 }
 

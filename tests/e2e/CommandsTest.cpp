@@ -355,8 +355,13 @@ TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
                   EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
                   EXPECT_EQ(r["labels"], (json{"main/main"}));
                   EXPECT_EQ(r["windows"], (json{"main"}));
-                  EXPECT_EQ(r["position"], (json{"Physical", 0, 0}));
                   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+                  // Below the menu bar, in the window's content area.
+                  GtkAllocation inWindow;
+                  gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+                  EXPECT_GT(inWindow.y, 0) << "the menu bar is above the web view";
+                  EXPECT_EQ(r["position"],
+                            (json{"Physical", inWindow.x * scale, inWindow.y * scale}));
                   const json size = {gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale,
                                      gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale};
                   EXPECT_EQ(r["size"], size);

@@ -172,7 +172,11 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
         EXPECT_EQ(keys.value_or("?"), json({"width", "height"})) << "members in their order";
         auto cssSize = evaluate(view, "return [innerWidth, innerHeight];");
         ASSERT_TRUE(cssSize);
-        EXPECT_EQ(*cssSize, json({width / scale, height / scale})) << "logical = physical / scale";
+        // The page's viewport is the web view, below the menu bar.
+        const int barHeight = height / scale - gtk_widget_get_allocated_height(GTK_WIDGET(view));
+        EXPECT_GT(barHeight, 0);
+        EXPECT_EQ(*cssSize, json({width / scale, height / scale - barHeight}))
+            << "logical = physical / scale";
 
         // Move; the page hears the window's new position.
         ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,40,30,-1,-1"}).status, 0);
@@ -293,9 +297,14 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
         EXPECT_EQ(got.front()["event"], "shell://drag-enter") << got;
         EXPECT_EQ(got.front()["payload"]["paths"], json({path}));
         EXPECT_EQ(got.back()["event"], "shell://drag-drop") << got;
-        EXPECT_EQ(
-            got.back()["payload"],
-            json({{"paths", {path}}, {"position", {{"x", dropX - to->x}, {"y", dropY - to->y}}}}));
+        // Positions are the web view's, which sits below the menu bar.
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        EXPECT_GT(inWindow.y, 0);
+        EXPECT_EQ(got.back()["payload"],
+                  json({{"paths", {path}},
+                        {"position",
+                         {{"x", dropX - to->x - inWindow.x}, {"y", dropY - to->y - inWindow.y}}}}));
         bool sawOver = false;
         for (const json& e : got) {
             if (e["event"] == "shell://drag-over") {

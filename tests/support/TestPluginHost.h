@@ -11,6 +11,7 @@
 #include "bridge/PluginDependencies.h"
 #include "bridge/ResourceStore.h"
 #include "bridge/WindowRegistry.h"
+#include "menu/ShownMenus.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <optional>
@@ -31,12 +32,12 @@ public:
                                   .tasks = platform.tasks,
                                   .windowSystem = platform.windowSystem,
                                   .notifications = platform.notificationCenter,
-                                  .menus = platform.menuSystem,
                                   .windows = windows,
                                   .applicationResources = app,
                                   .events = eventBus,
                                   .channels = queue,
-                                  .scripts = *this};
+                                  .scripts = *this,
+                                  .menus = menus};
     }
 
     void evaluate(const PageAddress& to, std::string script) override {
@@ -129,6 +130,7 @@ public:
     PageAddress page{"main", 1, 1};
     std::vector<std::string> scripts;
     EventBus eventBus{*this};
+    menu::ShownMenus menus{platform.menuSystem, platform.os, identity.name};
 };
 
 } // namespace dovrel::test

@@ -78,10 +78,6 @@ std::vector<std::string> goldenCommands() {
     return out;
 }
 
-// Granted and still answered "Command {} not found" because their plugin's commands are not
-// built yet. A plugin leaves this list when its commands are built; the test fails while a
-// built one is still on it.
-const std::set<std::string_view> kPluginsNotBuiltYet = {"menu"};
 
 TEST(GrantedCommands, TheAccessTableIsExactlyTheGoldenList) {
     std::vector<std::string> sets;
@@ -124,8 +120,6 @@ TEST(GrantedCommands, EachIsRoutedByItsPluginOrIsANameThatAnswersNotFound) {
         ASSERT_NE(plugins.find(address.plugin), nullptr) << name;
         if (kNeverRouted.contains(name)) {
             EXPECT_FALSE(isRouted) << name << " must answer Command not found";
-        } else if (kPluginsNotBuiltYet.contains(address.plugin)) {
-            EXPECT_FALSE(isRouted) << name << " is built: take it off the not-built list";
         } else {
             EXPECT_TRUE(isRouted) << name << " is granted but no plugin routes it";
         }

@@ -1,0 +1,189 @@
+// The shown menus: entries built from nodes, changes followed, choices taken back to the nodes.
+#include "menu/ShownMenus.h"
+
+#include "platform/NativeWindow.h"
+
+namespace dovrel::menu {
+namespace {
+
+MenuEntry::Kind entryKind(Kind kind) {
+    switch (kind) {
+    case Kind::Menu:
+    case Kind::Submenu:
+        return MenuEntry::Kind::Submenu;
+    case Kind::Check:
+        return MenuEntry::Kind::Check;
+    case Kind::Icon:
+        return MenuEntry::Kind::Icon;
+    case Kind::Predefined:
+        return MenuEntry::Kind::Standard;
+    case Kind::MenuItem:
+        break;
+    }
+    return MenuEntry::Kind::Item;
+}
+
+// The entry without its children.
+MenuEntry attributesOf(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
+    MenuEntry entry;
+    entry.node = node.serial();
+    entry.kind = entryKind(node.kind());
+    entry.text = shownText(node, profile, appName);
+    entry.enabled = node.enabled();
+    entry.checked = node.checked();
+    entry.icon = node.icon();
+    std::optional<std::string> shortcut = node.accelerator();
+    if (node.kind() == Kind::Predefined) {
+        if (auto realised = realisation(node.predefined(), profile)) {
+            if (node.predefined() == PredefinedItem::Separator) {
+                entry.kind = MenuEntry::Kind::Separator;
+            }
+            entry.action = std::string(realised->action);
+            if (!realised->shortcut.empty()) {
+                shortcut = std::string(realised->shortcut);
+            }
+        }
+        entry.about = node.about();
+    }
+    if (shortcut) {
+        // Texts are checked when they are set; the catalogue's own are valid.
+        if (auto chord = parseAccelerator(*shortcut, profile)) {
+            entry.shortcut = *chord;
+        }
+    }
+    return entry;
+}
+
+std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
+                                    std::string_view appName) {
+    std::vector<MenuEntry> children;
+    for (const MenuNode::Ptr& child : realisedChildren(node, profile)) {
+        children.push_back(entryFor(*child, profile, appName));
+    }
+    return children;
+}
+
+MenuNode* findIn(const MenuNode::Ptr& root, std::uint64_t serial) {
+    if (!root) {
+        return nullptr;
+    }
+    if (root->serial() == serial) {
+        return root.get();
+    }
+    for (const MenuNode::Ptr& child : root->children()) {
+        if (MenuNode* found = findIn(child, serial)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string shownText(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
+    if (node.kind() != Kind::Predefined || !node.text().empty()) {
+        return node.text();
+    }
+    auto realised = realisation(node.predefined(), profile);
+    if (!realised) {
+        // Not shown on this system: its standard title as macOS has it.
+        realised = realisation(node.predefined(), kMacOsProfile);
+    }
+    return realised ? titleOf(*realised, appName) : std::string();
+}
+
+MenuEntry entryFor(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
+    MenuEntry entry = attributesOf(node, profile, appName);
+    if (node.holdsChildren()) {
+        entry.children = childEntries(node, profile, appName);
+    }
+    return entry;
+}
+
+ShownMenus::ShownMenus(MenuSystem& system, const OsProfile& profile, std::string appName)
+    : system_(system), profile_(profile), appName_(std::move(appName)) {
+    system_.setObserver(this);
+}
+
+ShownMenus::~ShownMenus() {
+    system_.setObserver(nullptr);
+}
+
+void ShownMenus::showBar(const Window& window) {
+    const MenuNode::Ptr& menu = window.ownMenu ? window.ownMenu : applicationMenu_;
+    std::optional<MenuEntry> bar;
+    if (menu) {
+        bar = entryFor(*menu, profile_, appName_);
+    }
+    // A backend refuses only a window it no longer has; the window's detach follows.
+    (void)system_.setMenuBar(*window.native, bar);
+}
+
+MenuNode::Ptr ShownMenus::setApplicationMenu(MenuNode::Ptr menu) {
+    std::swap(applicationMenu_, menu);
+    for (const auto& [label, window] : windows_) {
+        if (!window.ownMenu) {
+            showBar(window);
+        }
+    }
+    return menu;
+}
+
+MenuNode::Ptr ShownMenus::setWindowMenu(NativeWindow& window, MenuNode::Ptr menu) {
+    auto [it, added] = windows_.try_emplace(window.label(), Window{&window, nullptr});
+    std::swap(it->second.ownMenu, menu);
+    showBar(it->second);
+    return menu;
+}
+
+Result<void> ShownMenus::popup(MenuNode::Ptr menu, NativeWindow& window,
+                               std::optional<LogicalPosition> at) {
+    popup_ = std::move(menu);
+    return system_.popup(entryFor(*popup_, profile_, appName_), window, at);
+}
+
+void ShownMenus::attachWindow(NativeWindow& window) {
+    auto [it, added] = windows_.try_emplace(window.label(), Window{&window, nullptr});
+    it->second.native = &window;
+    showBar(it->second);
+}
+
+void ShownMenus::detachWindow(const NativeWindow& window) {
+    windows_.erase(window.label());
+}
+
+void ShownMenus::onMenuChanged(const MenuNode& node, MenuChange change) {
+    if (!system_.shows(node.serial())) {
+        return; // built or changed off screen: shown as it is when installed
+    }
+    if (change == MenuChange::Children) {
+        system_.replaceChildren(node.serial(), childEntries(node, profile_, appName_));
+    } else {
+        system_.update(attributesOf(node, profile_, appName_));
+    }
+}
+
+MenuNode* ShownMenus::findShown(std::uint64_t serial) const {
+    if (MenuNode* found = findIn(applicationMenu_, serial)) {
+        return found;
+    }
+    for (const auto& [label, window] : windows_) {
+        if (MenuNode* found = findIn(window.ownMenu, serial)) {
+            return found;
+        }
+    }
+    return findIn(popup_, serial);
+}
+
+void ShownMenus::onMenuEntryActivated(std::uint64_t serial, bool checked) {
+    MenuNode* node = findShown(serial);
+    if (node == nullptr || node->kind() == Kind::Predefined) {
+        return; // predefined items act by themselves and tell nobody
+    }
+    if (node->kind() == Kind::Check) {
+        node->setChecked(checked);
+    }
+    node->click();
+}
+
+} // namespace dovrel::menu

@@ -1,0 +1,475 @@
+// Menus with GTK 3. Each item widget carries what it was made from (its node, what a standard
+// item does, the window it acts on); each menu shell carries the window and the shortcut group
+// its items join, so that a later change can rebuild a shell's children the same way.
+#include "platform/gtk/GtkMenuSystem.h"
+
+#include "platform/gtk/GtkEventLoop.h"
+#include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkSupport.h"
+
+#include <array>
+#include <gtk/gtk.h>
+#include <string_view>
+#include <webkit2/webkit2.h>
+
+namespace dovrel {
+
+struct GtkMenuSystem::Shown {
+    std::uint64_t node = 0;
+    MenuEntry::Kind kind = MenuEntry::Kind::Item;
+    std::string action;
+    std::optional<AboutInfo> about;
+    GtkWidget* window = nullptr; // cleared if the window goes first
+    GtkAccelGroup* shortcuts = nullptr;
+    GtkWidget* label = nullptr;
+    GtkWidget* image = nullptr;
+    guint keyval = 0; // the shortcut in `shortcuts`, if any
+    GdkModifierType modifiers = GdkModifierType(0);
+
+    ~Shown() {
+        if (window != nullptr) {
+            g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
+        }
+    }
+};
+
+namespace {
+
+constexpr const char* kShownKey = "dovrel-menu-entry";
+constexpr const char* kShellNodeKey = "dovrel-menu-node"; // items and shells
+constexpr const char* kShellWindowKey = "dovrel-menu-window";
+constexpr const char* kShellShortcutsKey = "dovrel-menu-shortcuts";
+
+constexpr std::array<std::pair<std::string_view, guint>, 35> kNamedKeys = {{
+    {"Backquote", GDK_KEY_grave},
+    {"Backslash", GDK_KEY_backslash},
+    {"BracketLeft", GDK_KEY_bracketleft},
+    {"BracketRight", GDK_KEY_bracketright},
+    {"Comma", GDK_KEY_comma},
+    {"Equal", GDK_KEY_equal},
+    {"Plus", GDK_KEY_plus},
+    {"Minus", GDK_KEY_minus},
+    {"Period", GDK_KEY_period},
+    {"Quote", GDK_KEY_apostrophe},
+    {"Semicolon", GDK_KEY_semicolon},
+    {"Slash", GDK_KEY_slash},
+    {"Backspace", GDK_KEY_BackSpace},
+    {"CapsLock", GDK_KEY_Caps_Lock},
+    {"Enter", GDK_KEY_Return},
+    {"Space", GDK_KEY_space},
+    {"Tab", GDK_KEY_Tab},
+    {"Delete", GDK_KEY_Delete},
+    {"End", GDK_KEY_End},
+    {"Home", GDK_KEY_Home},
+    {"Insert", GDK_KEY_Insert},
+    {"PageDown", GDK_KEY_Page_Down},
+    {"PageUp", GDK_KEY_Page_Up},
+    {"PrintScreen", GDK_KEY_Print},
+    {"ScrollLock", GDK_KEY_Scroll_Lock},
+    {"ArrowUp", GDK_KEY_Up},
+    {"ArrowDown", GDK_KEY_Down},
+    {"ArrowLeft", GDK_KEY_Left},
+    {"ArrowRight", GDK_KEY_Right},
+    {"NumLock", GDK_KEY_Num_Lock},
+    {"Escape", GDK_KEY_Escape},
+    {"NumpadAdd", GDK_KEY_KP_Add},
+    {"NumpadSubtract", GDK_KEY_KP_Subtract},
+    {"NumpadMultiply", GDK_KEY_KP_Multiply},
+    {"NumpadDivide", GDK_KEY_KP_Divide},
+}};
+
+// The GDK key for a key code; 0 for none.
+guint keyvalOf(std::string_view code) {
+    auto digitAt = [&](std::size_t at) {
+        return guint(code[at] - '0');
+    };
+    if (code.size() == 4 && code.starts_with("Key")) {
+        return GDK_KEY_a + guint(code[3] - 'A');
+    }
+    if (code.size() == 6 && code.starts_with("Digit")) {
+        return GDK_KEY_0 + digitAt(5);
+    }
+    if (code.size() == 7 && code.starts_with("Numpad")) {
+        return GDK_KEY_KP_0 + digitAt(6);
+    }
+    if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
+        const guint n = code.size() == 2 ? digitAt(1) : digitAt(1) * 10 + digitAt(2);
+        return GDK_KEY_F1 + n - 1;
+    }
+    for (const auto& [name, keyval] : kNamedKeys) {
+        if (name == code) {
+            return keyval;
+        }
+    }
+    return 0;
+}
+
+GdkModifierType modifiersOf(const KeyChord& chord) {
+    int mask = 0;
+    mask |= (chord.modifiers & KeyChord::Shift) != 0 ? GDK_SHIFT_MASK : 0;
+    mask |= (chord.modifiers & KeyChord::Control) != 0 ? GDK_CONTROL_MASK : 0;
+    mask |= (chord.modifiers & KeyChord::Alt) != 0 ? GDK_MOD1_MASK : 0;
+    mask |= (chord.modifiers & KeyChord::Super) != 0 ? GDK_SUPER_MASK : 0;
+    return GdkModifierType(mask);
+}
+
+gtk::Owned<GdkPixbuf> pixbufOf(const MenuIcon& icon, int size) {
+    if (!icon.rgba || icon.width == 0 || icon.height == 0 ||
+        icon.rgba->size() != std::size_t{icon.width} * icon.height * 4) {
+        return nullptr;
+    }
+    const gtk::OwnedBytes bytes(g_bytes_new(icon.rgba->data(), icon.rgba->size()));
+    const auto full = gtk::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           int(icon.width), int(icon.height),
+                                                           int(icon.width) * 4));
+    if (size <= 0) {
+        return gtk::retain(full.get());
+    }
+    return gtk::adopt(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
+}
+
+void setImage(GtkWidget* image, const std::optional<MenuIcon>& icon) {
+    if (!icon) {
+        gtk_image_clear(GTK_IMAGE(image));
+    } else if (!icon->themeName.empty()) {
+        gtk_image_set_from_icon_name(GTK_IMAGE(image), icon->themeName.c_str(), GTK_ICON_SIZE_MENU);
+    } else {
+        int size = 16;
+        gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &size, nullptr);
+        const auto pixbuf = pixbufOf(*icon, size);
+        gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf.get());
+    }
+}
+
+// The web view inside a shell window, for the editing commands; null when there is none.
+WebKitWebView* webViewIn(GtkWidget* window) {
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(window));
+    if (content == nullptr || !GTK_IS_CONTAINER(content)) {
+        return nullptr;
+    }
+    WebKitWebView* found = nullptr;
+    const auto children = std::unique_ptr<GList, decltype(&g_list_free)>(
+        gtk_container_get_children(GTK_CONTAINER(content)), g_list_free);
+    for (GList* it = children.get(); it != nullptr && found == nullptr; it = it->next) {
+        if (WEBKIT_IS_WEB_VIEW(it->data)) {
+            found = WEBKIT_WEB_VIEW(it->data);
+        }
+    }
+    return found;
+}
+
+void showAbout(GtkWidget* window, const AboutInfo& about) {
+    GtkWidget* dialog = gtk_about_dialog_new();
+    auto* box = GTK_ABOUT_DIALOG(dialog);
+    if (about.name) {
+        gtk_about_dialog_set_program_name(box, about.name->c_str());
+    }
+    if (const auto& version = about.version ? about.version : about.shortVersion) {
+        gtk_about_dialog_set_version(box, version->c_str());
+    }
+    if (about.copyright) {
+        gtk_about_dialog_set_copyright(box, about.copyright->c_str());
+    }
+    if (const auto& comments = about.comments ? about.comments : about.credits) {
+        gtk_about_dialog_set_comments(box, comments->c_str());
+    }
+    if (about.license) {
+        gtk_about_dialog_set_license(box, about.license->c_str());
+    }
+    if (about.website) {
+        gtk_about_dialog_set_website(box, about.website->c_str());
+    }
+    if (about.websiteLabel) {
+        gtk_about_dialog_set_website_label(box, about.websiteLabel->c_str());
+    }
+    if (!about.authors.empty()) {
+        std::vector<const char*> authors;
+        for (const std::string& author : about.authors) {
+            authors.push_back(author.c_str());
+        }
+        authors.push_back(nullptr);
+        gtk_about_dialog_set_authors(box, authors.data());
+    }
+    if (auto logo = about.icon ? pixbufOf(*about.icon, 0) : nullptr) {
+        gtk_about_dialog_set_logo(box, logo.get());
+    } else if (window != nullptr && gtk_window_get_icon(GTK_WINDOW(window)) != nullptr) {
+        gtk_about_dialog_set_logo(box, gtk_window_get_icon(GTK_WINDOW(window)));
+    }
+    if (window != nullptr) {
+        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(window));
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
+gboolean destroyLater(gpointer widget) {
+    gtk_widget_destroy(GTK_WIDGET(widget));
+    g_object_unref(widget);
+    return G_SOURCE_REMOVE;
+}
+
+// A pop-up is destroyed once closed; the chosen item is activated just after the menu closes, so
+// the menu goes on the next loop turn.
+void onPopupClosed(GtkWidget* menu, gpointer) {
+    g_idle_add(destroyLater, g_object_ref(menu));
+}
+
+GtkMenuSystem::Shown* shownOf(GtkWidget* item) {
+    return static_cast<GtkMenuSystem::Shown*>(g_object_get_data(G_OBJECT(item), kShownKey));
+}
+
+} // namespace
+
+GtkMenuSystem::~GtkMenuSystem() {
+    for (auto* map : {&items_, &shells_}) {
+        for (const auto& [node, widget] : *map) {
+            g_signal_handlers_disconnect_by_data(widget, this);
+        }
+    }
+}
+
+void GtkMenuSystem::track(std::unordered_multimap<std::uint64_t, GtkWidget*>& map,
+                          std::uint64_t node, GtkWidget* widget) {
+    static_assert(sizeof(gpointer) >= sizeof(std::uint64_t));
+    map.emplace(node, widget);
+    g_object_set_data(G_OBJECT(widget), kShellNodeKey,
+                      reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(node)));
+    g_signal_connect(widget, "destroy", G_CALLBACK(onTrackedDestroyed), this);
+}
+
+void GtkMenuSystem::onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self) {
+    const auto node = static_cast<std::uint64_t>(
+        reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
+    for (auto* map : {&self->items_, &self->shells_}) {
+        auto [first, last] = map->equal_range(node);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == widget) {
+                map->erase(it);
+                return;
+            }
+        }
+    }
+}
+
+GtkWidget* GtkMenuSystem::makeItem(const MenuEntry& entry, GtkWidget* window,
+                                   GtkAccelGroup* shortcuts) {
+    if (entry.kind == MenuEntry::Kind::Separator) {
+        return gtk_separator_menu_item_new(); // nothing to update or choose
+    }
+    GtkWidget* item =
+        entry.kind == MenuEntry::Kind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
+    auto* shown = new Shown{.node = entry.node,
+                            .kind = entry.kind,
+                            .action = entry.action,
+                            .about = entry.about,
+                            .window = window,
+                            .shortcuts = shortcuts};
+    if (window != nullptr) {
+        g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&shown->window));
+    }
+    g_object_set_data_full(G_OBJECT(item), kShownKey, shown,
+                           [](gpointer data) { delete static_cast<Shown*>(data); });
+    // The title without mnemonics (the text is shown as given) and the shortcut beside it.
+    shown->label = gtk_accel_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(shown->label), 0);
+    gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(shown->label), item);
+    if (entry.kind == MenuEntry::Kind::Icon) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        shown->image = gtk_image_new();
+        gtk_box_pack_start(GTK_BOX(box), shown->image, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), shown->label, TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(item), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(item), shown->label);
+    }
+    track(items_, entry.node, item);
+    update(entry); // text, state, shortcut and icon, the same way later changes apply them
+    if (entry.kind == MenuEntry::Kind::Submenu) {
+        GtkWidget* submenu = gtk_menu_new();
+        g_object_set_data(G_OBJECT(submenu), kShellWindowKey, window);
+        g_object_set_data(G_OBJECT(submenu), kShellShortcutsKey, shortcuts);
+        if (shortcuts != nullptr) {
+            gtk_menu_set_accel_group(GTK_MENU(submenu), shortcuts);
+        }
+        track(shells_, entry.node, submenu);
+        fill(submenu, entry.children);
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+    } else {
+        g_signal_connect(item, "activate", G_CALLBACK(onItemActivated), this);
+    }
+    return item;
+}
+
+void GtkMenuSystem::fill(GtkWidget* shell, const std::vector<MenuEntry>& children) {
+    auto* window = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(shell), kShellWindowKey));
+    auto* shortcuts =
+        static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(shell), kShellShortcutsKey));
+    gtk_container_foreach(
+        GTK_CONTAINER(shell), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); },
+        nullptr);
+    for (const MenuEntry& child : children) {
+        GtkWidget* item = makeItem(child, window, shortcuts);
+        gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
+        gtk_widget_show_all(item);
+    }
+}
+
+Result<void> GtkMenuSystem::setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) {
+    gtk::requireUiThread();
+    auto& native = static_cast<GtkNativeWindow&>(window);
+    if (native.widget() == nullptr) {
+        return fail("window not found");
+    }
+    if (!bar) {
+        native.setMenuBar(nullptr, nullptr);
+        return {};
+    }
+    const auto shortcuts = gtk::adopt(gtk_accel_group_new());
+    GtkWidget* shell = gtk_menu_bar_new();
+    g_object_set_data(G_OBJECT(shell), kShellWindowKey, native.widget());
+    g_object_set_data(G_OBJECT(shell), kShellShortcutsKey, shortcuts.get());
+    track(shells_, bar->node, shell);
+    fill(shell, bar->children);
+    native.setMenuBar(shell, shortcuts.get());
+    return {};
+}
+
+Result<void> GtkMenuSystem::popup(const MenuEntry& menu, NativeWindow& window,
+                                  std::optional<LogicalPosition> at) {
+    gtk::requireUiThread();
+    auto& native = static_cast<GtkNativeWindow&>(window);
+    GtkWidget* toplevel = native.widget();
+    if (toplevel == nullptr || gtk_widget_get_window(toplevel) == nullptr) {
+        return fail("window not found");
+    }
+    GtkWidget* shell = gtk_menu_new();
+    g_object_set_data(G_OBJECT(shell), kShellWindowKey, toplevel);
+    track(shells_, menu.node, shell);
+    fill(shell, menu.children);
+    // Positions are the page's: from the web view's top left.
+    WebKitWebView* view = webViewIn(toplevel);
+    GtkWidget* anchor = view != nullptr ? GTK_WIDGET(view) : toplevel;
+    gtk_menu_attach_to_widget(GTK_MENU(shell), anchor, nullptr);
+    g_signal_connect(shell, "deactivate", G_CALLBACK(onPopupClosed), nullptr);
+    if (at) {
+        int x = 0;
+        int y = 0;
+        gtk_widget_translate_coordinates(anchor, toplevel, int(at->x), int(at->y), &x, &y);
+        const GdkRectangle point{x, y, 1, 1};
+        gtk_menu_popup_at_rect(GTK_MENU(shell), gtk_widget_get_window(toplevel), &point,
+                               GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+    } else {
+        gtk_menu_popup_at_pointer(GTK_MENU(shell), nullptr);
+    }
+    return {};
+}
+
+bool GtkMenuSystem::shows(std::uint64_t node) const {
+    return items_.contains(node) || shells_.contains(node);
+}
+
+void GtkMenuSystem::update(const MenuEntry& entry) {
+    auto [first, last] = items_.equal_range(entry.node);
+    for (auto it = first; it != last; ++it) {
+        GtkWidget* item = it->second;
+        Shown* shown = shownOf(item);
+        gtk_label_set_text(GTK_LABEL(shown->label), entry.text.c_str());
+        gtk_widget_set_sensitive(item, entry.enabled);
+        if (GTK_IS_CHECK_MENU_ITEM(item)) {
+            // Setting the state activates the item: not a choice of the user's.
+            g_signal_handlers_block_by_func(item, reinterpret_cast<gpointer>(onItemActivated),
+                                            this);
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
+            g_signal_handlers_unblock_by_func(item, reinterpret_cast<gpointer>(onItemActivated),
+                                              this);
+        }
+        if (shown->image != nullptr) {
+            setImage(shown->image, entry.icon);
+        }
+        if (shown->shortcuts != nullptr && shown->keyval != 0) {
+            gtk_widget_remove_accelerator(item, shown->shortcuts, shown->keyval, shown->modifiers);
+        }
+        shown->keyval = 0;
+        const guint keyval = entry.shortcut ? keyvalOf(entry.shortcut->key) : 0;
+        const GdkModifierType modifiers =
+            entry.shortcut ? modifiersOf(*entry.shortcut) : GdkModifierType(0);
+        if (keyval == 0) {
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(shown->label), 0, GdkModifierType(0));
+        } else if (shown->shortcuts != nullptr && gtk_accelerator_valid(keyval, modifiers)) {
+            // In a menu bar the shortcut works; the label shows it by itself.
+            gtk_widget_add_accelerator(item, "activate", shown->shortcuts, keyval, modifiers,
+                                       GTK_ACCEL_VISIBLE);
+            shown->keyval = keyval;
+            shown->modifiers = modifiers;
+        } else {
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(shown->label), keyval, modifiers);
+        }
+    }
+}
+
+void GtkMenuSystem::replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) {
+    std::vector<GtkWidget*> shells;
+    auto [first, last] = shells_.equal_range(node);
+    for (auto it = first; it != last; ++it) {
+        shells.push_back(it->second);
+    }
+    // Filling destroys old children, which changes the maps: fill from a copy.
+    for (GtkWidget* shell : shells) {
+        fill(shell, children);
+    }
+}
+
+void GtkMenuSystem::onItemActivated(GtkWidget* item, GtkMenuSystem* self) {
+    Shown* shown = shownOf(item);
+    if (shown == nullptr) {
+        return;
+    }
+    if (shown->kind == MenuEntry::Kind::Standard) {
+        self->perform(shown->action, *shown);
+        return;
+    }
+    const bool checked =
+        GTK_IS_CHECK_MENU_ITEM(item) && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+    if (self->observer_ != nullptr) {
+        self->observer_->onMenuEntryActivated(shown->node, checked);
+    }
+}
+
+void GtkMenuSystem::perform(const std::string& action, const Shown& shown) {
+    if (action == "quit") {
+        loop_.requestQuit();
+        return;
+    }
+    GtkWidget* widget = shown.window;
+    if (action == "about") {
+        showAbout(widget, shown.about.value_or(AboutInfo{}));
+        return;
+    }
+    if (widget == nullptr) {
+        return; // the window has gone
+    }
+    GtkWindow* window = GTK_WINDOW(widget);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState(0);
+    if (action == "minimize") {
+        gtk_window_iconify(window);
+    } else if (action == "maximize") {
+        if (gtk_window_is_maximized(window)) {
+            gtk_window_unmaximize(window);
+        } else {
+            gtk_window_maximize(window);
+        }
+    } else if (action == "fullscreen") {
+        if ((state & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+            gtk_window_unfullscreen(window);
+        } else {
+            gtk_window_fullscreen(window);
+        }
+    } else if (action == "close") {
+        gtk_window_close(window); // the window's close request, as its close button sends
+    } else if (WebKitWebView* view = webViewIn(widget)) {
+        webkit_web_view_execute_editing_command(view, action.c_str());
+    }
+}
+
+} // namespace dovrel
