@@ -31,7 +31,13 @@ void Application::installDefaultMenu() {
     menus_.setApplicationMenu(menu::buildDefaultMenu(package.name, package.version.toString()));
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    // What pages hold goes while the script sink is still here: a menu item's channel tells its
+    // page that it ended as it goes.
+    menus_.setApplicationMenu(nullptr);
+    windows_.clearResources();
+    resources_.clear();
+}
 
 PluginDependencies Application::dependencies() {
     return PluginDependencies{

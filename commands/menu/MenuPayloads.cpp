@@ -361,7 +361,7 @@ Result<std::vector<MenuNode::Ptr>> MenuFactory::items(const Json& list, std::str
     for (const Json& entry : list) {
         if (entry.is_array()) {
             // A reference: [rid, kind].
-            if (entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_string()) {
+            if (entry.size() != 2 || !entry[0].is_number_integer() || !entry[1].is_string()) {
                 return std::unexpected(argumentError(key, kNoVariant));
             }
             auto rid = json::Decoder<ResourceId>::decode(entry[0]);

@@ -23,6 +23,11 @@ namespace dovrel::test {
 class TestPluginHost final : public ScriptSink {
 public:
     explicit TestPluginHost(const OsProfile& os = kMacOsProfile) : platform(os) { openDocument(); }
+    // Held objects go first: a menu item's channel tells the page it ended as it goes.
+    ~TestPluginHost() override {
+        windows.clearResources();
+        app.clear();
+    }
 
     PluginDependencies dependencies() {
         return PluginDependencies{.os = platform.os,

@@ -1,0 +1,254 @@
+// The menu plugin on the headless backend: objects held by id, the kind and id rules, items lists
+// mixing references and payloads, the application menu's exchange, changes reaching a shown
+// menu, and clicks over the item's channel.
+#include "commands/menu/MenuPayloads.h"
+#include "commands/menu/MenuPlugin.h"
+#include "tests/support/TestPluginHost.h"
+
+#include <gtest/gtest.h>
+
+namespace dovrel {
+namespace {
+
+using nlohmann::json;
+
+class MenuCommandsTest : public ::testing::Test, WindowObserver {
+protected:
+    MenuCommandsTest() {
+        WindowOptions options;
+        options.label = "main";
+        options.title = "Dovrel";
+        auto window = host.platform.windowSystem.createWindow(options, *this);
+        host.windows.remove("main");
+        host.windows.add("main", AppWindow{std::move(*window), nullptr});
+        host.page.instance = host.windows.currentPage("main").instance;
+        host.openDocument();
+        host.menus.setApplicationMenu(menu::buildDefaultMenu("Dovrel", "0.1.0"));
+        host.menus.attachWindow(*host.windows.window("main"));
+    }
+    void onCloseRequested(NativeWindow&) override {}
+    void onDestroyed(NativeWindow&) override {}
+
+    json run(const std::string& command, json payload = json::object()) {
+        return json::parse(host.answerText(plugin, command, std::move(payload)));
+    }
+    // [rid, id] of a new object.
+    json make(const std::string& kind, json options, json extra = json::object()) {
+        extra["kind"] = kind;
+        extra["options"] = std::move(options);
+        return run("new", extra);
+    }
+    json on(const json& object, const std::string& kind, const std::string& command,
+            json payload = json::object()) {
+        payload["rid"] = object[0];
+        payload["kind"] = kind;
+        return run(command, payload);
+    }
+    static json error(const std::string& text) { return {{"error", text}}; }
+    const MenuEntry& bar() { return *host.platform.menuSystem.menuBar("main"); }
+    // The channel messages the page received.
+    std::vector<json> received() {
+        std::vector<json> out;
+        for (const std::string& script : host.scripts) {
+            const std::string open = "{ message: ";
+            const auto start = script.find(open);
+            const auto end = script.rfind(", index: ");
+            if (start != std::string::npos && end != std::string::npos) {
+                out.push_back(
+                    json::parse(script.substr(start + open.size(), end - start - open.size())));
+            }
+        }
+        return out;
+    }
+
+    test::TestPluginHost host{kLinuxProfile};
+    Plugin plugin = makeMenuPlugin(host.dependencies());
+};
+
+TEST_F(MenuCommandsTest, NewObjectsAreHeldByIdAndAnswerTheirState) {
+    const json item = make("MenuItem", {{"text", "Open"}});
+    ASSERT_TRUE(item.is_array()) << item;
+    EXPECT_TRUE(item[1].is_string());
+    EXPECT_EQ(std::to_string(std::stoull(item[1].get<std::string>())), item[1]) << "a counter";
+    EXPECT_EQ(on(item, "MenuItem", "text"), "Open");
+    EXPECT_EQ(on(item, "MenuItem", "is_enabled"), true);
+    EXPECT_EQ(on(item, "MenuItem", "set_enabled", {{"enabled", false}}), nullptr);
+    EXPECT_EQ(on(item, "MenuItem", "is_enabled"), false);
+
+    const json named = make("Check", {{"id", "mine"}, {"text", "Wrap"}, {"checked", true}});
+    EXPECT_EQ(named[1], "mine");
+    EXPECT_EQ(on(named, "Check", "is_checked"), true);
+
+    // Predefined titles without mnemonic markers, with the application's name where they carry
+    // it; a given text replaces the standard one.
+    EXPECT_EQ(on(make("Predefined", {{"item", "SelectAll"}}), "Predefined", "text"), "Select All");
+    EXPECT_EQ(on(make("Predefined", {{"item", "Quit"}}), "Predefined", "text"), "Quit Dovrel");
+    EXPECT_EQ(
+        on(make("Predefined", {{"item", "Copy"}, {"text", "Duplicate"}}), "Predefined", "text"),
+        "Duplicate");
+    EXPECT_EQ(on(make("Predefined", {{"item", {{"About", nullptr}}}}), "Predefined", "text"),
+              "About Dovrel");
+}
+
+TEST_F(MenuCommandsTest, ErrorsInThePagesWords) {
+    const json item = make("MenuItem", {{"text", "Open"}});
+    const json menu = make("Menu", json::object());
+    const std::pair<json, json> cases[] = {
+        {on(item, "MenuItem", "is_checked"), error("Unexpected menu kind")},
+        {on(item, "MenuItem", "append", {{"items", json::array()}}), error("Unexpected menu kind")},
+        {on(item, "Check", "text"), error("The resource id " + item[0].dump() + " is invalid.")},
+        {run("text", {{"rid", 7}, {"kind", "MenuItem"}}), error("The resource id 7 is invalid.")},
+        {make("Predefined", json::object()),
+         error("the `item` option is required for a `Predefined` menu item")},
+        {make("MenuItem", {{"text", "x"}, {"accelerator", "Ctrl+Hyper"}}),
+         error("menu error: Couldn't recognize \"Hyper\" as a valid Accelerator hotkey code")},
+        {on(item, "MenuItem", "set_accelerator", {{"accelerator", "Shift+Nope"}}),
+         error("menu error: Couldn't recognize \"Nope\" as a valid Accelerator hotkey code")},
+        {make("Tray", json::object()),
+         error("invalid args `kind` for command `new`: unknown variant `Tray`, expected one of "
+               "`Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`")},
+        {on(menu, "Menu", "append", {{"items", {{{"nothing", 1}}}}}),
+         error("invalid args `items` for command `append`: data did not match any variant of "
+               "untagged enum MenuItemEntry")},
+        {on(menu, "Menu", "append", {{"items", {{{"text", 5}}}}}),
+         error("invalid args `items` for command `append`: data did not match any variant of "
+               "untagged enum MenuItemEntry")},
+        {on(menu, "Menu", "append", {{"items", json::array({json::array({9, "MenuItem"})})}}),
+         error("The resource id 9 is invalid.")},
+        {make("Icon", {{"text", "x"}, {"icon", {137, 80, 78, 71}}}),
+         error("expected RGBA image data, found raw bytes")},
+    };
+    for (const auto& [answer, expected] : cases) {
+        EXPECT_EQ(answer, expected);
+    }
+}
+
+TEST_F(MenuCommandsTest, ItemsListsMixReferencesAndPayloads) {
+    const json open = make("MenuItem", {{"text", "Open"}});
+    const json menu = make("Submenu", {{"text", "File"}, {"items", {{open[0], "MenuItem"}}}});
+    EXPECT_EQ(on(menu, "Submenu", "append",
+                 {{"items",
+                   {{{"text", "Recent"}, {"items", {{{"id", "deep"}, {"text", "a.txt"}}}}},
+                    {{"item", "Separator"}},
+                    {{"text", "Save"}, {"id", "save"}}}}}),
+              nullptr);
+    EXPECT_EQ(on(menu, "Submenu", "prepend", {{"items", {{{"text", "New"}}}}}), nullptr);
+    EXPECT_EQ(on(menu, "Submenu", "insert", {{"items", {{{"text", "Close"}}}}, {"position", 2}}),
+              nullptr);
+    json items = on(menu, "Submenu", "items");
+    std::vector<std::string> kinds;
+    for (const json& triple : items) {
+        kinds.push_back(triple[2]);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"MenuItem", "MenuItem", "MenuItem", "Submenu",
+                                               "Predefined", "MenuItem"}));
+    EXPECT_EQ(items[1][1], open[1]) << "the referenced item itself";
+    EXPECT_EQ(on(items[2], "MenuItem", "text"), "Close") << "the triple's rid is held";
+
+    // `get` searches depth first; nothing found is null; so is removing past the end.
+    const json deep = on(menu, "Submenu", "get", {{"id", "deep"}});
+    EXPECT_EQ(on(deep, "MenuItem", "text"), "a.txt");
+    EXPECT_EQ(on(menu, "Submenu", "get", {{"id", "none"}}), nullptr);
+    EXPECT_EQ(on(menu, "Submenu", "remove_at", {{"position", 6}}), nullptr);
+    const json removed = on(menu, "Submenu", "remove_at", {{"position", 5}});
+    EXPECT_EQ(removed[1], "save");
+    EXPECT_EQ(on(menu, "Submenu", "remove", {{"item", {open[0], "MenuItem"}}}), nullptr);
+    EXPECT_EQ(on(menu, "Submenu", "remove", {{"item", {open[0], "MenuItem"}}}),
+              error("menu error: This menu item is not a child of this `Menu` or `Submenu`"));
+    EXPECT_EQ(on(menu, "Submenu", "items").size(), 4u);
+
+    // A submenu cannot go inside itself, directly or further down.
+    const json recent = on(menu, "Submenu", "get", {{"id", items[3][1]}});
+    EXPECT_EQ(on(recent, "Submenu", "append", {{"items", {{menu[0], "Submenu"}}}}),
+              error("menu error: Adding this submenu would create a cycle; a submenu cannot "
+                    "contain itself"));
+}
+
+TEST_F(MenuCommandsTest, TheApplicationMenuIsExchangedAndChangesShowAtOnce) {
+    // The start-up menu, on Linux: Hide, Hide Others and Services are left out.
+    ASSERT_EQ(bar().children.size(), 6u);
+    EXPECT_EQ(bar().children[0].text, "Dovrel");
+    std::vector<std::string> application;
+    for (const MenuEntry& entry : bar().children[0].children) {
+        application.push_back(entry.kind == MenuEntry::Kind::Separator ? "-" : entry.text);
+    }
+    EXPECT_EQ(application, (std::vector<std::string>{"About Dovrel", "-", "Quit Dovrel"}));
+
+    const json mine = make("Menu", {{"items", {{{"text", "Tools"}, {"items", json::array()}}}}});
+    const json previous = on(mine, "Menu", "set_as_app_menu");
+    ASSERT_TRUE(previous.is_array()) << previous;
+    ASSERT_EQ(bar().children.size(), 1u);
+    EXPECT_EQ(bar().children[0].text, "Tools");
+    const json tools = on(mine, "Menu", "items")[0];
+    EXPECT_EQ(on(tools, "Submenu", "set_text", {{"text", "Extras"}}), nullptr);
+    EXPECT_EQ(bar().children[0].text, "Extras") << "a change shows at once";
+    EXPECT_EQ(on(tools, "Submenu", "append",
+                 {{"items", {{{"text", "Run"}, {"accelerator", "CmdOrCtrl+R"}}}}}),
+              nullptr);
+    ASSERT_EQ(bar().children[0].children.size(), 1u);
+    EXPECT_EQ(bar().children[0].children[0].shortcut, (KeyChord{KeyChord::Control, "KeyR"}));
+
+    // Installing the answered start-up menu brings it back, and answers the page's menu.
+    const json back = on(previous, "Menu", "set_as_app_menu");
+    EXPECT_EQ(back[1], mine[1]);
+    EXPECT_EQ(bar().children.size(), 6u);
+}
+
+TEST_F(MenuCommandsTest, ClicksGoOverTheHandlerChannelAndPredefinedItemsSendNothing) {
+    const json menu = make(
+        "Menu",
+        {{"items",
+          {{{"text", "Edit"},
+            {"items",
+             {{{"id", "go"}, {"text", "Go"}, {"handler", "__CHANNEL__:4"}},
+              {{"id", "wrap"}, {"text", "Wrap"}, {"checked", false}, {"handler", "__CHANNEL__:5"}},
+              {{"item", "Copy"}}}}}}}});
+    ASSERT_TRUE(menu.is_array()) << menu;
+    ASSERT_TRUE(on(menu, "Menu", "set_as_app_menu").is_array());
+    const std::vector<MenuEntry>& edit = bar().children[0].children;
+    ASSERT_EQ(edit.size(), 3u);
+    EXPECT_EQ(edit[2].kind, MenuEntry::Kind::Standard);
+    EXPECT_EQ(edit[2].action, "Copy");
+
+    host.platform.menuSystem.activate(edit[2].node);
+    EXPECT_TRUE(received().empty());
+    host.platform.menuSystem.activate(edit[0].node);
+    host.platform.menuSystem.activate(bar().children[0].children[1].node);
+    EXPECT_EQ(received(), (std::vector<json>{"go", "wrap"}));
+    EXPECT_EQ(on(on(menu, "Menu", "get", {{"id", "wrap"}}), "Check", "is_checked"), true)
+        << "the click checked it";
+    EXPECT_TRUE(bar().children[0].children[1].checked);
+}
+
+TEST_F(MenuCommandsTest, PopupsOpenInTheWindowAtTheGivenPoint) {
+    const json menu = make("Menu", {{"items", {{{"text", "Cut"}}}}});
+    EXPECT_EQ(on(menu, "Menu", "popup", {{"at", {{"Logical", {{"x", 10}, {"y", 20}}}}}}), nullptr);
+    EXPECT_EQ(on(menu, "Menu", "popup", {{"at", {{"Physical", {{"x", 30}, {"y", 40}}}}}}), nullptr);
+    EXPECT_EQ(on(menu, "Menu", "popup"), nullptr);
+    EXPECT_EQ(on(menu, "Menu", "popup", {{"window", "other"}}), error("window not found"));
+    const auto& popups = host.platform.menuSystem.popups();
+    ASSERT_EQ(popups.size(), 3u);
+    EXPECT_EQ(popups[0].at, (LogicalPosition{10, 20}));
+    EXPECT_EQ(popups[1].at, (LogicalPosition{30, 40})) << "at scale 1";
+    EXPECT_FALSE(popups[2].at) << "at the pointer";
+    EXPECT_EQ(popups[0].menu.children[0].text, "Cut");
+}
+
+TEST_F(MenuCommandsTest, ObjectsAreBounded) {
+    // Items that only a menu holds count too: a page cannot grow menus without bound.
+    const json menu = make("Menu", json::object());
+    json batch = json::array();
+    for (int i = 0; i < 4096; ++i) {
+        batch.push_back({{"text", "x"}});
+    }
+    json last;
+    for (int round = 0; round < 20 && !last.is_object(); ++round) {
+        last = on(menu, "Menu", "append", {{"items", batch}});
+    }
+    EXPECT_EQ(last, error("menu error: at most 65536 menu objects can exist at once; close some "
+                          "first"));
+    EXPECT_LE(menu::MenuNode::liveCount(), kMaxMenuObjects);
+}
+
+} // namespace
+} // namespace dovrel
