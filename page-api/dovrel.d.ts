@@ -396,6 +396,166 @@ declare namespace DovrelShell {
     videoDir(): Promise<string>
   }
 
+  // ---- menus ----------------------------------------------------------------------------------
+
+  type MenuKind = 'Menu' | 'MenuItem' | 'Predefined' | 'Submenu' | 'Check' | 'Icon'
+  /** What `items`, `get` and `removeAt` answer: [rid, id, kind]. */
+  type MenuItemTriple = [number, string, MenuKind]
+  /** A theme picture by name, or an image (its id, or RGBA pixels). */
+  type MenuIcon = NativeIconName | ImageArgument
+  type NativeIconName = keyof MenuApi['NativeIcon']
+  type PredefinedItemName =
+    | 'Separator' | 'Copy' | 'Cut' | 'Paste' | 'SelectAll' | 'Undo' | 'Redo' | 'Minimize'
+    | 'Maximize' | 'Fullscreen' | 'Hide' | 'HideOthers' | 'ShowAll' | 'CloseWindow' | 'Quit'
+    | 'Services' | 'BringAllToFront'
+
+  interface AboutMetadata {
+    name?: string
+    version?: string
+    shortVersion?: string
+    authors?: string[]
+    comments?: string
+    copyright?: string
+    license?: string
+    website?: string
+    websiteLabel?: string
+    credits?: string
+    icon?: ImageArgument
+  }
+
+  interface MenuItemOptions {
+    id?: string
+    text: string
+    enabled?: boolean
+    /** "CmdOrCtrl+Shift+S"; an unknown key rejects with `menu error: Couldn't recognize …`. */
+    accelerator?: string
+    /** Called with the item's id when the user chooses it. */
+    action?: (id: string) => void
+  }
+  interface CheckMenuItemOptions extends MenuItemOptions {
+    checked: boolean
+  }
+  interface IconMenuItemOptions extends MenuItemOptions {
+    icon?: MenuIcon | null
+  }
+  interface PredefinedMenuItemOptions {
+    item: PredefinedItemName | { About: AboutMetadata | null }
+    /** Replaces the standard title. */
+    text?: string
+  }
+  /** An entry of an items list: an object made before, or the options of a new one. */
+  type MenuEntry =
+    | MenuItem | CheckMenuItem | IconMenuItem | PredefinedMenuItem | Submenu
+    | MenuItemOptions | CheckMenuItemOptions | IconMenuItemOptions | PredefinedMenuItemOptions
+    | SubmenuOptions
+  interface SubmenuOptions {
+    id?: string
+    text: string
+    enabled?: boolean
+    items?: MenuEntry[]
+  }
+  interface MenuOptions {
+    id?: string
+    items?: MenuEntry[]
+  }
+
+  abstract class MenuItemBase extends Resource {
+    readonly id: string
+    readonly kind: MenuKind
+  }
+  interface HoldsItems {
+    append(items: MenuEntry | MenuEntry[]): Promise<void>
+    prepend(items: MenuEntry | MenuEntry[]): Promise<void>
+    insert(items: MenuEntry | MenuEntry[], position: number): Promise<void>
+    /** Rejects with `menu error: This menu item is not a child of this …` when it is not. */
+    remove(item: MenuItemBase): Promise<void>
+    /** null when there is no item at that index. */
+    removeAt(position: number): Promise<MenuItemBase | null>
+    items(): Promise<MenuItemBase[]>
+    /** The first item with that id, depth first; null when none has it. */
+    get(id: string): Promise<MenuItemBase | null>
+    /** At a position in the window's web view, or at the pointer; in the calling window. */
+    popup(at?: LogicalPosition | PhysicalPosition | Position | null,
+          window?: Window | string | null): Promise<void>
+  }
+  interface Titled {
+    text(): Promise<string>
+    setText(text: string): Promise<void>
+  }
+  interface Switchable {
+    isEnabled(): Promise<boolean>
+    setEnabled(enabled: boolean): Promise<void>
+  }
+  interface WithShortcut {
+    setAccelerator(accelerator: string | null): Promise<void>
+  }
+
+  interface MenuItem extends Titled, Switchable, WithShortcut {}
+  class MenuItem extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options: MenuItemOptions): Promise<MenuItem>
+  }
+  interface CheckMenuItem extends Titled, Switchable, WithShortcut {}
+  class CheckMenuItem extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options: CheckMenuItemOptions): Promise<CheckMenuItem>
+    isChecked(): Promise<boolean>
+    setChecked(checked: boolean): Promise<void>
+  }
+  interface IconMenuItem extends Titled, Switchable, WithShortcut {}
+  class IconMenuItem extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options: IconMenuItemOptions): Promise<IconMenuItem>
+    setIcon(icon: MenuIcon | null): Promise<void>
+  }
+  interface PredefinedMenuItem extends Titled {}
+  class PredefinedMenuItem extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options: PredefinedMenuItemOptions): Promise<PredefinedMenuItem>
+  }
+  interface Submenu extends Titled, Switchable, HoldsItems {}
+  class Submenu extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options: SubmenuOptions): Promise<Submenu>
+    /** macOS's Window menu; nothing on Linux. */
+    setAsWindowsMenuForNSApp(): Promise<void>
+    /** macOS's Help menu; nothing on Linux. */
+    setAsHelpMenuForNSApp(): Promise<void>
+  }
+  interface Menu extends HoldsItems {}
+  class Menu extends MenuItemBase {
+    constructor(rid: number, id: string)
+    static new(options?: MenuOptions): Promise<Menu>
+    /** A new copy of the application's default menu. */
+    static default(): Promise<Menu>
+    /** Installs this menu; answers the one it replaced (null when there was none). */
+    setAsAppMenu(): Promise<Menu | null>
+    /** This window's own menu bar; answers the window's previous own menu, or null. */
+    setAsWindowMenu(window?: Window | string | null): Promise<Menu | null>
+  }
+
+  interface MenuApi {
+    CheckMenuItem: typeof CheckMenuItem
+    IconMenuItem: typeof IconMenuItem
+    Menu: typeof Menu
+    MenuItem: typeof MenuItem
+    NativeIcon: { readonly [name in
+      | 'Add' | 'Advanced' | 'Bluetooth' | 'Bookmarks' | 'Caution' | 'ColorPanel' | 'ColumnView'
+      | 'Computer' | 'EnterFullScreen' | 'Everyone' | 'ExitFullScreen' | 'FlowView' | 'Folder'
+      | 'FolderBurnable' | 'FolderSmart' | 'FollowLinkFreestanding' | 'FontPanel' | 'GoLeft'
+      | 'GoRight' | 'Home' | 'IChatTheater' | 'IconView' | 'Info' | 'InvalidDataFreestanding'
+      | 'LeftFacingTriangle' | 'ListView' | 'LockLocked' | 'LockUnlocked' | 'MenuMixedState'
+      | 'MenuOnState' | 'MobileMe' | 'MultipleDocuments' | 'Network' | 'Path'
+      | 'PreferencesGeneral' | 'QuickLook' | 'RefreshFreestanding' | 'Refresh' | 'Remove'
+      | 'RevealFreestanding' | 'RightFacingTriangle' | 'Share' | 'Slideshow' | 'SmartBadge'
+      | 'StatusAvailable' | 'StatusNone' | 'StatusPartiallyAvailable' | 'StatusUnavailable'
+      | 'StopProgressFreestanding' | 'StopProgress' | 'TrashEmpty' | 'TrashFull' | 'User'
+      | 'UserAccounts' | 'UserGroup' | 'UserGuest']: name }
+    PredefinedMenuItem: typeof PredefinedMenuItem
+    Submenu: typeof Submenu
+    itemFromKind(triple: MenuItemTriple): MenuItemBase
+  }
+
   // ---- tray (the shell has none: every call rejects with "plugin tray not found") -------------
 
   interface TrayIconOptions {
@@ -780,6 +940,7 @@ declare namespace DovrelShell {
     readonly dpi: Dpi
     readonly event: EventApi
     readonly image: ImageApi
+    readonly menu: MenuApi
     readonly mocks: Mocks
     readonly path: PathApi
     readonly tray: Tray

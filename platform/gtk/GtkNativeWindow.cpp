@@ -4,6 +4,7 @@
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtk/gtk.h>
@@ -183,21 +184,32 @@ void GtkNativeWindow::onThemeSettingChanged(void*, void*, GtkNativeWindow* self)
 // A GTK window runs its menu shortcuts before the focused widget sees a key, which would take
 // Ctrl+C, Ctrl+Z and the like away from editors in the page. Keys go to the page first, as in
 // browsers: the web view claims every key and hands it to the page; one the page leaves
-// unhandled comes back to the window as a copy of the same event, and only then does the
-// window's usual handling run (menu shortcuts, F10 for the menu bar, key bindings), with the web
-// view passing the copy on instead of sending it to the page again.
+// unhandled comes back to the window as a copy of the same event (keys typed quickly come back
+// in any order), and only then does the window's usual handling run (menu shortcuts, F10 for the
+// menu bar, key bindings), with the web view passing the copy on instead of sending it to the
+// page again.
 int GtkNativeWindow::onKeyPress(GtkWidget* widget, void* event, GtkNativeWindow* self) {
-    const auto* key = static_cast<const GdkEventKey*>(event);
+    auto* key = static_cast<GdkEventKey*>(event);
     const KeySeen seen{key->time, key->hardware_keycode, key->state};
-    if (self->keySentToPage_ == seen) {
-        self->keySentToPage_.reset();
+    auto& sent = self->keysSentToPage_;
+    if (auto it = std::ranges::find(sent, seen); it != sent.end()) {
+        sent.erase(it);
         return FALSE; // the page left it unhandled
     }
-    if (gtk_window_propagate_key_event(GTK_WINDOW(widget), static_cast<GdkEventKey*>(event))) {
-        self->keySentToPage_ = seen;
+    GtkWindow* window = GTK_WINDOW(widget);
+    if (gtk_window_propagate_key_event(window, key)) {
+        if (sent.size() == kKeysAwaitedAtMost) {
+            sent.pop_front(); // a page that never answers: its oldest keys are given up
+        }
+        sent.push_back(seen);
         return TRUE;
     }
-    return FALSE;
+    // Nobody took it, or a copy this window no longer awaits: the window's shortcuts and
+    // bindings run here, since a second delivery to the web view would send it to the page again.
+    if (gtk_window_activate_key(window, key) == FALSE) {
+        gtk_bindings_activate_event(G_OBJECT(widget), key);
+    }
+    return TRUE;
 }
 
 void GtkNativeWindow::setMenuBar(GtkWidget* bar, GtkAccelGroup* shortcuts) {

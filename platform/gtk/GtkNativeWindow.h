@@ -5,6 +5,7 @@
 #include "platform/gtk/GtkSupport.h"
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 typedef struct _GtkWidget GtkWidget;
@@ -74,14 +75,15 @@ private:
     GtkWidget* content_ = nullptr;
     GtkWidget* menuBar_ = nullptr;
     gtk::Owned<GtkAccelGroup> menuShortcuts_;
-    // The last key the web view took for the page, to know it when it comes back unhandled.
+    // Keys the web view took for the page, to know them when they come back unhandled.
     struct KeySeen {
         std::uint32_t time;
         std::uint16_t keycode;
         std::uint32_t state;
         friend bool operator==(const KeySeen&, const KeySeen&) = default;
     };
-    std::optional<KeySeen> keySentToPage_;
+    static constexpr std::size_t kKeysAwaitedAtMost = 64;
+    std::deque<KeySeen> keysSentToPage_;
     // What was last reported, so that only changes are.
     PhysicalSize reportedSize_;
     PhysicalPosition reportedPosition_;

@@ -36,15 +36,22 @@ TEST_F(LifecycleTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
     EXPECT_EQ(app.exitStatus(), 0);
 }
 
-TEST_F(LifecycleTest, TheQuitShortcutEndsTheProcessWithStatusZero) {
-    ChildProcess app(appCommand());
-    std::optional<WindowGeometry> window;
-    ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
-    ASSERT_EQ(
-        runCommand({"xdotool", "windowactivate", "--sync", window->id, "key", "ctrl+q"}).status, 0);
-    ASSERT_TRUE(app.waitForExit()) << "still running after Ctrl+Q";
-    EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
-    EXPECT_EQ(app.exitStatus(), 0);
+// Quit and Close Window, through the application menu's shortcuts (the page leaves them).
+TEST_F(LifecycleTest, TheQuitAndCloseShortcutsEndTheProcessWithStatusZero) {
+    for (const char* shortcut : {"ctrl+q", "ctrl+w"}) {
+        ChildProcess app(appCommand());
+        std::optional<WindowGeometry> window;
+        ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
+        ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") > 0; }));
+        spinFor(500ms);
+        ASSERT_EQ(
+            runCommand({"xdotool", "windowactivate", "--sync", window->id, "key", shortcut}).status,
+            0);
+        ASSERT_TRUE(app.waitForExit()) << "still running after " << shortcut;
+        EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
+        EXPECT_EQ(app.exitStatus(), 0) << shortcut;
+        spinUntil([] { return !findWindow("Dovrel").has_value(); });
+    }
 }
 
 TEST_F(LifecycleTest, CookiesSetByThePageSurviveARestart) {

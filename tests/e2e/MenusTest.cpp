@@ -1,0 +1,248 @@
+// Menus in the real window: the default menu bar, page-built menus installed and edited live,
+// clicks reaching the page's channel, pop-ups, and keys reaching the page before the menu's
+// shortcuts.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+
+std::vector<GtkWidget*> childrenOf(GtkWidget* container) {
+    std::vector<GtkWidget*> out;
+    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+    for (GList* it = list; it != nullptr; it = it->next) {
+        out.push_back(GTK_WIDGET(it->data));
+    }
+    g_list_free(list);
+    return out;
+}
+
+// The window's menu bar: beside the web view, above it.
+GtkWidget* menuBarOf(WebKitWebView* view) {
+    for (GtkWidget* child : childrenOf(gtk_widget_get_parent(GTK_WIDGET(view)))) {
+        if (GTK_IS_MENU_BAR(child)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// The titles of a menu's items as shown ("-" for a separator).
+std::vector<std::string> titlesOf(GtkWidget* shell) {
+    std::vector<std::string> titles;
+    for (GtkWidget* item : childrenOf(shell)) {
+        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+        titles.emplace_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : label ? label : "?");
+    }
+    return titles;
+}
+
+GtkWidget* submenuOf(GtkWidget* bar, std::size_t index) {
+    return gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(bar).at(index)));
+}
+
+// A pop-up menu on screen, if one is.
+GtkWidget* openPopup() {
+    GtkWidget* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it != nullptr; it = it->next) {
+        GtkWidget* window = GTK_WIDGET(it->data);
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+        if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP &&
+            gtk_widget_get_visible(window) && child != nullptr && GTK_IS_MENU(child) &&
+            gtk_menu_get_attach_widget(GTK_MENU(child)) != nullptr) {
+            found = window;
+        }
+    }
+    g_list_free(all);
+    return found;
+}
+
+class MenusTest : public ::testing::Test {
+protected:
+    MenusTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><input id=field autofocus>"};
+        });
+    }
+    void onDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
+        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                    [&](Application& app) {
+                        WebKitWebView* view = engineView(app);
+                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+                        scenario(app, view);
+                    });
+    }
+    json page(WebKitWebView* view, const std::string& code) {
+        auto result = evaluate(view, std::string(kPreamble) + code);
+        EXPECT_TRUE(result) << result.error().description;
+        return result ? *result : json();
+    }
+    // Keys typed by the user into the focused window.
+    static void type(std::initializer_list<const char*> keys) {
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        std::vector<std::string> command = {"xdotool", "windowactivate", "--sync", window->id,
+                                            "key",     "--delay",        "60"};
+        command.insert(command.end(), keys.begin(), keys.end());
+        ASSERT_EQ(runCommand(command).status, 0);
+        spinFor(300ms);
+    }
+
+    static constexpr const char* kPreamble = R"(
+        const shell = window.__SHELL__;
+        const {Menu, MenuItem, Submenu} = shell.menu;
+        const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
+    )";
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        GtkWidget* bar = menuBarOf(view);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(titlesOf(bar),
+                  (std::vector<std::string>{"Dovrel", "File", "Edit", "View", "Window", "Help"}));
+        // What Linux has of the application menu; the editing items with their shortcuts.
+        EXPECT_EQ(titlesOf(submenuOf(bar, 0)),
+                  (std::vector<std::string>{"About Dovrel", "-", "Quit Dovrel"}));
+        EXPECT_EQ(
+            titlesOf(submenuOf(bar, 2)),
+            (std::vector<std::string>{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All"}));
+        EXPECT_EQ(titlesOf(submenuOf(bar, 4)),
+                  (std::vector<std::string>{"Minimize", "Zoom", "-", "Close Window"}));
+        EXPECT_TRUE(titlesOf(submenuOf(bar, 5)).empty());
+        // The window keeps its content size; the web view gives the bar its height.
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        EXPECT_EQ(gtk_widget_get_allocated_height(toplevel),
+                  gtk_widget_get_allocated_height(bar) +
+                      gtk_widget_get_allocated_height(GTK_WIDGET(view)));
+    });
+}
+
+TEST_F(MenusTest, APageMenuIsInstalledEditedLiveAndTheStartupMenuComesBack) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        json r = page(view, R"(
+            window.kept = {};
+            const run = await MenuItem.new({id: 'run', text: 'Run', accelerator: 'CmdOrCtrl+R'});
+            kept.menu = await Menu.new({items: [await Submenu.new({text: 'Tools', items: [run]})]});
+            kept.run = run;
+            kept.startup = await kept.menu.setAsAppMenu();
+            return {startup: kept.startup?.kind ?? null,
+                    pastEnd: await settle(kept.menu.removeAt(5)),
+                    missing: await kept.menu.get('nothing')};)");
+        EXPECT_EQ(r["startup"], "Menu");
+        EXPECT_EQ(r["pastEnd"], (json{{"value", nullptr}}));
+        EXPECT_EQ(r["missing"], nullptr);
+        GtkWidget* bar = menuBarOf(view);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(titlesOf(bar), (std::vector<std::string>{"Tools"}));
+        EXPECT_EQ(titlesOf(submenuOf(bar, 0)), (std::vector<std::string>{"Run"}));
+
+        // Changes show at once, in the menu already on screen.
+        page(view, R"(
+            await kept.run.setText('Run all');
+            await kept.run.setEnabled(false);
+            const tools = (await kept.menu.items())[0];
+            await tools.append({text: 'Stop'});)");
+        GtkWidget* tools = submenuOf(menuBarOf(view), 0);
+        EXPECT_EQ(titlesOf(tools), (std::vector<std::string>{"Run all", "Stop"}));
+        EXPECT_FALSE(gtk_widget_get_sensitive(childrenOf(tools)[0]));
+
+        // Installing the answered menu brings the start-up menu back and answers the page's.
+        r = page(view, R"(
+            const previous = await kept.startup.setAsAppMenu();
+            return previous.id === kept.menu.id;)");
+        EXPECT_EQ(r, true);
+        EXPECT_EQ(titlesOf(menuBarOf(view)),
+                  (std::vector<std::string>{"Dovrel", "File", "Edit", "View", "Window", "Help"}));
+    });
+}
+
+TEST_F(MenusTest, AChosenItemReachesThePagesHandlerWithItsId) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        page(view, R"(
+            window.chosen = [];
+            const menu = await Menu.new({items: [{text: 'Tools', items: [
+                {id: 'first-item', text: 'First', action: (id) => chosen.push(id)},
+                {id: 'second-item', text: 'Second', action: (id) => chosen.push(id)}]}]});
+            await menu.setAsAppMenu();)");
+        // F10 opens the menu bar's first menu; the keyboard walks to the second item.
+        type({"F10"});
+        // F10 reaches the page first; the menu opens when the page leaves it.
+        ASSERT_TRUE(
+            spinUntil([&] { return gtk_widget_get_mapped(submenuOf(menuBarOf(view), 0)); }));
+        type({"Down", "Down", "Return"});
+        ASSERT_TRUE(waitUntilPage(view, "chosen.length > 0"))
+            << evaluate(view, "return chosen;").value_or("?");
+        EXPECT_EQ(evaluate(view, "return chosen;").value_or("?"), json({"second-item"}));
+    });
+}
+
+TEST_F(MenusTest, KeysReachThePageBeforeTheMenusShortcuts) {
+    onDesktop([&](Application& app, WebKitWebView* view) {
+        page(view, R"(
+            window.keys = [];
+            field.focus();
+            addEventListener('keydown', (e) => {
+              if (e.ctrlKey && e.key !== 'Control') keys.push(e.key);
+              if (e.ctrlKey && e.key === 'w') e.preventDefault();
+            });)");
+        // Ctrl+Z undoes in the page's editor; Ctrl+W is the page's when it takes it.
+        type({"a", "b", "c", "ctrl+z", "ctrl+w"});
+        ASSERT_TRUE(waitUntilPage(view, "keys.length === 2"))
+            << evaluate(view, "return keys;").value_or("?");
+        EXPECT_EQ(evaluate(view, "return keys;").value_or("?"), json({"z", "w"}));
+        EXPECT_EQ(evaluate(view, "return field.value;").value_or("?"), "") << "undone";
+        EXPECT_NE(app.window("main"), nullptr) << "the page kept Ctrl+W";
+
+        // A shortcut the page leaves alone is the menu's: Ctrl+M minimizes the window.
+        type({"ctrl+m"});
+        EXPECT_TRUE(spinUntil([&] { return app.window("main")->isMinimized(); }));
+    });
+}
+
+TEST_F(MenusTest, APopupOpensAtItsPointAndClosingItLeavesTheAppResponsive) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        page(view, R"(
+            const menu = await Menu.new({items: [{text: 'Cut'}, {text: 'Copy'}]});
+            await menu.popup(new shell.dpi.LogicalPosition(120, 90));)");
+        GtkWidget* popup = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (popup = openPopup()) != nullptr; }));
+        int popupX = 0;
+        int popupY = 0;
+        gdk_window_get_origin(gtk_widget_get_window(popup), &popupX, &popupY);
+        int viewX = 0;
+        int viewY = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(view)), &viewX, &viewY);
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        if (!gtk_widget_get_has_window(GTK_WIDGET(view))) {
+            viewX += inWindow.x;
+            viewY += inWindow.y;
+        }
+        EXPECT_EQ(popupX, viewX + 120);
+        EXPECT_EQ(popupY, viewY + 90);
+        EXPECT_EQ(titlesOf(gtk_bin_get_child(GTK_BIN(popup))),
+                  (std::vector<std::string>{"Cut", "Copy"}));
+
+        ASSERT_EQ(runCommand({"xdotool", "key", "Escape"}).status, 0);
+        EXPECT_TRUE(spinUntil([] { return openPopup() == nullptr; }));
+        EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
