@@ -54,13 +54,46 @@ MenuEntry attributesOf(const MenuNode& node, const OsProfile& profile, std::stri
     return entry;
 }
 
+// What is left to show of one menu: entries and submenu levels.
+struct ShowBudget {
+    std::size_t entries = kMaxShownEntries;
+    std::size_t depth = kMaxShownDepth;
+};
+
+MenuEntry entryWithin(const MenuNode& node, const OsProfile& profile, std::string_view appName,
+                      ShowBudget& budget);
+
+std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
+                                    std::string_view appName, ShowBudget& budget) {
+    std::vector<MenuEntry> children;
+    if (budget.depth == 0) {
+        return children;
+    }
+    --budget.depth;
+    for (const MenuNode::Ptr& child : realisedChildren(node, profile)) {
+        if (budget.entries == 0) {
+            break;
+        }
+        --budget.entries;
+        children.push_back(entryWithin(*child, profile, appName, budget));
+    }
+    ++budget.depth;
+    return children;
+}
+
 std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
                                     std::string_view appName) {
-    std::vector<MenuEntry> children;
-    for (const MenuNode::Ptr& child : realisedChildren(node, profile)) {
-        children.push_back(entryFor(*child, profile, appName));
+    ShowBudget budget;
+    return childEntries(node, profile, appName, budget);
+}
+
+MenuEntry entryWithin(const MenuNode& node, const OsProfile& profile, std::string_view appName,
+                      ShowBudget& budget) {
+    MenuEntry entry = attributesOf(node, profile, appName);
+    if (node.holdsChildren()) {
+        entry.children = childEntries(node, profile, appName, budget);
     }
-    return children;
+    return entry;
 }
 
 MenuNode* findIn(const MenuNode::Ptr& root, std::uint64_t serial) {
@@ -93,11 +126,8 @@ std::string shownText(const MenuNode& node, const OsProfile& profile, std::strin
 }
 
 MenuEntry entryFor(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
-    MenuEntry entry = attributesOf(node, profile, appName);
-    if (node.holdsChildren()) {
-        entry.children = childEntries(node, profile, appName);
-    }
-    return entry;
+    ShowBudget budget;
+    return entryWithin(node, profile, appName, budget);
 }
 
 ShownMenus::ShownMenus(MenuSystem& system, const OsProfile& profile, std::string appName)

@@ -18,6 +18,13 @@ namespace dovrel::menu {
 // The title `node` shows: its own text, or a predefined item's standard title.
 std::string shownText(const MenuNode& node, const OsProfile& profile, std::string_view appName);
 
+// How much of one menu (a bar, a pop-up, or a submenu that changed) is shown: entries past the
+// first kMaxShownEntries, or nested deeper than kMaxShownDepth submenus, are left out. A page
+// can build larger menus (and share one submenu many times over), but no one can use them, and
+// a change to a shown menu then costs a bounded amount of toolkit work.
+inline constexpr std::size_t kMaxShownEntries = 1000;
+inline constexpr std::size_t kMaxShownDepth = 16;
+
 // The entry a backend shows for `node`, with its children as `profile` realises them.
 MenuEntry entryFor(const MenuNode& node, const OsProfile& profile, std::string_view appName);
 

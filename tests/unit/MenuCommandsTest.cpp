@@ -250,5 +250,45 @@ TEST_F(MenuCommandsTest, ObjectsAreBounded) {
     EXPECT_LE(menu::MenuNode::liveCount(), kMaxMenuObjects);
 }
 
+TEST_F(MenuCommandsTest, WhatIsShownOfLargeSharedOrDeepMenusIsBounded) {
+    auto count = [](const MenuEntry& entry, auto& self) -> std::pair<std::size_t, std::size_t> {
+        std::size_t entries = entry.children.size();
+        std::size_t depth = 0;
+        for (const MenuEntry& child : entry.children) {
+            auto [below, deeper] = self(child, self);
+            entries += below;
+            depth = std::max(depth, deeper);
+        }
+        return {entries, depth + (entry.children.empty() ? 0 : 1)};
+    };
+    // One submenu of 100 items, held 100 times by another: 10 000 entries if all were shown.
+    json items = json::array();
+    for (int i = 0; i < 100; ++i) {
+        items.push_back({{"text", "x"}});
+    }
+    const json inner = make("Submenu", {{"text", "inner"}, {"items", items}});
+    const json shared = make("Submenu", {{"text", "shared"}, {"items", json::array()}});
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(on(shared, "Submenu", "append", {{"items", {{inner[0], "Submenu"}}}}), nullptr);
+    }
+    // And a chain of 200 submenus, each appended below the last one.
+    json deepest = make("Submenu", {{"text", "0"}});
+    const json chain = deepest;
+    for (int i = 1; i < 200; ++i) {
+        const json next = make("Submenu", {{"text", std::to_string(i)}});
+        ASSERT_EQ(on(deepest, "Submenu", "append", {{"items", {{next[0], "Submenu"}}}}), nullptr);
+        deepest = next;
+    }
+    EXPECT_EQ(on(deepest, "Submenu", "append", {{"items", {{chain[0], "Submenu"}}}}),
+              error("menu error: Adding this submenu would create a cycle; a submenu cannot "
+                    "contain itself"));
+    const json menu = make("Menu", {{"items", {{shared[0], "Submenu"}, {chain[0], "Submenu"}}}});
+    ASSERT_TRUE(on(menu, "Menu", "set_as_app_menu").is_array());
+    const auto [entries, depth] = count(bar(), count);
+    EXPECT_LE(entries, menu::kMaxShownEntries + 2);
+    EXPECT_LE(depth, menu::kMaxShownDepth + 1);
+    EXPECT_GT(entries, 500u) << "as much as the bound allows is shown";
+}
+
 } // namespace
 } // namespace dovrel
