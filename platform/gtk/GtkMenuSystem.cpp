@@ -254,7 +254,10 @@ void GtkMenuSystem::onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self) {
 GtkWidget* GtkMenuSystem::makeItem(const MenuEntry& entry, GtkWidget* window,
                                    GtkAccelGroup* shortcuts) {
     if (entry.kind == MenuEntry::Kind::Separator) {
-        return gtk_separator_menu_item_new(); // nothing to update or choose
+        GtkWidget* separator = gtk_separator_menu_item_new(); // nothing to update or choose
+        g_object_set_data(G_OBJECT(separator), kShellNodeKey,
+                          reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(entry.node)));
+        return separator;
     }
     GtkWidget* item =
         entry.kind == MenuEntry::Kind::Check ? gtk_check_menu_item_new() : gtk_menu_item_new();
@@ -304,10 +307,29 @@ void GtkMenuSystem::fill(GtkWidget* shell, const std::vector<MenuEntry>& childre
     auto* window = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(shell), kShellWindowKey));
     auto* shortcuts =
         static_cast<GtkAccelGroup*>(g_object_get_data(G_OBJECT(shell), kShellShortcutsKey));
-    gtk_container_foreach(
-        GTK_CONTAINER(shell), [](GtkWidget* child, gpointer) { gtk_widget_destroy(child); },
-        nullptr);
-    for (const MenuEntry& child : children) {
+    // Children that stay in place keep their widgets (their own changes arrive as updates);
+    // from the first difference on, the old ones go and new ones are made: adding at the end of
+    // a long menu makes one item, not the whole menu again.
+    GList* old = gtk_container_get_children(GTK_CONTAINER(shell));
+    std::size_t kept = 0;
+    GList* it = old;
+    for (; it != nullptr && kept < children.size(); it = it->next, ++kept) {
+        auto* widget = GTK_WIDGET(it->data);
+        const auto node = static_cast<std::uint64_t>(
+            reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
+        const bool wasSeparator = GTK_IS_SEPARATOR_MENU_ITEM(widget);
+        const MenuEntry& wanted = children[kept];
+        if (node != wanted.node || wasSeparator != (wanted.kind == MenuEntry::Kind::Separator) ||
+            (!wasSeparator && shownOf(widget)->kind != wanted.kind)) {
+            break;
+        }
+    }
+    for (; it != nullptr; it = it->next) {
+        gtk_widget_destroy(GTK_WIDGET(it->data));
+    }
+    g_list_free(old);
+    for (std::size_t i = kept; i < children.size(); ++i) {
+        const MenuEntry& child = children[i];
         GtkWidget* item = makeItem(child, window, shortcuts);
         gtk_menu_shell_append(GTK_MENU_SHELL(shell), item);
         gtk_widget_show_all(item);

@@ -124,6 +124,23 @@ TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
         EXPECT_EQ(titlesOf(submenuOf(bar, 4)),
                   (std::vector<std::string>{"Minimize", "Zoom", "-", "Close Window"}));
         EXPECT_TRUE(titlesOf(submenuOf(bar, 5)).empty());
+        // About shows the application's name and version, and no copyright line.
+        gtk_menu_item_activate(GTK_MENU_ITEM(childrenOf(submenuOf(bar, 0)).at(0)));
+        GtkAboutDialog* about = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            GList* all = gtk_window_list_toplevels();
+            for (GList* it = all; it != nullptr; it = it->next) {
+                if (GTK_IS_ABOUT_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+                    about = GTK_ABOUT_DIALOG(it->data);
+                }
+            }
+            g_list_free(all);
+            return about != nullptr;
+        }));
+        EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Dovrel");
+        EXPECT_STREQ(gtk_about_dialog_get_version(about), "0.1.0");
+        EXPECT_EQ(gtk_about_dialog_get_copyright(about), nullptr);
+        gtk_widget_destroy(GTK_WIDGET(about));
         // The window keeps its content size; the web view gives the bar its height.
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
         EXPECT_EQ(gtk_widget_get_allocated_height(toplevel),
@@ -240,6 +257,30 @@ TEST_F(MenusTest, APopupOpensAtItsPointAndClosingItLeavesTheAppResponsive) {
 
         ASSERT_EQ(runCommand({"xdotool", "key", "Escape"}).status, 0);
         EXPECT_TRUE(spinUntil([] { return openPopup() == nullptr; }));
+        EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
+    });
+}
+
+TEST_F(MenusTest, AFloodOfMenuChangesLeavesTheAppResponsive) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        const json r = page(view, R"(
+            const items = Array.from({length: 3000}, (_, i) => ({text: 'Item ' + i}));
+            const big = await Submenu.new({text: 'Big', items});
+            const menu = await Menu.new({items: [big]});
+            await menu.setAsAppMenu();
+            const calls = [];
+            for (let i = 0; i < 300; ++i) {
+              calls.push(big.append({text: 'More ' + i}));
+              calls.push(big.setText('Big ' + i));
+            }
+            const settled = await Promise.allSettled(calls);
+            return {failed: settled.filter((s) => s.status !== 'fulfilled').length,
+                    count: (await big.items()).length};)");
+        EXPECT_EQ(r["failed"], 0);
+        EXPECT_EQ(r["count"], 3300);
+        GtkWidget* bar = menuBarOf(view);
+        EXPECT_EQ(titlesOf(bar), (std::vector<std::string>{"Big 299"}));
+        EXPECT_EQ(titlesOf(submenuOf(bar, 0)).size(), 1000u) << "the shown part is bounded";
         EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
     });
 }
