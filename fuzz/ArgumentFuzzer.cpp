@@ -1,11 +1,12 @@
 // Command arguments from page JSON: the event plugin's commands (names, targets, handler ids,
-// payloads), channel arguments, and the path, image, window, webview and notification plugins,
-// on any payload the page can send.
+// payloads), channel arguments, and the path, image, window, webview, notification and menu
+// plugins, on any payload the page can send.
 #include "base/JsonReader.h"
 #include "bridge/CommandArguments.h"
 #include "bridge/Plugin.h"
 #include "commands/event/EventPlugin.h"
 #include "commands/image/ImagePlugin.h"
+#include "commands/menu/MenuPlugin.h"
 #include "commands/path/PathArithmetic.h"
 #include "commands/path/PathPlugin.h"
 #include "commands/webview/WebviewPlugin.h"
@@ -56,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run(makeWindowPlugin(environment.dependencies()), command, *payload, environment);
     run(makeWebviewPlugin(environment.dependencies()), command, *payload, environment);
     run(makeNotificationPlugin(environment.dependencies()), command, *payload, environment);
+    run(makeMenuPlugin(environment.dependencies()), command, *payload, environment);
     // What notify handed to the notification centre, settled as the user might.
     environment.platform.eventLoop.runPending();
     auto& center = environment.platform.notificationCenter;
