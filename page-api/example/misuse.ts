@@ -1,7 +1,7 @@
 // Mistakes the declarations must catch: each line below is a type error, and the type check
 // fails if one of them is accepted.
 export async function misuse() {
-  const { window: windows, path, image, event } = __SHELL__
+  const { window: windows, path, image, event, menu } = __SHELL__
   const current = windows.getCurrentWindow()
   // @ts-expect-error a size has no x
   ;(await current.innerSize()).x
@@ -19,4 +19,10 @@ export async function misuse() {
   __SHELL__.notification.sendNotification({ title: 'Hi', id: 'one' })
   // @ts-expect-error an event target kind the shell does not know
   await event.emitTo({ kind: 'Frame', label: 'main' }, 'ready')
+  // @ts-expect-error a menu item needs its text
+  await menu.MenuItem.new({ id: 'open' })
+  // @ts-expect-error predefined items are named by the shell's list
+  await menu.PredefinedMenuItem.new({ item: 'Print' })
+  // @ts-expect-error a check item's state is a boolean
+  await menu.CheckMenuItem.new({ text: 'Wrap', checked: 'yes' })
 }

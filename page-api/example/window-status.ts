@@ -50,3 +50,19 @@ export async function offerReload(onReload: () => void) {
     schedule: notification.Schedule.every(notification.ScheduleEvery.Day, 1)
   })
 }
+
+// A Tools menu beside the application's own menus; `onRun` is called when the user chooses Run.
+export async function installToolsMenu(onRun: () => void) {
+  const { Menu, Submenu, PredefinedMenuItem } = __SHELL__.menu
+  const tools = await Submenu.new({
+    text: 'Tools',
+    items: [
+      { id: 'run', text: 'Run', accelerator: 'CmdOrCtrl+R', action: onRun },
+      await PredefinedMenuItem.new({ item: 'Separator' }),
+      { text: 'Word wrap', checked: true },
+    ],
+  })
+  const menu = await Menu.default()
+  await menu.append(tools)
+  return menu.setAsAppMenu()
+}
