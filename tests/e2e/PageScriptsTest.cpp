@@ -326,8 +326,10 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
         auto before = evaluate(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
         ASSERT_TRUE(before);
         webkit_web_view_reload(view);
-        spinFor(100ms);
-        ASSERT_TRUE(waitForPageAt(view, uri));
+        // The same address: wait for the reloaded document itself, not just the URI.
+        ASSERT_TRUE(waitUntilPage(
+            view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                  "document.readyState === 'complete' && !!window.__SHELL__"));
         // An answer for a callback of the earlier document finds nothing and only warns.
         auto after = evaluate(view, R"(
             const warnings = [];

@@ -108,6 +108,21 @@ public:
                    : answer->json;
     }
 
+    // The channel messages the page received, in order: the JSON each carried.
+    std::vector<nlohmann::json> channelMessages() const {
+        std::vector<nlohmann::json> out;
+        for (const std::string& script : scripts) {
+            const std::string open = "{ message: ";
+            const auto start = script.find(open);
+            const auto end = script.rfind(", index: ");
+            if (start != std::string::npos && end != std::string::npos) {
+                out.push_back(nlohmann::json::parse(
+                    script.substr(start + open.size(), end - start - open.size())));
+            }
+        }
+        return out;
+    }
+
     static WindowRegistry registryWithMain() {
         WindowRegistry registry;
         registry.add("main", AppWindow{}); // instance 1

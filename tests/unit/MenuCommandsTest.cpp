@@ -47,19 +47,7 @@ protected:
     static json error(const std::string& text) { return {{"error", text}}; }
     const MenuEntry& bar() { return *host.platform.menuSystem.menuBar("main"); }
     // The channel messages the page received.
-    std::vector<json> received() {
-        std::vector<json> out;
-        for (const std::string& script : host.scripts) {
-            const std::string open = "{ message: ";
-            const auto start = script.find(open);
-            const auto end = script.rfind(", index: ");
-            if (start != std::string::npos && end != std::string::npos) {
-                out.push_back(
-                    json::parse(script.substr(start + open.size(), end - start - open.size())));
-            }
-        }
-        return out;
-    }
+    std::vector<json> received() { return host.channelMessages(); }
 
     test::TestPluginHost host{kLinuxProfile};
     Plugin plugin = makeMenuPlugin(host.dependencies());

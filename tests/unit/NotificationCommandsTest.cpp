@@ -27,19 +27,7 @@ protected:
                   "null");
     }
     // The channel messages the page received: the JSON each carried.
-    std::vector<json> received() {
-        std::vector<json> out;
-        for (const std::string& script : host.scripts) {
-            const std::string open = "{ message: ";
-            const auto start = script.find(open);
-            const auto end = script.rfind(", index: ");
-            if (start != std::string::npos && end != std::string::npos) {
-                out.push_back(
-                    json::parse(script.substr(start + open.size(), end - start - open.size())));
-            }
-        }
-        return out;
-    }
+    std::vector<json> received() { return host.channelMessages(); }
 
     static std::string errorText(const std::string& message) {
         return json{{"error", message}}.dump();
