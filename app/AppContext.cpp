@@ -4,7 +4,6 @@
 #include "app/BuildConfig.h"
 #include "app/DefaultWindowIcon.h"
 #include "bridge/PageScripts.h"
-#include "bridge/PageScripts.h"
 
 namespace dovrel {
 namespace {

@@ -2,10 +2,28 @@
 #include "app/Application.h"
 
 #include "bridge/PageScriptAssembly.h"
+#include "commands/path/PathArithmetic.h"
 
 #include <variant>
 
 namespace dovrel {
+
+namespace {
+
+// The user's download directory, as the path plugin's `Download` base directory resolves it.
+constexpr int kDownloadDirectory = 7;
+
+std::string downloadFolder(const OsProfile& os, const PathEnvironment& paths) {
+    return resolveBaseDirectory(kDownloadDirectory, os, paths).value_or(paths.home + "/Downloads");
+}
+
+// The page the main window starts with, loaded again after its content process ends.
+std::string startUrl(const AppContext& context) {
+    const auto& windows = context.settings().windows;
+    return windows.empty() ? std::string() : pageUrlText(windows.front().url);
+}
+
+} // namespace
 
 AppIdentity appIdentityOf(const AppContext& context) {
     const AppSettings& settings = context.settings();
@@ -24,7 +42,32 @@ Application::Application(const Platform& platform, ProcessControl& process,
       invokeKey_(std::move(invokeKey)), bridgeScript_(std::move(bridgeScript)),
       scripts_(platform_.eventLoop,
                [this](const PageAddress& page) { return windows_.showing(page); }),
-      menus_(platform_.menuSystem, platform_.os, identity_.name) {}
+      menus_(platform_.menuSystem, platform_.os, identity_.name),
+      webviewPolicy_({.downloadFolder = downloadFolder(platform_.os, paths_),
+                      .startUrl = startUrl(*context_),
+                      .appName = identity_.name,
+                      .log = [this](std::string_view line) { process_.writeError(line); },
+                      .trustedPage =
+                          [this](std::string_view url) {
+                              return trustedPage(url);
+                          }}) {}
+
+bool Application::trustedPage(std::string_view url) const {
+    auto parsed = Url::parse(url);
+    if (!parsed) {
+        return false;
+    }
+    std::optional<Url> base;
+    if (const auto* start = std::get_if<Url>(&context_->settings().frontendUrl)) {
+        base = *start;
+    }
+    const CallOrigin origin = OriginClassifier(std::move(base)).classify(*parsed);
+    // The web view is the main window's, whose window and web view share its label.
+    const std::string label = context_->settings().windows.empty()
+                                  ? std::string("main")
+                                  : context_->settings().windows.front().label;
+    return context_->accessRules().trusts(label, label, origin);
+}
 
 void Application::installDefaultMenu() {
     const PackageIdentity& package = context_->packageIdentity();

@@ -99,6 +99,8 @@ private:
     void onFileDrag(NativeWindow& window, const FileDragEvent& drag) override;
 
     void createStartupWindows();
+    // Whether the access rules trust the page at `url` in the main window.
+    bool trustedPage(std::string_view url) const;
     std::vector<UserScript> pageScriptsFor(const WindowSettings& settings) const;
     void requestExit();
     void exitProcessing();

@@ -25,7 +25,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& settings, const AppContex
 struct WindowObservers {
     WindowObserver& window;
     WebViewObserver& webview;
-    const WebViewPolicy* policy = nullptr;
+    WebViewPolicy* policy = nullptr;
 };
 
 // Creates the window and its web view, which starts loading the window's first page and

@@ -4,6 +4,7 @@
 #include "base/Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dovrel {
 namespace {
@@ -73,11 +74,125 @@ std::string numberedName(std::string_view name, unsigned n) {
            std::string(name.substr(dot));
 }
 
-AfterProcessEnd afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
-                                std::chrono::steady_clock::time_point now) {
+std::optional<std::string> chooseDownloadPath(std::string_view folder, std::string_view suggested,
+                                              const WebViewPolicy::Reserve& reserve) {
+    // An empty or wholly unsafe suggestion is saved as "download" (see safeDownloadName).
+    const std::string name = safeDownloadName(suggested);
+    std::string base(folder);
+    if (base.empty() || base.back() != '/') {
+        base += '/';
+    }
+    for (unsigned n = 0; n <= kMaxDownloadNumber; ++n) {
+        std::string path = base + (n == 0 ? name : numberedName(name, n));
+        if (reserve(path)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
+                                        std::chrono::steady_clock::time_point now) {
     const auto recent = std::ranges::count_if(
         ends, [&](auto end) { return end <= now && now - end <= kQuickEndWindow; });
-    return recent >= kMaxQuickEnds ? AfterProcessEnd::ShowErrorPage : AfterProcessEnd::Reload;
+    return recent > kMaxQuickReloads ? AfterProcessEnd::Action::ShowErrorPage
+                                     : AfterProcessEnd::Action::Reload;
+}
+
+std::string extraButtonScript(const ExtraButtonEvent& e) {
+    auto number = [](double value) {
+        return std::isfinite(value) ? std::to_string(value) : std::string("0");
+    };
+    auto flag = [](bool value) {
+        return value ? "true" : "false";
+    };
+    return std::string("(() => {\n") + "  const x = " + number(e.x) + ", y = " + number(e.y) +
+           ";\n" +
+           "  const target = document.elementFromPoint(x, y) ?? document.documentElement;\n"
+           "  if (!target) return;\n"
+           "  target.dispatchEvent(new MouseEvent('" +
+           (e.down ? "mousedown" : "mouseup") +
+           "', {\n"
+           "    bubbles: true, cancelable: true, composed: true, view: window,\n"
+           "    button: " +
+           std::to_string(e.button) + ", buttons: " + std::to_string(e.buttons) +
+           ", detail: " + std::to_string(e.clickCount) +
+           ",\n"
+           "    clientX: x, clientY: y, screenX: window.screenX + x, screenY: window.screenY + y,\n"
+           "    ctrlKey: " +
+           flag(e.ctrlKey) + ", metaKey: " + flag(e.metaKey) + ", shiftKey: " + flag(e.shiftKey) +
+           ", altKey: " + flag(e.altKey) + "\n  }));\n})();\n";
+}
+
+namespace {
+
+std::string escapeHtml(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string processErrorPage(std::string_view appName, std::string_view startUrl) {
+    const std::string name = escapeHtml(appName);
+    // The page stands in for the start page without being it (its own address is about:blank),
+    // so Reload goes to the start page by its address.
+    return "<!doctype html><html><head><meta charset=utf-8><title>" + name +
+           "</title><style>body{font:16px system-ui,sans-serif;margin:20vh auto;max-width:32em;"
+           "text-align:center;color:#333}button{font:inherit;padding:.4em 1.2em}</style></head>"
+           "<body><h1>" +
+           name + "</h1><p>The page stopped working several times in a row, so " + name +
+           " stopped reloading it.</p><p><button id=reload data-url=\"" + escapeHtml(startUrl) +
+           "\" onclick=\"location.href = this.dataset.url\">Reload</button></p></body></html>";
+}
+
+AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
+    const auto now = std::chrono::steady_clock::now();
+    ends_.push_back(now);
+    while (ends_.size() > std::size_t{kMaxQuickReloads} + 1) {
+        ends_.pop_front();
+    }
+    const std::vector<std::chrono::steady_clock::time_point> ends(ends_.begin(), ends_.end());
+    const AfterProcessEnd::Action action = afterProcessEnd(ends, now);
+    const char* reason = why == ContentProcessEnd::Crashed       ? "crashed"
+                         : why == ContentProcessEnd::OutOfMemory ? "ran out of memory"
+                                                                 : "was ended";
+    std::string line = std::string("the web content process ") + reason;
+    if (action == AfterProcessEnd::Action::Reload) {
+        line += "; reloading the page (reload " + std::to_string(++reloads_) + ")";
+    } else {
+        line += "; showing an error page after " + std::to_string(kMaxQuickReloads) +
+                " reloads within a minute";
+    }
+    if (s_.log) {
+        s_.log(line);
+    }
+    return AfterProcessEnd{.action = action,
+                           .startUrl = s_.startUrl,
+                           .errorPage = action == AfterProcessEnd::Action::ShowErrorPage
+                                            ? processErrorPage(s_.appName, s_.startUrl)
+                                            : std::string()};
 }
 
 } // namespace dovrel

@@ -6,6 +6,8 @@
 #include "platform/WebViewPolicy.h"
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,21 +29,67 @@ std::string safeDownloadName(std::string_view suggested);
 // at its end when it has none.
 std::string numberedName(std::string_view name, unsigned n);
 
-// After the web content process ended: reload the page, unless it has ended `kMaxQuickEnds`
-// times within `kQuickEndWindow` (this end included), when an error page is shown instead.
-enum class AfterProcessEnd { Reload, ShowErrorPage };
-inline constexpr int kMaxQuickEnds = 3;
+// The first of `name`, `name (1)`, `name (2)`… (numbered before the first dot) in `folder` that
+// `reserve` creates, after reducing the server's name to a safe one; nothing after
+// kMaxDownloadNumber tries.
+inline constexpr unsigned kMaxDownloadNumber = 9999;
+std::optional<std::string> chooseDownloadPath(std::string_view folder, std::string_view suggested,
+                                              const WebViewPolicy::Reserve& reserve);
+
+// After the web content process ended: reload the start page, at most `kMaxQuickReloads` times
+// within `kQuickEndWindow`; an end past that (a page that crashes the engine as it loads) shows
+// an error page with a Reload button instead of reloading for ever.
+inline constexpr int kMaxQuickReloads = 3;
 inline constexpr std::chrono::seconds kQuickEndWindow{60};
-AfterProcessEnd afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
-                                std::chrono::steady_clock::time_point now);
+AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
+                                        std::chrono::steady_clock::time_point now);
+// The page script that dispatches a bubbling, cancelable, composed "mousedown" or "mouseup" with
+// the event's fields at the element under the pointer (numbers and booleans only).
+std::string extraButtonScript(const ExtraButtonEvent& event);
+
+// The error page: the application's name, what happened, and a Reload button that loads
+// `startUrl`.
+std::string processErrorPage(std::string_view appName, std::string_view startUrl);
 
 // The program's answers to its web views.
 class ShellWebViewPolicy final : public WebViewPolicy {
 public:
+    // Downloads go into `downloadFolder` (the user's download directory).
+    // What recovering from a content process's end reports: one line each time.
+    using Log = std::function<void(std::string_view line)>;
+
+    struct Setup {
+        std::string downloadFolder; // the user's download directory
+        std::string startUrl;       // loaded again after a content process ends
+        std::string appName;
+        Log log;
+        // Whether the access rules trust the page at this URL (camera and microphone).
+        std::function<bool(std::string_view url)> trustedPage;
+    };
+    explicit ShellWebViewPolicy(Setup setup) : s_(std::move(setup)) {}
+
     NavigationDecision navigation(std::string_view url, bool engineMarksDownload) const override {
         return decideNavigation(url, engineMarksDownload);
     }
     NavigationDecision response(bool canShow) const override { return decideResponse(canShow); }
+    std::optional<std::string> downloadPath(std::string_view suggestedName,
+                                            const Reserve& reserve) const override {
+        return chooseDownloadPath(s_.downloadFolder, suggestedName, reserve);
+    }
+    // Only a page the access rules trust gets the camera and microphone: a site the page
+    // navigated to does not.
+    bool allowsMediaCapture(std::string_view committedUrl) const override {
+        return s_.trustedPage && s_.trustedPage(committedUrl);
+    }
+    std::string extraButtonScript(const ExtraButtonEvent& event) const override {
+        return dovrel::extraButtonScript(event);
+    }
+    AfterProcessEnd contentProcessEnded(ContentProcessEnd why) override;
+
+private:
+    Setup s_;
+    std::deque<std::chrono::steady_clock::time_point> ends_; // the latest few
+    int reloads_ = 0;
 };
 
 } // namespace dovrel

@@ -181,6 +181,20 @@ AccessRules::resolve(std::string_view command, std::string_view window, std::str
     return grants;
 }
 
+bool AccessRules::trusts(std::string_view window, std::string_view webview,
+                         const CallOrigin& origin) const {
+    auto table = table_.lock();
+    for (const auto& [command, entries] : table->allowed) {
+        for (const ResolvedCommand& entry : entries) {
+            if (originMatches(entry.origin, origin) && (anyGlobMatches(entry.webviews, webview) ||
+                                                        anyGlobMatches(entry.windows, window))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 OriginClassifier::OriginClassifier(std::optional<Url> baseUrl)
     : shellUrl_(Url::parse("shell://localhost").value()),
       base_(baseUrl ? std::move(*baseUrl) : shellUrl_) {}

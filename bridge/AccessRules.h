@@ -63,6 +63,9 @@ public:
                                                                std::string_view webview,
                                                                const CallOrigin& origin) const;
     bool hasApplicationRules() const { return false; }
+    // Whether some entry grants `origin` a command in this window or web view: a page the
+    // program trusts.
+    bool trusts(std::string_view window, std::string_view webview, const CallOrigin& origin) const;
 
     // The granted command strings in table order.
     const std::vector<std::string>& allowedCommands() const { return order_; }

@@ -81,7 +81,7 @@ struct WebViewOptions {
     SchemeResponse answerWithoutWebView;
     // Answers the engine's navigation questions; outlives the web view. None: the engine's own
     // answers.
-    const WebViewPolicy* policy = nullptr;
+    WebViewPolicy* policy = nullptr;
 };
 
 // Finishes one scheme request. Must be used on the UI thread; at most once.

@@ -4,6 +4,8 @@
 // callback.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,28 @@ namespace dovrel {
 
 // The engine's three answers to a navigation action or response.
 enum class NavigationDecision { Cancel, Allow, Download };
+
+// Why a web view's content process ended.
+enum class ContentProcessEnd { Crashed, OutOfMemory, Ended };
+
+// What the web view does then: load the start page again, or show an error page (at the start
+// page's address, so that its Reload button loads the start page).
+struct AfterProcessEnd {
+    enum class Action { Reload, ShowErrorPage };
+    Action action = Action::Reload;
+    std::string startUrl;
+    std::string errorPage; // HTML, for ShowErrorPage
+};
+
+// A press or release of the mouse's back or forward button over the page.
+struct ExtraButtonEvent {
+    bool down = true;
+    int button = 3;       // the page's button number: 3 back, 4 forward
+    unsigned buttons = 0; // the page's mask of the buttons held after the event
+    int clickCount = 1;   // the event's detail
+    double x = 0, y = 0;  // logical pixels from the web view's top left
+    bool ctrlKey = false, metaKey = false, shiftKey = false, altKey = false;
+};
 
 class WebViewPolicy {
 public:
@@ -20,6 +44,25 @@ public:
     virtual NavigationDecision navigation(std::string_view url, bool engineMarksDownload) const = 0;
     // A response the engine `canShow` (its MIME type), or not.
     virtual NavigationDecision response(bool canShow) const = 0;
+
+    // Creates a file for a download exclusively, never through a symbolic link (the backend's
+    // filesystem call); false when the name is taken or cannot be made.
+    using Reserve = std::function<bool(const std::string& path)>;
+    // The path a download with the server's `suggestedName` is saved to: the first one `reserve`
+    // could create. Nothing when no name could be reserved (the download is then cancelled).
+    virtual std::optional<std::string> downloadPath(std::string_view suggestedName,
+                                                    const Reserve& reserve) const = 0;
+
+    // A page asks for the camera or microphone while the main frame shows `committedUrl` (the
+    // engine's request names no origin).
+    virtual bool allowsMediaCapture(std::string_view committedUrl) const = 0;
+
+    // The engine gives pages no events for the back and forward buttons: the script that
+    // dispatches the page's own "mousedown" or "mouseup" for one.
+    virtual std::string extraButtonScript(const ExtraButtonEvent& event) const = 0;
+
+    // The web view's content process ended; called once per end.
+    virtual AfterProcessEnd contentProcessEnded(ContentProcessEnd why) = 0;
 };
 
 } // namespace dovrel

@@ -40,6 +40,8 @@ void configureSettings(WebKitSettings* settings) {
                  "enable-javascript", TRUE, "media-playback-requires-user-gesture", FALSE,
                  // Element full screen; Tab also moves focus through links.
                  "enable-fullscreen", TRUE, "enable-tabs-to-links", TRUE,
+                 // Pages may ask for the camera and microphone (the policy answers).
+                 "enable-media-stream", TRUE,
                  // No inspector or developer tools, no back/forward swipes.
                  "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
                  nullptr);
@@ -293,6 +295,10 @@ PhysicalPosition GtkNativeWebView::position() const {
 PhysicalSize GtkNativeWebView::size() const {
     gtk::requireUiThread();
     return physicalAllocation(view_).second;
+}
+
+GtkNativeWebView* GtkNativeWebView::fromView(WebKitWebView* view) {
+    return static_cast<GtkNativeWebView*>(g_object_get_data(G_OBJECT(view), kOwnerKey));
 }
 
 GtkNativeWebView* GtkNativeWebView::fromRequest(WebKitURISchemeRequest* request) {

@@ -44,6 +44,8 @@ public:
 
     // The web view that a scheme request came from, if it is one of ours.
     static GtkNativeWebView* fromRequest(WebKitURISchemeRequest* request);
+    // The shell's web view of an engine view; null for another one.
+    static GtkNativeWebView* fromView(WebKitWebView* view);
     // Collects the request's body, then hands the request to the observer.
     void handleSchemeRequest(WebKitURISchemeRequest* request);
 

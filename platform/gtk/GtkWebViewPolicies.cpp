@@ -1,8 +1,14 @@
 // The engine's policy questions, answered from the core's web-view policy.
 #include "platform/gtk/GtkWebViewPolicies.h"
 
+#include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkSupport.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
@@ -23,10 +29,13 @@ void apply(WebKitPolicyDecision* decision, NavigationDecision answer) {
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, const WebViewPolicy* policy) {
+                        WebKitPolicyDecisionType type, WebViewPolicy* policy) {
     gtk::requireUiThread();
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        return FALSE; // responses keep the engine's answer until downloads are the shell's
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        apply(decision,
+              policy->response(webkit_response_policy_decision_is_mime_type_supported(response)));
+        return TRUE;
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -44,13 +53,227 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;
 }
 
+// The page's dialogs show nothing and return at once: alert returns, confirm gives false, prompt
+// gives null, and a page that asks before it is left is left without asking.
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    gtk::requireUiThread();
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+    case WEBKIT_SCRIPT_DIALOG_PROMPT: // no text given: the page gets null
+        break;
+    }
+    return TRUE; // answered: the engine shows no dialog of its own
+}
+
+constexpr const char* kPolicyKey = "dovrel-policy";
+constexpr const char* kDownloadPathKey = "dovrel-download-path";
+
+// Creates `path` exclusively: an existing file, a symbolic link (even a dangling one) or a name
+// that cannot be made refuses it. The engine then writes the download over this empty file.
+bool reserveFile(const std::string& path) {
+    const gtk::OwnedString folder(g_path_get_dirname(path.c_str()));
+    if (g_mkdir_with_parents(folder.get(), 0755) != 0) {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+gboolean onDecideDestination(WebKitDownload* download, const char* suggested,
+                             WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    const auto path = policy->downloadPath(suggested != nullptr ? suggested : "", reserveFile);
+    if (!path) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    g_object_set_data_full(G_OBJECT(download), kDownloadPathKey, g_strdup(path->c_str()), g_free);
+    webkit_download_set_allow_overwrite(download, TRUE); // over the reservation only
+    webkit_download_set_destination(download, path->c_str());
+    return TRUE;
+}
+
+// A failed or cancelled download leaves nothing under its name: neither the reservation nor a
+// partial file.
+void onDownloadFailed(WebKitDownload* download, GError*, gpointer) {
+    gtk::requireUiThread();
+    if (const auto* path =
+            static_cast<const char*>(g_object_get_data(G_OBJECT(download), kDownloadPathKey))) {
+        unlink(path);
+    }
+}
+
+// Downloads start on the web context, which every web view shares: this view's only.
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitWebView* view) {
+    gtk::requireUiThread();
+    if (webkit_download_get_web_view(download) != view) {
+        return;
+    }
+    auto* policy = static_cast<WebViewPolicy*>(g_object_get_data(G_OBJECT(view), kPolicyKey));
+    g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), policy);
+    g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
+}
+
+// Camera and microphone: the policy decides by the document the main frame has committed (the
+// request names no origin, and the view's URI already names a page still loading). Every other
+// request is denied: locations and device details are nothing the product's page needs and no
+// other site may get; the page's notifications go through the shell's own notification API, not
+// the engine's.
+gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
+                             WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    const GtkNativeWebView* shown = GtkNativeWebView::fromView(view);
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) && shown != nullptr &&
+        policy->allowsMediaCapture(shown->url())) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+// The mouse's back and forward buttons (X buttons 8 and 9): the engine gives pages no events for
+// them, so the page gets its own "mousedown" and "mouseup" with `button` 3 or 4, and the engine
+// does not see them at all (nothing else acts on them: no navigation, no other click). Other
+// buttons take the engine's ordinary way.
+struct ExtraButtons {
+    unsigned held = 0; // the page's mask bits of the back and forward buttons held
+    guint lastButton = 0;
+    guint32 lastPress = 0;
+    int clicks = 0;
+};
+
+gboolean onButton(GtkWidget* widget, GdkEventButton* event, WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    if (event->button != 8 && event->button != 9) {
+        return FALSE;
+    }
+    if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) {
+        return TRUE; // GTK's double and triple presses repeat a press already counted
+    }
+    auto* state = static_cast<ExtraButtons*>(g_object_get_data(G_OBJECT(widget), "dovrel-buttons"));
+    const bool down = event->type == GDK_BUTTON_PRESS;
+    const unsigned bit = event->button == 8 ? 8 : 16;
+    if (down) {
+        gint doubleClick = 400;
+        g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &doubleClick,
+                     nullptr);
+        const bool again = state->lastButton == event->button &&
+                           event->time - state->lastPress <= guint32(doubleClick);
+        state->clicks = again ? state->clicks + 1 : 1;
+        state->lastButton = event->button;
+        state->lastPress = event->time;
+        state->held |= bit;
+    } else {
+        state->held &= ~bit;
+    }
+    unsigned buttons = state->held;
+    buttons |= (event->state & GDK_BUTTON1_MASK) != 0 ? 1 : 0;
+    buttons |= (event->state & GDK_BUTTON3_MASK) != 0 ? 2 : 0;
+    buttons |= (event->state & GDK_BUTTON2_MASK) != 0 ? 4 : 0;
+    const ExtraButtonEvent page{.down = down,
+                                .button = event->button == 8 ? 3 : 4,
+                                .buttons = buttons,
+                                .clickCount = std::max(state->clicks, 1),
+                                .x = event->x,
+                                .y = event->y,
+                                .ctrlKey = (event->state & GDK_CONTROL_MASK) != 0,
+                                .metaKey = (event->state & GDK_META_MASK) != 0,
+                                .shiftKey = (event->state & GDK_SHIFT_MASK) != 0,
+                                .altKey = (event->state & GDK_MOD1_MASK) != 0};
+    const std::string script = policy->extraButtonScript(page);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(widget), script.data(),
+                                        gssize(script.size()), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    return TRUE;
+}
+
+// The page's file input: a modal chooser over the window, answered when the user is done (the
+// main loop keeps running meanwhile). Several files only when the input allows it. The engine's
+// request does not say whether the input asks for a directory, so files are offered.
+void onFileChooserResponse(GtkDialog* dialog, int response, gpointer) {
+    gtk::requireUiThread();
+    auto* request = static_cast<WebKitFileChooserRequest*>(
+        g_object_get_data(G_OBJECT(dialog), "dovrel-file-request"));
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GSList* chosen = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+        std::vector<const char*> files;
+        for (GSList* it = chosen; it != nullptr; it = it->next) {
+            files.push_back(static_cast<const char*>(it->data));
+        }
+        files.push_back(nullptr);
+        webkit_file_chooser_request_select_files(request, files.data());
+        g_slist_free_full(chosen, g_free);
+    } else {
+        webkit_file_chooser_request_cancel(request); // the page gets nothing
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+    gtk::requireUiThread();
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
+        "Open", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+        nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog),
+                                         webkit_file_chooser_request_get_select_multiple(request));
+    g_object_set_data_full(G_OBJECT(dialog), "dovrel-file-request", g_object_ref(request),
+                           g_object_unref);
+    g_signal_connect(dialog, "response", G_CALLBACK(onFileChooserResponse), nullptr);
+    gtk_widget_show(dialog);
+    return TRUE;
+}
+
+// The content process ended (crashed, killed, out of memory): the policy decides between a
+// reload of the start page and its error page.
+void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                            WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    const ContentProcessEnd why =
+        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? ContentProcessEnd::OutOfMemory
+        : reason == WEBKIT_WEB_PROCESS_CRASHED             ? ContentProcessEnd::Crashed
+                                                           : ContentProcessEnd::Ended;
+    const AfterProcessEnd after = policy->contentProcessEnded(why);
+    if (after.action == AfterProcessEnd::Action::Reload) {
+        webkit_web_view_load_uri(view, after.startUrl.c_str());
+    } else {
+        webkit_web_view_load_alternate_html(view, after.errorPage.c_str(), after.startUrl.c_str(),
+                                            nullptr);
+    }
+}
+
 } // namespace
 
-void connectWebViewPolicy(WebKitWebView* view, const WebViewPolicy& policy) {
+void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     gtk::requireUiThread();
-    auto* data = const_cast<WebViewPolicy*>(&policy);
+    auto* data = &policy;
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), data);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
+    g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
+    g_object_set_data_full(G_OBJECT(view), "dovrel-buttons", new ExtraButtons,
+                           [](gpointer buttons) { delete static_cast<ExtraButtons*>(buttons); });
+    g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), data);
+    g_signal_connect(view, "button-release-event", G_CALLBACK(onButton), data);
+    // Downloads go where the policy says, without asking the user.
+    g_object_set_data(G_OBJECT(view), kPolicyKey, data);
+    g_signal_connect_object(webkit_web_view_get_context(view), "download-started",
+                            G_CALLBACK(onDownloadStarted), view, GConnectFlags(0));
 }
 
 } // namespace dovrel

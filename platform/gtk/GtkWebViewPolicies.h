@@ -8,7 +8,8 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace dovrel {
 
-// Answers `view`'s navigation decisions and new-window requests from `policy`, which outlives it.
-void connectWebViewPolicy(WebKitWebView* view, const WebViewPolicy& policy);
+// Answers `view`'s navigation decisions, new-window requests, dialogs and downloads from `policy`,
+// which outlives it, and follows its answer when the view's content process ends.
+void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy);
 
 } // namespace dovrel

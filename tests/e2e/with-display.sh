@@ -33,6 +33,8 @@ mkdir -m 0700 "$tmp/run"
 mkdir -p "$tmp/data" "$tmp/cache" "$tmp/config"
 export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache" XDG_CONFIG_HOME="$tmp/config"
 export XDG_RUNTIME_DIR="$tmp/run" DOVREL_E2E_TMP="$tmp"
+# The user's download folder, inside the run's directory.
+echo "XDG_DOWNLOAD_DIR=\"$tmp/downloads\"" > "$tmp/config/user-dirs.dirs"
 unset WAYLAND_DISPLAY
 # No accessibility bus: it is not under test and only adds start-up noise.
 export NO_AT_BRIDGE=1

@@ -155,6 +155,9 @@ TEST(AccessRules, ClassifiesAndGrantsOnlyTheProductHostAndItsWwwForm) {
         EXPECT_EQ(origin.kind == CallOrigin::Kind::Local, c.local) << c.origin;
         auto grants = rules()->resolve("plugin:window|title", "main", "main", origin);
         ASSERT_EQ(grants.has_value(), c.grantedEntry != 0) << c.origin;
+        // A page is trusted exactly where it is granted something (the camera goes by it).
+        EXPECT_EQ(rules()->trusts("main", "main", origin), c.grantedEntry != 0) << c.origin;
+        EXPECT_FALSE(rules()->trusts("other", "other", origin)) << c.origin;
         if (grants) {
             ASSERT_EQ(grants->size(), 1u) << c.origin;
             EXPECT_EQ((*grants)[0], &(*rules()->allowed("plugin:window|title"))[c.grantedEntry - 1])

@@ -2,6 +2,7 @@
 #include "app/WebViewPolicies.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace dovrel {
 namespace {
@@ -47,16 +48,79 @@ TEST(WebViewPolicies, NumberedNamesGoBeforeTheFirstDot) {
     EXPECT_EQ(numberedName("a.b", 10), "a (10).b");
 }
 
+TEST(WebViewPolicies, ADownloadTakesTheFirstNameThatCanBeReserved) {
+    std::set<std::string> taken = {"/dl/report.tar.gz", "/dl/report (1).tar.gz", "/dl/download"};
+    std::vector<std::string> tried;
+    auto reserve = [&](const std::string& path) {
+        tried.push_back(path);
+        return taken.insert(path).second;
+    };
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"report.tar.gz", "/dl/report (2).tar.gz"},
+        {"report.tar.gz", "/dl/report (3).tar.gz"},
+        {"../../.bashrc", "/dl/bashrc"}, // inside the folder, not hidden
+        {"/etc/passwd", "/dl/passwd"},   // no directory part
+        {"", "/dl/download (1)"},        // nothing suggested
+        {"..", "/dl/download (2)"},      // nothing safe left
+    };
+    for (const auto& [suggested, expected] : cases) {
+        EXPECT_EQ(chooseDownloadPath("/dl", suggested, reserve), expected) << suggested;
+    }
+    EXPECT_EQ(tried.front(), "/dl/report.tar.gz");
+    // A folder where nothing can be created gives no path, after a bounded number of tries.
+    tried.clear();
+    EXPECT_EQ(chooseDownloadPath("/dl/", "x",
+                                 [&](const std::string& path) {
+                                     tried.push_back(path);
+                                     return false;
+                                 }),
+              std::nullopt);
+    EXPECT_EQ(tried.size(), kMaxDownloadNumber + 1);
+    EXPECT_EQ(tried.back(), "/dl/x (9999)");
+}
+
 TEST(WebViewPolicies, TheContentProcessIsReloadedUnlessItKeepsEnding) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     using std::chrono::seconds;
     const Clock::time_point once[] = {now};
     const Clock::time_point spread[] = {now - seconds(300), now - seconds(120), now};
-    const Clock::time_point quick[] = {now - seconds(50), now - seconds(10), now};
-    EXPECT_EQ(afterProcessEnd(once, now), AfterProcessEnd::Reload);
-    EXPECT_EQ(afterProcessEnd(spread, now), AfterProcessEnd::Reload);
-    EXPECT_EQ(afterProcessEnd(quick, now), AfterProcessEnd::ShowErrorPage);
+    const Clock::time_point three[] = {now - seconds(50), now - seconds(10), now};
+    const Clock::time_point four[] = {now - seconds(59), now - seconds(50), now - seconds(10), now};
+    const Clock::time_point fourSlowly[] = {now - seconds(61), now - seconds(50), now - seconds(10),
+                                            now};
+    using Action = AfterProcessEnd::Action;
+    EXPECT_EQ(afterProcessEnd(once, now), Action::Reload);
+    EXPECT_EQ(afterProcessEnd(spread, now), Action::Reload);
+    EXPECT_EQ(afterProcessEnd(three, now), Action::Reload) << "three reloads within a minute";
+    EXPECT_EQ(afterProcessEnd(four, now), Action::ShowErrorPage);
+    EXPECT_EQ(afterProcessEnd(fourSlowly, now), Action::Reload);
+}
+
+TEST(WebViewPolicies, TheErrorPageNamesTheApplicationSafelyAndEachRecoveryLogsALine) {
+    const std::string page = processErrorPage("A<b>&\"", "https://x.test/?a=1&b='2'");
+    EXPECT_NE(page.find("<h1>A&lt;b&gt;&amp;&quot;</h1>"), std::string::npos);
+    EXPECT_NE(page.find("data-url=\"https://x.test/?a=1&amp;b=&#39;2&#39;\""), std::string::npos);
+    std::vector<std::string> lines;
+    ShellWebViewPolicy policy({.downloadFolder = "/dl",
+                               .startUrl = "https://dovrel.com/desktop",
+                               .appName = "Dovrel",
+                               .log = [&](std::string_view line) { lines.emplace_back(line); },
+                               .trustedPage = nullptr});
+    for (int i = 0; i < 3; ++i) {
+        const AfterProcessEnd after = policy.contentProcessEnded(ContentProcessEnd::Crashed);
+        EXPECT_EQ(after.action, AfterProcessEnd::Action::Reload);
+        EXPECT_EQ(after.startUrl, "https://dovrel.com/desktop");
+    }
+    const AfterProcessEnd fourth = policy.contentProcessEnded(ContentProcessEnd::OutOfMemory);
+    EXPECT_EQ(fourth.action, AfterProcessEnd::Action::ShowErrorPage);
+    EXPECT_NE(fourth.errorPage.find("Reload"), std::string::npos);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "the web content process crashed; reloading the page (reload 1)",
+                         "the web content process crashed; reloading the page (reload 2)",
+                         "the web content process crashed; reloading the page (reload 3)",
+                         "the web content process ran out of memory; showing an error page after "
+                         "3 reloads within a minute"}));
 }
 
 } // namespace

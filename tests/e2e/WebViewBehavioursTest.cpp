@@ -1,0 +1,350 @@
+// How the web view treats what any page may do: dialogs, new windows and downloads.
+#include "app/AppContext.h"
+#include "tests/e2e/support/AppHarness.h"
+#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/TestServer.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sstream>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+namespace dovrel::e2e {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// The engine's web content processes: processes below this one named WebKitWebProcess (the
+// engine's API gives no process id; the kernel keeps 15 characters of a command's name).
+std::vector<pid_t> webProcesses() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) {
+            continue;
+        }
+        const std::string command = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (command == std::string("WebKitWebProcess").substr(0, 15) && parent != 0) {
+            // Ours when this process is among its first ancestors (a sandbox may stand between).
+            for (pid_t above = parent, step = 0; above > 1 && step < 3; ++step) {
+                if (above == getpid()) {
+                    found.push_back(pid_t(std::stoi(name)));
+                    break;
+                }
+                std::ifstream up("/proc/" + std::to_string(above) + "/stat");
+                std::string upLine;
+                std::getline(up, upLine);
+                const auto upClose = upLine.rfind(')');
+                if (upClose == std::string::npos) {
+                    break;
+                }
+                std::istringstream upRest(upLine.substr(upClose + 2));
+                char upState = 0;
+                upRest >> upState >> above;
+            }
+        }
+    }
+    return found;
+}
+
+class WebViewBehavioursTest : public ::testing::Test {
+protected:
+    WebViewBehavioursTest() : server(runDirectory()) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{
+                .body = "<!doctype html><a id=get href=/files/report.tar.gz download>get</a>"};
+        });
+        server.route("/files/report.tar.gz", [](const ServedRequest&) {
+            return ServedResponse{.contentType = "application/gzip", .body = "report bytes"};
+        });
+        server.route("/files/bundle.zip", [](const ServedRequest&) {
+            return ServedResponse{.contentType = "application/zip", .body = "PK zip bytes"};
+        });
+        server.route("/files/hostile", [](const ServedRequest&) {
+            return ServedResponse{
+                .contentType = "application/octet-stream",
+                .body = "export EVIL=1",
+                .headers = {{"Content-Disposition", "attachment; filename=\"../../.bashrc\""}}};
+        });
+    }
+    void onDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
+        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                    [&](Application& app) {
+                        WebKitWebView* view = engineView(app);
+                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+                        scenario(app, view);
+                    });
+    }
+    // The user's download folder in the test desktop (with-display.sh names it).
+    static fs::path downloads() { return fs::path(runDirectory()) / "downloads"; }
+    static std::vector<std::string> downloaded() {
+        std::vector<std::string> names;
+        if (fs::exists(downloads())) {
+            for (const auto& entry : fs::directory_iterator(downloads())) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::ranges::sort(names);
+        return names;
+    }
+    static std::string contents(const std::string& name) {
+        gchar* text = nullptr;
+        gsize size = 0;
+        if (!g_file_get_contents((downloads() / name).c_str(), &text, &size, nullptr)) {
+            return "<unreadable>";
+        }
+        std::string out(text, size);
+        g_free(text);
+        return out;
+    }
+
+    TestServer server;
+    AppHarness harness;
+};
+
+TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        auto r = evaluate(view, R"(
+            const started = performance.now();
+            const opened = window.open('https://example.invalid/elsewhere');
+            const alerted = alert('hello');
+            const confirmed = confirm('sure?');
+            const prompted = prompt('name?', 'default');
+            const link = Object.assign(document.createElement('a'),
+                                       {href: '/desktop?other', target: '_blank'});
+            document.body.append(link);
+            link.click();
+            return {opened: opened === null, alerted: alerted === undefined, confirmed, prompted,
+                    quick: performance.now() - started < 5000};)");
+        ASSERT_TRUE(r) << r.error().description;
+        EXPECT_EQ(*r, (json{{"opened", true},
+                            {"alerted", true},
+                            {"confirmed", false},
+                            {"prompted", nullptr},
+                            {"quick", true}}));
+        spinFor(500ms);
+        int windows = 0;
+        GList* all = gtk_window_list_toplevels();
+        for (GList* it = all; it != nullptr; it = it->next) {
+            windows += gtk_widget_get_visible(GTK_WIDGET(it->data)) ? 1 : 0;
+        }
+        g_list_free(all);
+        EXPECT_EQ(windows, 1) << "no new window";
+        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
+    });
+}
+
+TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedNames) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        auto wait = [&](std::size_t count) {
+            return spinUntil([&] {
+                std::size_t whole = 0;
+                for (const std::string& name : downloaded()) {
+                    whole += name.ends_with(".wkdownload") ? 0 : 1;
+                }
+                return whole == count;
+            });
+        };
+        // A download link, twice: name.ext, then name (1).ext.
+        ASSERT_TRUE(evaluate(view, "get.click();"));
+        ASSERT_TRUE(wait(1)) << testing::PrintToString(downloaded());
+        ASSERT_TRUE(evaluate(view, "get.click();"));
+        ASSERT_TRUE(wait(2)) << testing::PrintToString(downloaded());
+        // A response the engine cannot show, and a name meant to escape the folder.
+        ASSERT_TRUE(evaluate(view, "location.href = '/files/bundle.zip';"));
+        ASSERT_TRUE(wait(3)) << testing::PrintToString(downloaded());
+        ASSERT_TRUE(evaluate(view, "location.href = '/files/hostile';"));
+        ASSERT_TRUE(wait(4)) << testing::PrintToString(downloaded());
+        spinFor(500ms);
+        EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip",
+                                                          "report (1).tar.gz", "report.tar.gz"}));
+        EXPECT_EQ(contents("report.tar.gz"), "report bytes");
+        EXPECT_EQ(contents("report (1).tar.gz"), "report bytes");
+        EXPECT_EQ(contents("bundle.zip"), "PK zip bytes");
+        EXPECT_EQ(contents("bashrc"), "export EVIL=1");
+        EXPECT_FALSE(fs::exists(fs::path(runDirectory()) / ".bashrc"));
+        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop")
+            << "a download leaves the page as it is";
+    });
+}
+
+TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        auto ready = evaluate(view, R"(
+            document.body.insertAdjacentHTML('beforeend',
+              '<div id=pad style="position:fixed;left:0;top:0;width:400px;height:300px"></div>');
+            window.seen = [];
+            for (const type of ['mousedown', 'mouseup', 'click', 'auxclick'])
+              addEventListener(type, (e) => seen.push([e.type, e.button, e.buttons, e.detail,
+                e.target.id, e.bubbles && e.cancelable && e.composed, e.clientX, e.clientY,
+                e.shiftKey]));
+            history.pushState({}, '', '#second');)");
+        ASSERT_TRUE(ready) << ready.error().description;
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(window->x + inWindow.x + 100),
+                              std::to_string(window->y + inWindow.y + 80), "click", "8", "keydown",
+                              "shift", "click", "9", "keyup", "shift"})
+                      .status,
+                  0);
+        ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
+            << evaluate(view, "return seen;").value_or("?");
+        spinFor(500ms);
+        EXPECT_EQ(evaluate(view, "return seen;").value_or("?"),
+                  json::parse(R"([["mousedown", 3, 8, 1, "pad", true, 100, 80, false],
+                                  ["mouseup", 3, 0, 1, "pad", true, 100, 80, false],
+                                  ["mousedown", 4, 16, 1, "pad", true, 100, 80, true],
+                                  ["mouseup", 4, 0, 1, "pad", true, 100, 80, true]])"));
+        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop#second")
+            << "the back button does not navigate";
+    });
+}
+
+// A visible file chooser of this process, if one is open.
+GtkFileChooser* openChooser() {
+    GtkFileChooser* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* it = all; it != nullptr; it = it->next) {
+        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+            found = GTK_FILE_CHOOSER(it->data);
+        }
+    }
+    g_list_free(all);
+    return found;
+}
+
+TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNothing) {
+    const std::string folder = runDirectory() + "/to-pick";
+    ASSERT_EQ(g_mkdir_with_parents(folder.c_str(), 0755), 0);
+    const std::string a = folder + "/a.txt";
+    const std::string b = folder + "/b.txt";
+    ASSERT_TRUE(g_file_set_contents(a.c_str(), "a", 1, nullptr));
+    ASSERT_TRUE(g_file_set_contents(b.c_str(), "b", 1, nullptr));
+    onDesktop([&](Application&, WebKitWebView* view) {
+        ASSERT_TRUE(evaluate(view, R"(
+            document.body.insertAdjacentHTML('beforeend',
+              '<input type=file id=many multiple style="position:fixed;left:20px;top:40px">' +
+              '<input type=file id=one style="position:fixed;left:20px;top:120px">');
+            window.changes = 0;
+            many.addEventListener('change', () => ++changes);)"));
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        auto clickAt = [&](int x, int y) {
+            ASSERT_EQ(
+                runCommand({"xdotool", "mousemove", std::to_string(window->x + inWindow.x + x),
+                            std::to_string(window->y + inWindow.y + y), "click", "1"})
+                    .status,
+                0);
+        };
+        // Several files for a `multiple` input, chosen while the main loop runs on.
+        clickAt(40, 50);
+        GtkFileChooser* chooser = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (chooser = openChooser()) != nullptr; }));
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(chooser)));
+        EXPECT_TRUE(gtk_file_chooser_get_select_multiple(chooser));
+        // The chooser loads its folder before it can select in it.
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        ASSERT_TRUE(spinUntil([&] {
+            gtk_file_chooser_select_all(chooser);
+            spinFor(100ms);
+            GSList* chosen = gtk_file_chooser_get_filenames(chooser);
+            const guint count = g_slist_length(chosen);
+            g_slist_free_full(chosen, g_free);
+            return count == 2;
+        }));
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        ASSERT_TRUE(waitUntilPage(view, "changes === 1"));
+        EXPECT_EQ(evaluate(view, "return [...many.files].map((f) => f.name).sort();").value_or("?"),
+                  json({"a.txt", "b.txt"}));
+
+        // Cancelled: the page gets nothing, and keeps what it had.
+        clickAt(40, 50);
+        ASSERT_TRUE(spinUntil([&] { return (chooser = openChooser()) != nullptr; }));
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(spinUntil([] { return openChooser() == nullptr; }));
+        spinFor(300ms);
+        EXPECT_EQ(evaluate(view, "return [changes, many.files.length];").value_or("?"),
+                  json({1, 2}));
+
+        // One file for an input without `multiple`.
+        clickAt(40, 130);
+        ASSERT_TRUE(spinUntil([&] { return (chooser = openChooser()) != nullptr; }));
+        EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        EXPECT_TRUE(spinUntil([] { return openChooser() == nullptr; }));
+    });
+}
+
+TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        // The engine's stand-in devices: no camera is needed.
+        g_object_set(webkit_web_view_get_settings(view), "enable-mock-capture-devices", TRUE,
+                     nullptr);
+        const char* ask = R"(
+            try {
+              const stream = await navigator.mediaDevices.getUserMedia({video: true, audio: true});
+              stream.getTracks().forEach((track) => track.stop());
+              return 'granted';
+            } catch (error) {
+              return error.name;
+            })";
+        EXPECT_EQ(evaluate(view, ask).value_or("?"), "granted");
+        // The same web view, after the page went to another site.
+        ASSERT_TRUE(loadHtml(view, "<!doctype html><p>elsewhere", "https://elsewhere.example/"));
+        EXPECT_EQ(evaluate(view, ask).value_or("?"), "NotAllowedError");
+    });
+}
+
+TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnding) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        for (int round = 1; round <= 4; ++round) {
+            ASSERT_TRUE(evaluate(view, "window.before = true;"));
+            const std::vector<pid_t> processes = webProcesses();
+            ASSERT_FALSE(processes.empty());
+            for (pid_t pid : processes) {
+                ::kill(pid, SIGKILL);
+            }
+            if (round <= 3) {
+                // The start page again: a new document, without the mark of the old one.
+                ASSERT_TRUE(
+                    waitUntilPage(view, "!window.before && !!document.getElementById('get')"))
+                    << "round " << round;
+            }
+        }
+        // The fourth end within a minute: the error page instead of a fourth reload.
+        ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('reload')"));
+        EXPECT_EQ(evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
+                  "Dovrel");
+        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
+        // Its Reload button brings the start page back.
+        ASSERT_TRUE(evaluate(view, "document.getElementById('reload').click();"));
+        EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"))
+            << evaluate(view, "return [location.href, document.body.innerHTML];").value_or("?")
+            << webkit_web_view_get_uri(view);
+    });
+}
+
+} // namespace
+} // namespace dovrel::e2e
