@@ -154,6 +154,36 @@ std::string escapeHtml(std::string_view text) {
 
 } // namespace
 
+int retryDelaySeconds(int failures) {
+    int delay = 2;
+    for (int i = 1; i < failures && delay < kMaxRetrySeconds; ++i) {
+        delay *= 2;
+    }
+    return std::min(delay, kMaxRetrySeconds);
+}
+
+std::string offlinePage(std::string_view appName, std::string_view url) {
+    const std::string name = escapeHtml(appName);
+    return "<!doctype html><html><head><meta charset=utf-8><title>" + name +
+           "</title><style>body{font:16px system-ui,sans-serif;margin:20vh auto;max-width:32em;"
+           "text-align:center;color:#333}button{font:inherit;padding:.4em 1.2em}</style></head>"
+           "<body><h1>" +
+           name + "</h1><p>" + name +
+           " cannot reach its service right now. Check your network connection; " + name +
+           " tries again by itself.</p><p><button id=retry data-url=\"" + escapeHtml(url) +
+           "\" onclick=\"location.href = this.dataset.url\">Retry</button></p></body></html>";
+}
+
+AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailure why) {
+    if (why != LoadFailure::Network || !s_.trustedPage || !s_.trustedPage(url)) {
+        return {};
+    }
+    ++failures_;
+    return AfterLoadFailure{.action = AfterLoadFailure::Action::OfflinePage,
+                            .page = offlinePage(s_.appName, url),
+                            .retryInSeconds = retryDelaySeconds(failures_)};
+}
+
 std::string processErrorPage(std::string_view appName, std::string_view startUrl) {
     const std::string name = escapeHtml(appName);
     // The page stands in for the start page without being it (its own address is about:blank),

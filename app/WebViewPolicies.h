@@ -43,6 +43,13 @@ inline constexpr int kMaxQuickReloads = 3;
 inline constexpr std::chrono::seconds kQuickEndWindow{60};
 AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
                                         std::chrono::steady_clock::time_point now);
+// Seconds before the next try after `failures` failed loads in a row: 2, 4, 8, … up to 60.
+inline constexpr int kMaxRetrySeconds = 60;
+int retryDelaySeconds(int failures);
+// The offline page: the application's name, what happened in plain words, and a Retry button
+// that loads `url` again.
+std::string offlinePage(std::string_view appName, std::string_view url);
+
 // The page script that dispatches a bubbling, cancelable, composed "mousedown" or "mouseup" with
 // the event's fields at the element under the pointer (numbers and booleans only).
 std::string extraButtonScript(const ExtraButtonEvent& event);
@@ -84,12 +91,18 @@ public:
     std::string extraButtonScript(const ExtraButtonEvent& event) const override {
         return dovrel::extraButtonScript(event);
     }
+    // The product's own pages get the offline page when the network fails them; other sites,
+    // certificate errors and other failures keep the engine's page (a refused certificate is
+    // never retried by itself).
+    AfterLoadFailure loadFailed(std::string_view url, LoadFailure why) override;
+    void pageCommitted(std::string_view) override { failures_ = 0; }
     AfterProcessEnd contentProcessEnded(ContentProcessEnd why) override;
 
 private:
     Setup s_;
     std::deque<std::chrono::steady_clock::time_point> ends_; // the latest few
     int reloads_ = 0;
+    int failures_ = 0; // failed loads in a row
 };
 
 } // namespace dovrel

@@ -36,6 +36,23 @@ struct ExtraButtonEvent {
     bool ctrlKey = false, metaKey = false, shiftKey = false, altKey = false;
 };
 
+// Why a main-frame load failed.
+enum class LoadFailure {
+    Network,   // no network, no such host, connection refused or timed out
+    Tls,       // the server's certificate was refused
+    Cancelled, // another load or a download took its place
+    Other,
+};
+
+// What the web view shows then: the engine's own error page, or the shell's offline page (at the
+// failed address, so history keeps no page of its own) and a new try after `retryIn`.
+struct AfterLoadFailure {
+    enum class Action { EnginePage, OfflinePage };
+    Action action = Action::EnginePage;
+    std::string page; // HTML, for OfflinePage
+    int retryInSeconds = 0;
+};
+
 class WebViewPolicy {
 public:
     virtual ~WebViewPolicy() = default;
@@ -60,6 +77,10 @@ public:
     // The engine gives pages no events for the back and forward buttons: the script that
     // dispatches the page's own "mousedown" or "mouseup" for one.
     virtual std::string extraButtonScript(const ExtraButtonEvent& event) const = 0;
+
+    // A main-frame load of `url` failed; a page was committed (a success ends the retries).
+    virtual AfterLoadFailure loadFailed(std::string_view url, LoadFailure why) = 0;
+    virtual void pageCommitted(std::string_view url) = 0;
 
     // The web view's content process ended; called once per end.
     virtual AfterProcessEnd contentProcessEnded(ContentProcessEnd why) = 0;

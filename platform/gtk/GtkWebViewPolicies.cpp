@@ -237,6 +237,97 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
     return TRUE;
 }
 
+// A failed load of the product's page shows the offline page and tries again on a schedule, and
+// at once when the network comes back. The page shown in its place commits like any other, so
+// the view counts the loads it made itself; any other commit ends the retries.
+struct Retrying {
+    WebKitWebView* view = nullptr;
+    WebViewPolicy* policy = nullptr;
+    std::string url;    // the address to try again; empty while nothing is retried
+    guint timer = 0;    // the next try
+    int ownCommits = 0; // offline pages loaded and not yet committed
+    gulong networkWatch = 0;
+
+    void cancelTimer() {
+        if (timer != 0) {
+            g_source_remove(timer);
+            timer = 0;
+        }
+    }
+    void retryNow() {
+        cancelTimer();
+        if (!url.empty()) {
+            const std::string again = url;
+            webkit_web_view_load_uri(view, again.c_str());
+        }
+    }
+    ~Retrying() {
+        cancelTimer();
+        if (networkWatch != 0) {
+            g_signal_handler_disconnect(g_network_monitor_get_default(), networkWatch);
+        }
+    }
+};
+
+LoadFailure failureOf(const GError* error) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR) {
+        return LoadFailure::Cancelled;
+    }
+    if (error->domain == G_TLS_ERROR) {
+        return LoadFailure::Tls;
+    }
+    if (error->domain == WEBKIT_NETWORK_ERROR || error->domain == G_IO_ERROR ||
+        error->domain == G_RESOLVER_ERROR) {
+        return LoadFailure::Network;
+    }
+    return LoadFailure::Other;
+}
+
+gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
+                      Retrying* retrying) {
+    gtk::requireUiThread();
+    const AfterLoadFailure after =
+        retrying->policy->loadFailed(uri != nullptr ? uri : "", failureOf(error));
+    if (after.action != AfterLoadFailure::Action::OfflinePage) {
+        return FALSE; // the engine's own error page
+    }
+    retrying->url = uri;
+    retrying->cancelTimer();
+    retrying->timer = g_timeout_add_seconds(
+        guint(after.retryInSeconds),
+        +[](gpointer data) {
+            auto* self = static_cast<Retrying*>(data);
+            self->timer = 0;
+            self->retryNow();
+            return G_SOURCE_REMOVE;
+        },
+        retrying);
+    ++retrying->ownCommits;
+    webkit_web_view_load_alternate_html(view, after.page.c_str(), uri, nullptr);
+    return TRUE;
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Retrying* retrying) {
+    if (event != WEBKIT_LOAD_COMMITTED) {
+        return;
+    }
+    if (retrying->ownCommits > 0) {
+        --retrying->ownCommits;
+        return;
+    }
+    retrying->cancelTimer();
+    retrying->url.clear();
+    const char* uri = webkit_web_view_get_uri(view);
+    retrying->policy->pageCommitted(uri != nullptr ? uri : "");
+}
+
+void onNetworkChanged(GNetworkMonitor*, gboolean available, Retrying* retrying) {
+    if (available && !retrying->url.empty()) {
+        retrying->retryNow();
+    }
+}
+
 // The content process ended (crashed, killed, out of memory): the policy decides between a
 // reload of the start page and its error page.
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -266,6 +357,15 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
+    auto* retrying = new Retrying;
+    retrying->view = view;
+    retrying->policy = data;
+    g_object_set_data_full(G_OBJECT(view), "dovrel-retrying", retrying,
+                           [](gpointer self) { delete static_cast<Retrying*>(self); });
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), retrying);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), retrying);
+    retrying->networkWatch = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                              G_CALLBACK(onNetworkChanged), retrying);
     g_object_set_data_full(G_OBJECT(view), "dovrel-buttons", new ExtraButtons,
                            [](gpointer buttons) { delete static_cast<ExtraButtons*>(buttons); });
     g_signal_connect(view, "button-press-event", G_CALLBACK(onButton), data);

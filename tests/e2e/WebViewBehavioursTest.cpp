@@ -85,6 +85,11 @@ protected:
                 .headers = {{"Content-Disposition", "attachment; filename=\"../../.bashrc\""}}};
         });
     }
+    // Runs `scenario` as soon as the window has its web view, whatever it shows.
+    void onDesktop0(const std::function<void(Application&, WebKitWebView*)>& scenario) {
+        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
+                    [&](Application& app) { scenario(app, engineView(app)); });
+    }
     void onDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
         harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
                     [&](Application& app) {
@@ -149,6 +154,38 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
         g_list_free(all);
         EXPECT_EQ(windows, 1) << "no new window";
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
+    });
+}
+
+TEST_F(WebViewBehavioursTest, ALinkToAnotherSiteReplacesThePageInTheSameWindow) {
+    TestServer other(runDirectory(), true);
+    other.route("/elsewhere", [](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><p id=there>another site"};
+    });
+    onDesktop([&](Application&, WebKitWebView* view) {
+        const std::string target = "https://" + other.host() + "/elsewhere";
+        ASSERT_TRUE(evaluate(view, "get.href = '" + target +
+                                       "'; get.removeAttribute('download');"
+                                       "get.click();"));
+        ASSERT_TRUE(waitForPageAt(view, target));
+        EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('there')"));
+        EXPECT_EQ(evaluate(view, "return typeof window.__SHELL__;").value_or("?"), "object")
+            << "the shell's scripts run there too; its access rules judge that page by its origin";
+    });
+}
+
+TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesByItself) {
+    server.stopListening();
+    onDesktop0([&](Application&, WebKitWebView* view) {
+        ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')"));
+        EXPECT_EQ(evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
+                  "Dovrel");
+        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
+        ASSERT_TRUE(server.listenAgain());
+        // The next try (two seconds after the first failure) finds the service back.
+        EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"));
+        EXPECT_EQ(evaluate(view, "return history.length;").value_or("?"), 1)
+            << "the offline page kept no place in history";
     });
 }
 

@@ -79,6 +79,39 @@ TEST(WebViewPolicies, ADownloadTakesTheFirstNameThatCanBeReserved) {
     EXPECT_EQ(tried.back(), "/dl/x (9999)");
 }
 
+TEST(WebViewPolicies, TheProductsPageIsRetriedOnABackoffWhenTheNetworkFailsIt) {
+    const std::pair<int, int> delays[] = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
+                                          {5, 32}, {6, 60}, {7, 60}, {1000, 60}};
+    for (const auto& [failures, seconds] : delays) {
+        EXPECT_EQ(retryDelaySeconds(failures), seconds) << failures;
+    }
+    ShellWebViewPolicy policy({.downloadFolder = "/dl",
+                               .startUrl = "https://dovrel.com/desktop",
+                               .appName = "Dovrel",
+                               .log = nullptr,
+                               .trustedPage = [](std::string_view url) {
+                                   return url.starts_with("https://dovrel.com/");
+                               }});
+    using Action = AfterLoadFailure::Action;
+    const std::string product = "https://dovrel.com/desktop";
+    // Only the network's failures of the product's own page: not another site, not a refused
+    // certificate (never retried by itself), not a load that another took the place of.
+    EXPECT_EQ(policy.loadFailed("https://elsewhere.example/", LoadFailure::Network).action,
+              Action::EnginePage);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Tls).action, Action::EnginePage);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Cancelled).action, Action::EnginePage);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Other).action, Action::EnginePage);
+    AfterLoadFailure first = policy.loadFailed(product, LoadFailure::Network);
+    EXPECT_EQ(first.action, Action::OfflinePage);
+    EXPECT_EQ(first.retryInSeconds, 2);
+    EXPECT_NE(first.page.find("id=retry data-url=\"https://dovrel.com/desktop\""),
+              std::string::npos);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 4);
+    policy.pageCommitted(product);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 2)
+        << "a page that loaded starts the schedule again";
+}
+
 TEST(WebViewPolicies, TheContentProcessIsReloadedUnlessItKeepsEnding) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();

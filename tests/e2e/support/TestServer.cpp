@@ -59,6 +59,17 @@ TestServer::~TestServer() {
     }
 }
 
+void TestServer::stopListening() {
+    soup_server_disconnect(server_);
+}
+
+bool TestServer::listenAgain() {
+    return soup_server_listen_local(
+               server_, guint(port_),
+               SoupServerListenOptions(SOUP_SERVER_LISTEN_HTTPS | SOUP_SERVER_LISTEN_IPV4_ONLY),
+               nullptr) != FALSE;
+}
+
 std::string TestServer::host() const {
     return "localhost:" + std::to_string(port_);
 }

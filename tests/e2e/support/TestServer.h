@@ -45,6 +45,10 @@ public:
     const std::string& certificatePem() const { return certificatePem_; }
     const std::string& certificatePath() const { return certificatePath_; }
 
+    // Stops listening (connections are refused), and listens again on the same port.
+    void stopListening();
+    bool listenAgain();
+
     // Answers `path` with `handler`; other paths get 404.
     void route(const std::string& path, Handler handler) { routes_[path] = std::move(handler); }
     const std::vector<ServedRequest>& requests() const { return requests_; }
