@@ -162,16 +162,31 @@ int retryDelaySeconds(int failures) {
     return std::min(delay, kMaxRetrySeconds);
 }
 
-std::string offlinePage(std::string_view appName, std::string_view url) {
+namespace {
+
+// One of the shell's own pages: a title, a sentence, and a button that loads `url`. A page loaded
+// in place of another has `about:blank` as its own address, so the button goes by `url`.
+std::string shellPage(std::string_view appName, std::string_view sentence,
+                      std::string_view buttonId, std::string_view buttonLabel,
+                      std::string_view url) {
     const std::string name = escapeHtml(appName);
     return "<!doctype html><html><head><meta charset=utf-8><title>" + name +
            "</title><style>body{font:16px system-ui,sans-serif;margin:20vh auto;max-width:32em;"
            "text-align:center;color:#333}button{font:inherit;padding:.4em 1.2em}</style></head>"
            "<body><h1>" +
-           name + "</h1><p>" + name +
-           " cannot reach its service right now. Check your network connection; " + name +
-           " tries again by itself.</p><p><button id=retry data-url=\"" + escapeHtml(url) +
-           "\" onclick=\"location.href = this.dataset.url\">Retry</button></p></body></html>";
+           name + "</h1><p>" + escapeHtml(sentence) + "</p><p><button id=" + std::string(buttonId) +
+           " data-url=\"" + escapeHtml(url) + "\" onclick=\"location.href = this.dataset.url\">" +
+           std::string(buttonLabel) + "</button></p></body></html>";
+}
+
+} // namespace
+
+std::string offlinePage(std::string_view appName, std::string_view url) {
+    const std::string name(appName);
+    return shellPage(appName,
+                     name + " cannot reach its service right now. Check your network connection; " +
+                         name + " tries again by itself.",
+                     "retry", "Retry", url);
 }
 
 AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailure why) {
@@ -185,16 +200,11 @@ AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailur
 }
 
 std::string processErrorPage(std::string_view appName, std::string_view startUrl) {
-    const std::string name = escapeHtml(appName);
-    // The page stands in for the start page without being it (its own address is about:blank),
-    // so Reload goes to the start page by its address.
-    return "<!doctype html><html><head><meta charset=utf-8><title>" + name +
-           "</title><style>body{font:16px system-ui,sans-serif;margin:20vh auto;max-width:32em;"
-           "text-align:center;color:#333}button{font:inherit;padding:.4em 1.2em}</style></head>"
-           "<body><h1>" +
-           name + "</h1><p>The page stopped working several times in a row, so " + name +
-           " stopped reloading it.</p><p><button id=reload data-url=\"" + escapeHtml(startUrl) +
-           "\" onclick=\"location.href = this.dataset.url\">Reload</button></p></body></html>";
+    const std::string name(appName);
+    return shellPage(appName,
+                     "The page stopped working several times in a row, so " + name +
+                         " stopped reloading it.",
+                     "reload", "Reload", startUrl);
 }
 
 AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
