@@ -157,6 +157,26 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
     });
 }
 
+TEST_F(WebViewBehavioursTest, APageThatAsksBeforeItIsLeftIsLeftWithoutAsking) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        ASSERT_TRUE(evaluate(view, R"(
+            addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; });)"));
+        // The engine asks only for a page the user has used: click into it first.
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(window->x + inWindow.x + 300),
+                              std::to_string(window->y + inWindow.y + 300), "click", "1"})
+                      .status,
+                  0);
+        spinFor(300ms);
+        const std::string next = "https://" + server.host() + "/desktop?next";
+        webkit_web_view_load_uri(view, next.c_str());
+        EXPECT_TRUE(waitForPageAt(view, next));
+    });
+}
+
 TEST_F(WebViewBehavioursTest, ALinkToAnotherSiteReplacesThePageInTheSameWindow) {
     TestServer other(runDirectory(), true);
     other.route("/elsewhere", [](const ServedRequest&) {
@@ -205,14 +225,27 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
         ASSERT_TRUE(wait(1)) << testing::PrintToString(downloaded());
         ASSERT_TRUE(evaluate(view, "get.click();"));
         ASSERT_TRUE(wait(2)) << testing::PrintToString(downloaded());
+        // A symbolic link planted under the next name is not written through.
+        const fs::path outside = fs::path(runDirectory()) / "outside.txt";
+        ASSERT_TRUE(g_file_set_contents(outside.c_str(), "keep", 4, nullptr));
+        fs::create_symlink(outside, downloads() / "report (2).tar.gz");
+        ASSERT_TRUE(evaluate(view, "get.click();"));
+        ASSERT_TRUE(wait(4)) << testing::PrintToString(downloaded());
         // A response the engine cannot show, and a name meant to escape the folder.
         ASSERT_TRUE(evaluate(view, "location.href = '/files/bundle.zip';"));
-        ASSERT_TRUE(wait(3)) << testing::PrintToString(downloaded());
+        ASSERT_TRUE(wait(5)) << testing::PrintToString(downloaded());
         ASSERT_TRUE(evaluate(view, "location.href = '/files/hostile';"));
-        ASSERT_TRUE(wait(4)) << testing::PrintToString(downloaded());
+        ASSERT_TRUE(wait(6)) << testing::PrintToString(downloaded());
         spinFor(500ms);
         EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip",
-                                                          "report (1).tar.gz", "report.tar.gz"}));
+                                                          "report (1).tar.gz", "report (2).tar.gz",
+                                                          "report (3).tar.gz", "report.tar.gz"}));
+        EXPECT_EQ(contents("report (3).tar.gz"), "report bytes");
+        EXPECT_TRUE(fs::is_symlink(downloads() / "report (2).tar.gz"));
+        gchar* kept = nullptr;
+        ASSERT_TRUE(g_file_get_contents(outside.c_str(), &kept, nullptr, nullptr));
+        EXPECT_STREQ(kept, "keep") << "nothing was written through the link";
+        g_free(kept);
         EXPECT_EQ(contents("report.tar.gz"), "report bytes");
         EXPECT_EQ(contents("report (1).tar.gz"), "report bytes");
         EXPECT_EQ(contents("bundle.zip"), "PK zip bytes");
