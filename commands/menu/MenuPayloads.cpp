@@ -5,6 +5,7 @@
 #include "bridge/CommandArguments.h"
 #include "commands/image/ImagePlugin.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dovrel {
@@ -120,11 +121,16 @@ Result<PopupPosition> decodePopupPosition(const Json& value) {
     if (!y) {
         return std::unexpected(y.error());
     }
+    // A page may send any number: far past every screen is as good as the edge of the range,
+    // and converting an out-of-range number to an integer would be undefined.
+    constexpr double kFar = 1e7;
+    const double px = std::clamp(*x, -kFar, kFar);
+    const double py = std::clamp(*y, -kFar, kFar);
     if (name == "Logical") {
-        return LogicalPosition{*x, *y};
+        return LogicalPosition{px, py};
     }
     if (name == "Physical") {
-        return PhysicalPosition{static_cast<std::int32_t>(*x), static_cast<std::int32_t>(*y)};
+        return PhysicalPosition{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
     }
     return std::unexpected(json::unknownVariant(name, variants));
 }

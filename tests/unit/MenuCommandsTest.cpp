@@ -213,12 +213,15 @@ TEST_F(MenuCommandsTest, PopupsOpenInTheWindowAtTheGivenPoint) {
     EXPECT_EQ(on(menu, "Menu", "popup", {{"at", {{"Logical", {{"x", 10}, {"y", 20}}}}}}), nullptr);
     EXPECT_EQ(on(menu, "Menu", "popup", {{"at", {{"Physical", {{"x", 30}, {"y", 40}}}}}}), nullptr);
     EXPECT_EQ(on(menu, "Menu", "popup"), nullptr);
+    EXPECT_EQ(on(menu, "Menu", "popup", {{"at", {{"Physical", {{"x", 1e300}, {"y", -1e300}}}}}}),
+              nullptr);
     EXPECT_EQ(on(menu, "Menu", "popup", {{"window", "other"}}), error("window not found"));
     const auto& popups = host.platform.menuSystem.popups();
-    ASSERT_EQ(popups.size(), 3u);
+    ASSERT_EQ(popups.size(), 4u);
     EXPECT_EQ(popups[0].at, (LogicalPosition{10, 20}));
     EXPECT_EQ(popups[1].at, (LogicalPosition{30, 40})) << "at scale 1";
     EXPECT_FALSE(popups[2].at) << "at the pointer";
+    EXPECT_EQ(popups[3].at, (LogicalPosition{1e7, -1e7})) << "out-of-range numbers are clamped";
     EXPECT_EQ(popups[0].menu.children[0].text, "Cut");
 }
 
