@@ -9,7 +9,22 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build fuzz-build run test fuzz bench clean format
+# The sanitizer builds, each in a tree of its own: address and undefined behaviour for the unit
+# tests and the real-window tests below, thread for the unit tests.
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+# The real-window cases run under address and undefined-behaviour checks: those that drive page
+# input, the bridge and its carriers hardest (the memory soak is left to the plain build).
+ASAN_E2E ?= ^e2e[.](BridgeTest|DocumentsTest|EventsTest|LoadTest[.](TenThousand|Reloading)|MenusTest|NotificationsTest|PageScriptsTest)
+# Findings end the test that meets them. The engine and the toolkit are not instrumented: their
+# allocations at exit are not ours to judge, so leaks are checked in the unit tests only.
+ASAN_CHECKS = strict_string_checks=1:detect_stack_use_after_return=1
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# Everything the sanitizer trees run but these, which only read files or run other tools.
+SANITIZER_SKIP = ^(layering|page_api_.*)$$
+
+.PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan
 
 deps:
 	./scripts/install-deps.sh
@@ -35,6 +50,22 @@ test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 
+asan: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DDOVREL_SANITIZE=address,undefined \
+		$(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) -j $(JOBS) --target dovrel_unit_tests dovrel_e2e_tests
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=1 \
+		ctest --output-on-failure -j $(JOBS) -L unit \
+		-E '$(SANITIZER_SKIP)'
+	cd $(ASAN_DIR) && $(SANITIZER_ENV) ASAN_OPTIONS=$(ASAN_CHECKS):detect_leaks=0 \
+		ctest --output-on-failure -j $(JOBS) -L e2e -R '$(ASAN_E2E)'
+
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DDOVREL_SANITIZE=thread $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target dovrel_unit_tests
+	cd $(TSAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L unit \
+		-E '$(SANITIZER_SKIP)'
+
 fuzz:
 	$(MAKE) fuzz-build FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_RANDOM=1
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -48,4 +79,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -50,6 +50,17 @@ public:
     const std::string& invokeKey() const { return invokeKey_; }
     const std::string& bridgeScript() const { return bridgeScript_; }
     const ByteBudget& requestBytes() const { return *requestBytes_; }
+    // What the shell holds for pages between their calls: parked channel data, scripts not yet
+    // evaluated, request bytes of calls in flight. All zero once a page's calls have settled.
+    struct Backlog {
+        std::size_t parkedChannelBytes = 0;
+        std::size_t waitingScripts = 0;
+        std::size_t requestBytes = 0;
+        bool operator==(const Backlog&) const = default;
+    };
+    Backlog backlog() const {
+        return {channelQueue_.parkedBytes(), scripts_.waiting(), requestBytes_->used()};
+    }
     ResourceStore& resources() { return resources_; }
     WindowRegistry& windows() { return windows_; }
     EventBus& events() { return events_; }

@@ -101,6 +101,14 @@ void ChannelQueue::dropWebview(const std::string& webview) {
     entries_.lock()->erase(webview);
 }
 
+std::size_t ChannelQueue::parkedBytes() const {
+    std::size_t total = 0;
+    for (const auto& [webview, entry] : *entries_.lock()) {
+        total += entry.bytes;
+    }
+    return total;
+}
+
 Channel::Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue)
     : state_(std::make_shared<State>(id, std::move(page), sink, queue)) {}
 

@@ -53,6 +53,8 @@ public:
     std::optional<ChannelMessage> take(const PageAddress& page, std::uint32_t id);
     // Drops everything parked for a web view that is gone.
     void dropWebview(const std::string& webview);
+    // Bytes parked over every web view (what a test checks is back to nothing).
+    std::size_t parkedBytes() const;
 
 private:
     struct Parked {

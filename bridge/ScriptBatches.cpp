@@ -79,6 +79,14 @@ void ScriptBatches::add(const PageAddress& page, Entry entry) {
     }
 }
 
+std::size_t ScriptBatches::waiting() const {
+    std::size_t total = 0;
+    for (const Batch& batch : batches_) {
+        total += batch.entries.size();
+    }
+    return total;
+}
+
 void ScriptBatches::schedule() {
     scheduled_ = true;
     loop_.post([this, alive = std::weak_ptr<int>(alive_)] {

@@ -36,6 +36,8 @@ public:
     // UI thread only.
     void add(const PageAddress& page, std::string script);
     void addCallback(const PageAddress& page, CallbackCall call);
+    // Scripts gathered and not yet handed to their web views.
+    std::size_t waiting() const;
 
     // One piece of a batch: a script, or a callback call (its value in `text`).
     struct Entry {

@@ -5,11 +5,16 @@
 #include "bridge/CommandArguments.h"
 #include "bridge/PluginDependencies.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace dovrel::test {
 
 const std::vector<std::string>& echoPluginCommands() {
     static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes",
-                                                      "plugin:test|stream", "plugin:test|flood"};
+                                                      "plugin:test|stream", "plugin:test|flood",
+                                                      "plugin:test|later"};
     return commands;
 }
 
@@ -71,12 +76,23 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         }
         call.respondRaw(std::move(out));
     };
+    // Answers `value` after `ms` milliseconds (at most one second), holding a pool thread.
+    auto later = [](const CommandCall& call) -> Result<nlohmann::json> {
+        auto ms = argument<std::uint32_t>(call, "ms");
+        auto value = argument<nlohmann::json>(call, "value");
+        if (!ms || !value) {
+            return fail("later needs ms and value");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(*ms, 1000u)));
+        return *value;
+    };
     return Plugin{.name = "test",
                   .commands = {
                       {"echo", Runs::OnUiThread, echo},
                       {"stream", Runs::OnUiThread, answering(stream)},
                       {"flood", Runs::OnUiThread, answering(flood)},
                       {"bytes", Runs::OnUiThread, bytes},
+                      {"later", Runs::OnWorkerPool, answering(later)},
                   }};
 }
 
