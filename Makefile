@@ -74,6 +74,7 @@ bench: build
 	./$(BUILD_DIR)/bench/dovrel_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_e2e_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_notify_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_startup_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

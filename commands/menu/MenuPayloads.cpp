@@ -109,7 +109,11 @@ Result<PopupPosition> decodePopupPosition(const Json& value) {
     if (!value.is_object() || value.size() != 1) {
         return std::unexpected(json::invalidType(value, "enum Position"));
     }
-    const auto& [name, point] = *value.items().begin();
+    // The key and value of the object's one member, read through an iterator into the object
+    // itself (an `items()` entry is a temporary whose key would not outlive this line).
+    const auto member = value.begin();
+    const std::string& name = member.key();
+    const Json& point = member.value();
     if (!point.is_object()) {
         return std::unexpected(json::invalidType(point, "struct Position"));
     }

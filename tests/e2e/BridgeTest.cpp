@@ -4,6 +4,7 @@
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/ProcessMemory.h"
 #include "tests/e2e/support/TestServer.h"
 
 #include <cstdio>
@@ -206,7 +207,9 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
         ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
         spinFor(1000ms);
         const double after = residentMiB();
-        EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
+        if (kRetainedMemoryIsMeasurable) {
+            EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
+        }
         auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
         ASSERT_TRUE(name) << name.error().description;
         EXPECT_EQ(*name, "Dovrel");

@@ -337,7 +337,8 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
 }
 
 TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
-    onDesktop(R"(
+    onDesktop(
+        R"(
             const webview = shell.webview.getCurrentWebview();
             const position = await webview.position();
             const size = await webview.size();
@@ -351,26 +352,25 @@ TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
               missing: await settle(invoke('plugin:webview|webview_size', {label: 'other'})),
               devtools: await settle(invoke('plugin:webview|internal_toggle_devtools')),
             };)",
-              [&](const json& r, WebKitWebView* view) {
-                  EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
-                  EXPECT_EQ(r["labels"], (json{"main/main"}));
-                  EXPECT_EQ(r["windows"], (json{"main"}));
-                  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
-                  // Below the menu bar, in the window's content area.
-                  GtkAllocation inWindow;
-                  gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
-                  EXPECT_GT(inWindow.y, 0) << "the menu bar is above the web view";
-                  EXPECT_EQ(r["position"],
-                            (json{"Physical", inWindow.x * scale, inWindow.y * scale}));
-                  const json size = {gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale,
-                                     gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale};
-                  EXPECT_EQ(r["size"], size);
-                  EXPECT_EQ(json::parse(r["named"].get<std::string>()),
-                            (json{{"width", size[0]}, {"height", size[1]}}));
-                  EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
-                  EXPECT_EQ(r["devtools"],
-                            (json{{"error", "Command internal_toggle_devtools not found"}}));
-              });
+        [&](const json& r, WebKitWebView* view) {
+            EXPECT_EQ(r["all"], (json{{{"windowLabel", "main"}, {"label", "main"}}}));
+            EXPECT_EQ(r["labels"], (json{"main/main"}));
+            EXPECT_EQ(r["windows"], (json{"main"}));
+            const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view));
+            // Below the menu bar, in the window's content area.
+            GtkAllocation inWindow;
+            gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+            EXPECT_GT(inWindow.y, 0) << "the menu bar is above the web view";
+            EXPECT_EQ(r["position"], (json{"Physical", inWindow.x * scale, inWindow.y * scale}));
+            const json size = {gtk_widget_get_allocated_width(GTK_WIDGET(view)) * scale,
+                               gtk_widget_get_allocated_height(GTK_WIDGET(view)) * scale};
+            EXPECT_EQ(r["size"], size);
+            EXPECT_EQ(json::parse(r["named"].get<std::string>()),
+                      (json{{"width", size[0]}, {"height", size[1]}}));
+            EXPECT_EQ(r["missing"], (json{{"error", "webview not found"}}));
+            EXPECT_EQ(r["devtools"],
+                      (json{{"error", "Command internal_toggle_devtools not found"}}));
+        });
 }
 
 TEST_F(CommandsTest, TheGlobalApiIsFrozenAndItsMocksCannotReplaceTheBridge) {

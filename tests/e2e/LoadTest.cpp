@@ -180,7 +180,7 @@ TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
               // Some answers come late on purpose, so the document is left while they are due.
               const call = i % 10 === 9 ? invoke('plugin:test|bytes', {size: 65536}).then(
                                            (b) => new Uint8Array(b).length === 65536 ? {token, i} : {})
-                         : i % 25 === 8 ? invoke('plugin:test|later', {ms: 100, value: {token, i}})
+                         : i % 25 === 8 ? invoke('plugin:test|later', {ms: 2000, value: {token, i}})
                                         : invoke('plugin:test|echo', {token, i});
               call.then((v) => { churn.answered++; if (v.token !== token || v.i !== i) wrong(v); },
                         () => tally('failed'));
@@ -220,9 +220,10 @@ TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
         ASSERT_TRUE(result) << result.error().description;
         EXPECT_EQ((*result)["wrong"], 0) << (*result)["example"];
         EXPECT_EQ((*result)["failed"], 0);
-        // The first document (before the run) and the last one saw all their answers.
-        EXPECT_GT((*result)["cut"], 50) << "most documents should have been left mid-call";
-        std::printf("documents left before all their answers came: %d of 99\n",
+        // Every document but the last was left while answers were due (the first, loaded
+        // before the run, included).
+        EXPECT_GT((*result)["cut"], 90) << "most documents should have been left mid-call";
+        std::printf("documents left before all their answers came: %d of 100\n",
                     (*result)["cut"].get<int>());
         EXPECT_EQ((*result)["left"], 0);
         EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
@@ -309,8 +310,10 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
         EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
         // What the shell's process keeps after the soak, beyond what it held after the warm-up:
         // the soak moved two gigabytes through it.
-        EXPECT_LT(after.heapKiB - before.heapKiB, 4 * 1024);
-        EXPECT_LT(after.shell.rssKiB - before.shell.rssKiB, 16 * 1024);
+        if (kRetainedMemoryIsMeasurable) {
+            EXPECT_LT(after.heapKiB - before.heapKiB, 4 * 1024);
+            EXPECT_LT(after.shell.rssKiB - before.shell.rssKiB, 16 * 1024);
+        }
     });
 }
 

@@ -7,9 +7,60 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace dovrel::test {
+namespace {
+
+// Calls answered when their time comes, by a thread of their own. Calls still waiting when this
+// goes are dropped unanswered, as the application drops work left when its loop ends.
+class LateAnswers {
+public:
+    using Clock = std::chrono::steady_clock;
+    LateAnswers() : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+    void add(Clock::duration delay, CommandCall call, nlohmann::json value) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_.emplace(Clock::now() + delay, Pending{std::move(call), std::move(value)});
+        }
+        wake_.notify_all();
+    }
+
+private:
+    struct Pending {
+        CommandCall call;
+        nlohmann::json value;
+    };
+    void run(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            if (pending_.empty()) {
+                wake_.wait(lock, stop, [&] { return !pending_.empty(); });
+                continue;
+            }
+            const Clock::time_point due = pending_.begin()->first;
+            if (Clock::now() < due) {
+                wake_.wait_until(lock, stop, due, [&] { return pending_.begin()->first < due; });
+                continue;
+            }
+            auto node = pending_.extract(pending_.begin());
+            lock.unlock();
+            node.mapped().call.respond(std::move(node.mapped().value));
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::multimap<Clock::time_point, Pending> pending_;
+    std::jthread thread_; // last: it stops and is joined before the rest goes
+};
+
+} // namespace
 
 const std::vector<std::string>& echoPluginCommands() {
     static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes",
@@ -76,15 +127,17 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         }
         call.respondRaw(std::move(out));
     };
-    // Answers `value` after `ms` milliseconds (at most one second), holding a pool thread.
-    auto later = [](const CommandCall& call) -> Result<nlohmann::json> {
+    // Answers `value` after `ms` milliseconds (at most ten seconds), holding no thread meanwhile.
+    auto lateAnswers = std::make_shared<LateAnswers>();
+    auto later = [lateAnswers](CommandCall& call) {
         auto ms = argument<std::uint32_t>(call, "ms");
         auto value = argument<nlohmann::json>(call, "value");
         if (!ms || !value) {
-            return fail("later needs ms and value");
+            call.respond(fail("later needs ms and value"));
+            return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(*ms, 1000u)));
-        return *value;
+        lateAnswers->add(std::chrono::milliseconds(std::min(*ms, 10000u)), std::move(call),
+                         std::move(*value));
     };
     return Plugin{.name = "test",
                   .commands = {
@@ -92,7 +145,7 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
                       {"stream", Runs::OnUiThread, answering(stream)},
                       {"flood", Runs::OnUiThread, answering(flood)},
                       {"bytes", Runs::OnUiThread, bytes},
-                      {"later", Runs::OnWorkerPool, answering(later)},
+                      {"later", Runs::OnUiThread, later},
                   }};
 }
 

@@ -47,6 +47,7 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    int pid() const { return pid_; }
     bool exited() const { return exited_; }
     // Spins until the child ends; false on timeout.
     bool waitForExit(std::chrono::milliseconds timeout = 20s);

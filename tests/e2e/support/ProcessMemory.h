@@ -8,6 +8,14 @@
 
 namespace dovrel::e2e {
 
+// Under AddressSanitizer freed memory is held in quarantine and the allocator is its own, so what
+// a process keeps says nothing of what it leaks: memory bounds are checked in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kRetainedMemoryIsMeasurable = false;
+#else
+inline constexpr bool kRetainedMemoryIsMeasurable = true;
+#endif
+
 struct MemoryFigures {
     long rssKiB = 0; // resident
     long pssKiB = 0; // proportional: shared pages divided among their sharers

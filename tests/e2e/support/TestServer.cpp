@@ -77,7 +77,10 @@ std::string TestServer::host() const {
 void TestServer::onRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                            void* data) {
     auto* self = static_cast<TestServer*>(data);
-    ServedRequest request{soup_server_message_get_method(message), path, {}};
+    ServedRequest request{soup_server_message_get_method(message), path, {}, {}};
+    if (const char* query = g_uri_get_query(soup_server_message_get_uri(message))) {
+        request.query = query;
+    }
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, soup_server_message_get_request_headers(message));
     const char* name = nullptr;

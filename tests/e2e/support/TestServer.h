@@ -16,6 +16,7 @@ struct ServedRequest {
     std::string method;
     std::string path;
     std::map<std::string, std::string> headers; // names in lower case
+    std::string query;                          // as sent, without the "?"
 };
 
 struct ServedResponse {
