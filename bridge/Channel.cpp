@@ -144,11 +144,11 @@ Channel::State::~State() {
     sink.runCallback(page, {id, end.fill({std::to_string(next.load())})});
 }
 
-BridgeResponse channelFetchAnswer(const ChannelMessage& message) {
-    if (const auto* bytes = std::get_if<Bytes>(&message)) {
-        return BridgeResponse::okRaw(*bytes);
+BridgeResponse channelFetchAnswer(ChannelMessage message) {
+    if (auto* bytes = std::get_if<Bytes>(&message)) {
+        return BridgeResponse::okRaw(std::move(*bytes));
     }
-    return BridgeResponse::okJsonText(std::get<std::string>(message));
+    return BridgeResponse::okJsonText(std::move(std::get<std::string>(message)));
 }
 
 } // namespace dovrel
@@ -172,7 +172,7 @@ Plugin makeChannelPlugin(const PluginDependencies& dependencies) {
             call.responder.respond(BridgeResponse::fail("data not found"));
             return;
         }
-        call.responder.respond(channelFetchAnswer(*message));
+        call.responder.respond(channelFetchAnswer(std::move(*message)));
     };
     return Plugin{.name = std::string(kChannelPluginName),
                   .commands = {{"fetch", Runs::OnUiThread, std::move(fetch)}}};

@@ -98,8 +98,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// The fetch command's answer for a parked message.
-BridgeResponse channelFetchAnswer(const ChannelMessage& message);
+// The fetch command's answer for a parked message (taken from the queue: its bytes move into the
+// answer).
+BridgeResponse channelFetchAnswer(ChannelMessage message);
 
 struct Plugin;
 struct PluginDependencies;

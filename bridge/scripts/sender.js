@@ -10,6 +10,45 @@
   const internals = window.__SHELL_INTERNALS__
   let customProtocolFailed = false
 
+  // What a Headers instance takes as it is: a name that is an HTTP token, a string value with
+  // no NUL, CR or LF.
+  const tokenName = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/
+  const unsafeValue = /[\0\r\n]/
+  const bridgeNames = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
+  const objectPrototype = Object.prototype
+
+  // The caller's headers first; the bridge's own override them whatever their case. The engine
+  // takes a plain object much faster than a Headers instance, so the caller's plain object of
+  // such names and values (the channel fetch passes one) is merged into a plain object; anything
+  // else goes through Headers, which also refuses what is malformed.
+  function mergeHeaders(extra, bridgeHeaders) {
+    if (Object.getPrototypeOf(extra) === objectPrototype) {
+      const merged = {}
+      let plain = true
+      for (const name of Object.keys(extra)) {
+        const value = extra[name]
+        if (typeof value !== 'string' || !tokenName.test(name) || unsafeValue.test(value)) {
+          plain = false
+          break
+        }
+        if (!bridgeNames.includes(name.toLowerCase())) {
+          merged[name] = value
+        }
+      }
+      if (plain) {
+        for (const name of Object.keys(bridgeHeaders)) {
+          merged[name] = bridgeHeaders[name]
+        }
+        return merged
+      }
+    }
+    const headers = new Headers(extra)
+    for (const [name, value] of Object.entries(bridgeHeaders)) {
+      headers.set(name, value)
+    }
+    return headers
+  }
+
   function sendScriptMessage(message) {
     const { cmd, callback, error, payload, options } = message
     // A plain object, so this is the JSON encoding with the replacer.
@@ -33,15 +72,8 @@
       'Shell-Error': error,
       'Shell-Invoke-Key': invokeKey
     }
-    // The caller's headers first; the bridge's own override them whatever their case. A plain
-    // object when there are none: the engine takes it much faster than a Headers instance.
-    let headers = bridgeHeaders
-    if (options && options.headers) {
-      headers = new Headers(options.headers)
-      for (const [name, value] of Object.entries(bridgeHeaders)) {
-        headers.set(name, value)
-      }
-    }
+    const headers =
+      options && options.headers ? mergeHeaders(options.headers, bridgeHeaders) : bridgeHeaders
     const body = Array.isArray(data) ? new Uint8Array(data) : data
 
     const fallBack = (reason) => {

@@ -378,6 +378,39 @@ TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
     });
 }
 
+TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string calls = R"(
+            const sent = (headers) => __SHELL__.core.invoke('plugin:test|headers', {}, {headers})
+              .then((pairs) => Object.fromEntries(pairs.map(([n, v]) => [n.toLowerCase(), v])
+                .filter(([n]) => n === 'x-extra' || n === 'shell-callback')),
+                    (e) => ['refused', e instanceof TypeError]);
+            return {
+              // The bridge's own names win whatever their case: with the wrong key the call
+              // would be refused.
+              plain: await sent({'X-Extra': 'one', 'shell-invoke-key': 'x'.repeat(20),
+                                 'SHELL-CALLBACK': '7'}),
+              instance: await sent(new Headers({'X-Extra': 'two', 'Shell-Invoke-Key': 'k'})),
+              number: await sent({'X-Extra': 3}),
+              padded: await sent({'X-Extra': '  four '}),
+              malformed: await sent({'bad name': 'x'}),
+              split: await sent({'X-Extra': 'a\r\nInjected: b'}),
+            };)";
+        open(view, "/desktop");
+        auto result = evaluate(view, calls);
+        ASSERT_TRUE(result) << result.error().description;
+        const json& r = *result;
+        EXPECT_EQ(r["plain"]["x-extra"], "one");
+        EXPECT_NE(r["plain"]["shell-callback"], "7");
+        EXPECT_EQ(r["instance"]["x-extra"], "two");
+        EXPECT_EQ(r["number"]["x-extra"], "3");
+        EXPECT_EQ(r["padded"]["x-extra"], "four");
+        EXPECT_EQ(r["malformed"], json({"refused", true}));
+        EXPECT_EQ(r["split"], json({"refused", true}));
+    });
+}
+
 TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);

@@ -211,11 +211,15 @@ TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesBy
 
 TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedNames) {
     onDesktop([&](Application&, WebKitWebView* view) {
+        // Downloads that have finished: the shell reserves the final name as an empty file and
+        // the engine puts the whole file there at the end (every body served here has bytes).
         auto wait = [&](std::size_t count) {
             return spinUntil([&] {
                 std::size_t whole = 0;
                 for (const std::string& name : downloaded()) {
-                    whole += name.ends_with(".wkdownload") ? 0 : 1;
+                    std::error_code error;
+                    whole += !name.ends_with(".wkdownload") &&
+                             fs::file_size(downloads() / name, error) > 0 && !error;
                 }
                 return whole == count;
             });

@@ -63,9 +63,9 @@ private:
 } // namespace
 
 const std::vector<std::string>& echoPluginCommands() {
-    static const std::vector<std::string> commands = {"plugin:test|echo", "plugin:test|bytes",
+    static const std::vector<std::string> commands = {"plugin:test|echo",   "plugin:test|bytes",
                                                       "plugin:test|stream", "plugin:test|flood",
-                                                      "plugin:test|later"};
+                                                      "plugin:test|later",  "plugin:test|headers"};
     return commands;
 }
 
@@ -139,6 +139,14 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         lateAnswers->add(std::chrono::milliseconds(std::min(*ms, 10000u)), std::move(call),
                          std::move(*value));
     };
+    // Answers the request's headers, as [name, value] pairs in the order received.
+    auto headers = [](CommandCall& call) {
+        nlohmann::json pairs = nlohmann::json::array();
+        for (const auto& [name, value] : call.headers) {
+            pairs.push_back({name, value});
+        }
+        call.respond(std::move(pairs));
+    };
     return Plugin{.name = "test",
                   .commands = {
                       {"echo", Runs::OnUiThread, echo},
@@ -146,6 +154,7 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
                       {"flood", Runs::OnUiThread, answering(flood)},
                       {"bytes", Runs::OnUiThread, bytes},
                       {"later", Runs::OnUiThread, later},
+                      {"headers", Runs::OnUiThread, headers},
                   }};
 }
 

@@ -1,6 +1,7 @@
 // A plugin for tests and benchmarks: `echo` answers its payload (JSON, or raw bytes as raw
 // bytes), `bytes` answers `size` raw bytes, `stream` sends `messages` on the channel `onEvent`,
-// `flood` sends `count` generated messages on it, `later` answers `value` after `ms`.
+// `flood` sends `count` generated messages on it, `later` answers `value` after `ms`,
+// `headers` answers the request's headers.
 // Granted only in contexts built for tests.
 #pragma once
 
