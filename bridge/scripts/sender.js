@@ -10,10 +10,11 @@
   const internals = window.__SHELL_INTERNALS__
   let customProtocolFailed = false
 
-  // What a Headers instance takes as it is: a name that is an HTTP token, a string value with
-  // no NUL, CR or LF.
+  // What a Headers instance takes as it is: a name that is an HTTP token, a string value of
+  // byte-sized characters without NUL, CR or LF. Anything else must meet Headers itself, which
+  // throws here; fetch would instead reject later, which reads as the custom scheme failing.
   const tokenName = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/
-  const unsafeValue = /[\0\r\n]/
+  const unsafeValue = /[\0\r\n\u0100-\uffff]/
   const bridgeNames = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
   const objectPrototype = Object.prototype
 

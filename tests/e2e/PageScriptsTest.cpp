@@ -396,6 +396,7 @@ TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
               padded: await sent({'X-Extra': '  four '}),
               malformed: await sent({'bad name': 'x'}),
               split: await sent({'X-Extra': 'a\r\nInjected: b'}),
+              wide: await sent({'X-Extra': '\u20ac'}),
             };)";
         open(view, "/desktop");
         auto result = evaluate(view, calls);
@@ -408,6 +409,9 @@ TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
         EXPECT_EQ(r["padded"]["x-extra"], "four");
         EXPECT_EQ(r["malformed"], json({"refused", true}));
         EXPECT_EQ(r["split"], json({"refused", true}));
+        // Refused by Headers at once, not by fetch later: that would read as the custom scheme
+        // failing and move the page to script messages.
+        EXPECT_EQ(r["wide"], json({"refused", true}));
     });
 }
 
