@@ -91,11 +91,20 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
     parts.accessRules = std::move(*rules);
     parts.globalApiScripts = std::vector<std::string_view>{embedded::kGlobalApiCoreScript,
                                                            embedded::kGlobalApiNotificationScript};
+    parts.webHost = std::string(webHost);
     if (!devCertificatePem.empty()) {
         parts.trustedCertificates.emplace_back(hostWithoutPort(webHost),
                                                std::string(devCertificatePem));
     }
     return AppContext(std::move(parts));
+}
+
+bool AppContext::isDevelopmentBuild() const {
+    return parts_.webHost != build::kReleaseWebHost || !parts_.trustedCertificates.empty();
+}
+
+std::string AppContext::singleInstanceName() const {
+    return settings().bundleIdentifier + (isDevelopmentBuild() ? ".Devel" : "");
 }
 
 Result<AppContext> buildAppContext() {

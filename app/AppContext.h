@@ -39,6 +39,8 @@ struct AppContextParts {
     std::optional<std::vector<std::string_view>> globalApiScripts;
     // Certificates accepted for one host each beyond the system's trust (development builds).
     std::vector<std::pair<std::string, std::string>> trustedCertificates; // host, PEM
+    // Host (and optional port) of the desktop page.
+    std::string webHost;
 };
 
 class AppContext {
@@ -59,6 +61,13 @@ public:
     const std::vector<std::pair<std::string, std::string>>& trustedCertificates() const {
         return parts_.trustedCertificates;
     }
+    const std::string& webHost() const { return parts_.webHost; }
+    // A build for another host than the web service's, or one trusting a development
+    // certificate.
+    bool isDevelopmentBuild() const;
+    // The name this build runs under as the user's one instance: the identifier, with a suffix
+    // for development builds so they never hand over to an installed program.
+    std::string singleInstanceName() const;
     // The bytes stored for `path`, or nothing.
     std::optional<std::span<const std::uint8_t>> assetLookup(std::string_view path) const;
 

@@ -191,6 +191,16 @@ void Application::onReopen(bool) {
     // Re-activation changes nothing: the window that exists stays as it is.
 }
 
+void Application::onLaunchedAgain() {
+    // A second launch of the program ended in favour of this one: the user gets its window.
+    for (const WindowSettings& settings : context_->settings().windows) {
+        if (WindowRegistry::Entry* entry = windows_.find(settings.label); entry != nullptr) {
+            entry->native.window->present();
+            return;
+        }
+    }
+}
+
 void Application::onQuitRequested() {
     quit();
 }

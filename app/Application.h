@@ -96,6 +96,7 @@ public:
     // EventLoopHandler
     void onLaunched() override;
     void onReopen(bool hasVisibleWindows) override;
+    void onLaunchedAgain() override;
     void onQuitRequested() override;
 
 private:

@@ -46,8 +46,20 @@ void runApplication(StartupEnvironment& env) {
         process.abort("the event loop must be created on the main thread");
         return;
     }
-    if (auto ready = env.platform.eventLoop.initialise(); !ready) {
+    if (auto ready = env.platform.eventLoop.initialise(context->settings().bundleIdentifier);
+        !ready) {
         process.abort(std::string(kRunFailurePrefix) + ready.error().description);
+        return;
+    }
+
+    // One instance per user session: a second launch hands over to the first and ends here,
+    // before it has a window or touches the engine's data. When the session cannot be asked,
+    // the launch runs on its own.
+    auto role = env.platform.eventLoop.claimSingleInstance(context->singleInstanceName());
+    if (!role) {
+        process.writeError("running without single-instance check: " + role.error().description);
+    } else if (*role == LaunchRole::HandedOver) {
+        process.exit(0);
         return;
     }
 

@@ -5,6 +5,7 @@
 #include "base/UiHandOff.h"
 
 #include <functional>
+#include <string_view>
 
 namespace dovrel {
 
@@ -19,7 +20,13 @@ public:
     // The user asked to quit (menu Quit, the quit shortcut). Cannot be refused; the handler
     // runs exit processing and ends the process.
     virtual void onQuitRequested() = 0;
+    // The user started the program again while this instance runs; that launch has ended and
+    // handed over to this one, which brings its window to the user.
+    virtual void onLaunchedAgain() = 0;
 };
+
+// Whether this launch runs the application or handed over to one already running.
+enum class LaunchRole { Only, HandedOver };
 
 // Thread: UI, except `isUiThread` and `post`, which any thread may call.
 class EventLoop : public UiHandOff {
@@ -28,8 +35,15 @@ public:
 
     // True on the process's main thread, where the loop must be created.
     virtual bool onMainThread() const = 0;
-    // Connects to the window system. Fails, for instance, when there is no display.
-    virtual Result<void> initialise() = 0;
+    // Connects to the window system as the application `applicationId` (the window class the
+    // system groups windows and launchers by). Fails, for instance, when there is no display.
+    virtual Result<void> initialise(std::string_view applicationId) = 0;
+    // Makes this launch the one running instance of `instanceName` in the user's session. When
+    // another launch already runs it, that one is told (onLaunchedAgain) and the answer is
+    // HandedOver: this launch ends without a window. Where the system hands second launches to
+    // the running program itself, or nothing can tell (no session bus), the answer is Only; an
+    // error says the session could not be asked, and the launch may run on its own.
+    virtual Result<LaunchRole> claimSingleInstance(std::string_view instanceName) = 0;
 
     // Runs until quit(); returns the code given to quit().
     virtual int run(EventLoopHandler& handler) = 0;

@@ -44,15 +44,65 @@ bool GtkEventLoop::onMainThread() const {
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
-Result<void> GtkEventLoop::initialise() {
+Result<void> GtkEventLoop::initialise(std::string_view applicationId) {
+    // The window class (WM_CLASS name and class): GDK would otherwise derive them from the
+    // program's file name and capitalise the class, which the desktop entry's StartupWMClass
+    // would not match. The name is read when GDK starts; the class is set after, since starting
+    // sets its own.
+    const std::string id(applicationId);
+    g_set_prgname(id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("failed to initialize GTK: cannot open display") +
                     (display != nullptr && *display != '\0' ? std::string(" ") + display : ""));
     }
+    gdk_set_program_class(id.c_str());
     uiThread_ = std::this_thread::get_id();
     gtk::setUiThread();
     return {};
+}
+
+Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceName) {
+    gtk::requireUiThread();
+    const std::string name(instanceName);
+    if (!g_application_id_is_valid(name.c_str())) {
+        return fail("\"" + name + "\" is not a valid application id");
+    }
+    // Without a session bus every launch runs on its own, as it would without this step.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return LaunchRole::Only;
+    }
+    g_object_unref(bus);
+    GApplication* application = g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(application, "activate", G_CALLBACK(onActivate), this);
+    GError* error = nullptr;
+    if (!g_application_register(application, nullptr, &error)) {
+        std::string why = error != nullptr ? error->message : "unknown error";
+        g_clear_error(&error);
+        g_object_unref(application);
+        return fail("cannot register \"" + name + "\" on the session bus: " + why);
+    }
+    if (!g_application_get_is_remote(application)) {
+        // This launch owns the name: later launches reach onActivate through the bus.
+        application_ = application;
+        return LaunchRole::Only;
+    }
+    // Another launch owns it: ask it to come forward, and make sure the request has left before
+    // this process ends.
+    g_application_activate(application);
+    if (GDBusConnection* connection = g_application_get_dbus_connection(application)) {
+        g_dbus_connection_flush_sync(connection, nullptr, nullptr);
+    }
+    g_object_unref(application);
+    return LaunchRole::HandedOver;
+}
+
+void GtkEventLoop::onActivate(void*, void* data) {
+    auto* loop = static_cast<GtkEventLoop*>(data);
+    if (loop->handler_ != nullptr) {
+        loop->handler_->onLaunchedAgain();
+    }
 }
 
 bool GtkEventLoop::isUiThread() const {
@@ -61,6 +111,9 @@ bool GtkEventLoop::isUiThread() const {
 
 GtkEventLoop::~GtkEventLoop() {
     closePosting();
+    if (application_ != nullptr) {
+        g_object_unref(application_);
+    }
 }
 
 void GtkEventLoop::post(std::function<void()> work) {

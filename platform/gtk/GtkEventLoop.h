@@ -19,7 +19,8 @@ public:
     GtkEventLoop& operator=(const GtkEventLoop&) = delete;
 
     bool onMainThread() const override;
-    Result<void> initialise() override;
+    Result<void> initialise(std::string_view applicationId) override;
+    Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
     bool isUiThread() const override;
     void post(std::function<void()> task) override;
     int run(EventLoopHandler& handler) override;
@@ -40,11 +41,14 @@ private:
         std::set<PostedTask*> pending;
         bool closed = false;
     };
+    static void onActivate(void* application, void* data);
     static int runPostedTask(void* data);
     static void deletePostedTask(void* data);
     void closePosting();
 
     Guarded<Posted> posted_;
+    // The unique application on the session bus (a GApplication), when this launch claimed it.
+    void* application_ = nullptr;
     std::optional<std::thread::id> uiThread_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;

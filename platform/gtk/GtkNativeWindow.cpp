@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace dovrel {
 namespace {
@@ -389,6 +392,27 @@ void GtkNativeWindow::toggleMaximize() {
     } else {
         gtk_window_maximize(GTK_WINDOW(widget_));
     }
+}
+
+void GtkNativeWindow::present() {
+    gtk::requireUiThread();
+    if (widget_ == nullptr) {
+        return;
+    }
+    GtkWindow* window = GTK_WINDOW(widget_);
+    gtk_widget_show(widget_);
+    gtk_window_deiconify(window);
+    // Window managers that prevent focus stealing give the focus to a request newer than the
+    // user's last input: on X11 the server's current time is such a time, while "current time"
+    // (0) may be refused.
+    guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+    GdkWindow* native = gtk_widget_get_window(widget_);
+    if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+        time = gdk_x11_get_server_time(native);
+    }
+#endif
+    gtk_window_present_with_time(window, time);
 }
 
 void GtkNativeWindow::destroy() {

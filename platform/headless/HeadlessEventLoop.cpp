@@ -3,12 +3,18 @@
 
 namespace dovrel {
 
-Result<void> HeadlessEventLoop::initialise() {
+Result<void> HeadlessEventLoop::initialise(std::string_view applicationId) {
     if (initialiseFailure_) {
         return fail(*initialiseFailure_);
     }
+    applicationId_ = applicationId;
     uiThread_ = std::this_thread::get_id();
     return {};
+}
+
+Result<LaunchRole> HeadlessEventLoop::claimSingleInstance(std::string_view instanceName) {
+    claimedInstance_ = instanceName;
+    return anotherInstance_ ? LaunchRole::HandedOver : LaunchRole::Only;
 }
 
 void HeadlessEventLoop::post(std::function<void()> task) {
@@ -58,6 +64,12 @@ void HeadlessEventLoop::quit(int exitCode) {
 void HeadlessEventLoop::requestQuit() {
     if (handler_ != nullptr) {
         handler_->onQuitRequested();
+    }
+}
+
+void HeadlessEventLoop::launchAgain() {
+    if (handler_ != nullptr) {
+        handler_->onLaunchedAgain();
     }
 }
 

@@ -16,7 +16,8 @@ namespace dovrel {
 class HeadlessEventLoop final : public EventLoop {
 public:
     bool onMainThread() const override { return onMainThread_; }
-    Result<void> initialise() override;
+    Result<void> initialise(std::string_view applicationId) override;
+    Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
     bool isUiThread() const override { return std::this_thread::get_id() == uiThread_; }
     void post(std::function<void()> task) override;
     int run(EventLoopHandler& handler) override;
@@ -30,6 +31,10 @@ public:
     // The user asks to quit / re-activates the application (while the loop runs).
     void requestQuit();
     void requestReopen(bool hasVisibleWindows);
+    // Another launch of the program hands over to this one (while the loop runs).
+    void launchAgain();
+    // The next claim finds the instance already running elsewhere.
+    void claimFindsAnotherInstance() { anotherInstance_ = true; }
     // Runs the tasks queued so far, and those they queue, until none is left (UI thread).
     void runPending();
 
@@ -37,6 +42,8 @@ public:
     bool running() const { return handler_ != nullptr; }
     bool endedIdle() const { return endedIdle_; }
     bool quitCalled() const { return quitCode_.has_value(); }
+    const std::string& applicationId() const { return applicationId_; }
+    const std::string& claimedInstance() const { return claimedInstance_; }
 
 private:
     bool runOne();
@@ -48,6 +55,9 @@ private:
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;
     bool endedIdle_ = false;
+    bool anotherInstance_ = false;
+    std::string applicationId_;
+    std::string claimedInstance_;
 };
 
 } // namespace dovrel

@@ -45,11 +45,17 @@ public:
                 .alwaysOnTop = false};
     }
     void toggleMaximize() override { maximized_ = !maximized_; }
+    void present() override {
+        options_.visible = true;
+        options_.focus = true;
+        ++presented_;
+    }
     void destroy() override;
 
     // Inspection and driving.
     const WindowOptions& options() const { return options_; }
     bool destroyed() const { return destroyed_; }
+    int timesPresented() const { return presented_; }
     // The window manager's close button.
     void requestClose() { observer_.onCloseRequested(*this); }
     WindowObserver& observer() { return observer_; }
@@ -62,6 +68,7 @@ private:
     std::string title_;
     bool maximized_ = false;
     bool destroyed_ = false;
+    int presented_ = 0;
 };
 
 // The page's side of one scheme request: the answer once the shell gave it.

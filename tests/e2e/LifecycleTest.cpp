@@ -86,6 +86,58 @@ TEST_F(LifecycleTest, CookiesSetByThePageSurviveARestart) {
     EXPECT_EQ(again.headers.at("cookie"), "session=kept");
 }
 
+std::string activeWindowId() {
+    auto active = runCommand({"xdotool", "getactivewindow"});
+    return active.status == 0 ? active.out.substr(0, active.out.find('\n')) : "";
+}
+
+bool busNameHasOwner(const std::string& name) {
+    auto owner = runCommand({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                             "--object-path", "/org/freedesktop/DBus", "--method",
+                             "org.freedesktop.DBus.NameHasOwner", name});
+    return owner.out.find("true") != std::string::npos;
+}
+
+// One instance per session: a second launch hands over and ends with status 0, and the first
+// brings its window back from minimized, raised and focused. The window's class is the
+// identifier; a development build holds a bus name of its own.
+TEST_F(LifecycleTest, ASecondLaunchHandsOverToTheRunningInstance) {
+    ChildProcess first(appCommand());
+    std::optional<WindowGeometry> window;
+    ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 1; }));
+    const std::string windowClass = runCommand({"xprop", "-id", window->id, "WM_CLASS"}).out;
+    EXPECT_NE(windowClass.find(R"("com.dovrel.desktop", "com.dovrel.desktop")"), std::string::npos)
+        << windowClass;
+    EXPECT_TRUE(busNameHasOwner("com.dovrel.desktop.Devel"));
+    EXPECT_FALSE(busNameHasOwner("com.dovrel.desktop"));
+
+    ASSERT_EQ(runCommand({"xdotool", "windowminimize", "--sync", window->id}).status, 0);
+    ASSERT_TRUE(spinUntil([] { return !findWindow("Dovrel").has_value(); }));
+
+    ChildProcess second(appCommand());
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_TRUE(second.exitedNormally()) << second.stderrText();
+    EXPECT_EQ(second.exitStatus(), 0) << second.stderrText();
+    EXPECT_TRUE(spinUntil([&] {
+        auto shown = findWindow("Dovrel");
+        return shown && shown->id == window->id && activeWindowId() == window->id;
+    })) << "active: "
+        << activeWindowId();
+    auto all = runCommand({"xdotool", "search", "--name", "^Dovrel$"});
+    EXPECT_EQ(std::ranges::count(all.out, '\n'), 1) << all.out;
+    EXPECT_FALSE(first.exited());
+    EXPECT_EQ(requestsFor("/desktop"), 1u); // the second launch loaded nothing
+
+    // Once the first has ended, a launch runs on its own again.
+    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+    ASSERT_TRUE(first.waitForExit());
+    ChildProcess third(appCommand());
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 2; }));
+    ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
+    EXPECT_FALSE(third.exited());
+}
+
 TEST_F(LifecycleTest, WithoutADisplayTheProgramFailsWithTheStartupMessage) {
     ChildProcess app({DOVREL_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_TRUE(app.waitForExit());

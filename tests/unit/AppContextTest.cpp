@@ -204,6 +204,27 @@ TEST(AppContext, FollowsTheBuildTimeWebHost) {
     EXPECT_EQ(dev->trustedCertificates()[0].first, "localhost"); // the host, without the port
 }
 
+// Development builds run as an instance of their own, beside an installed program; the
+// identifier that commands answer stays the same.
+TEST(AppContext, DevelopmentBuildsRunUnderAnInstanceNameOfTheirOwn) {
+    struct Case {
+        const char* host;
+        const char* pem;
+        bool development;
+    };
+    for (const Case& c : {Case{"dovrel.com", "", false}, Case{"dovrel.com", "PEM", true},
+                          Case{"localhost:8443", "", true}, Case{"www.dovrel.com", "", true},
+                          Case{"dovrel.com:443", "", true}}) {
+        auto context = buildAppContextFor(c.host, c.pem);
+        ASSERT_TRUE(context) << c.host;
+        EXPECT_EQ(context->isDevelopmentBuild(), c.development) << c.host << " " << c.pem;
+        EXPECT_EQ(context->singleInstanceName(),
+                  c.development ? "com.dovrel.desktop.Devel" : "com.dovrel.desktop")
+            << c.host;
+        EXPECT_EQ(context->settings().bundleIdentifier, "com.dovrel.desktop");
+    }
+}
+
 TEST(AppContext, ABadWebHostFailsConstruction) {
     for (const char* host : {"bad host", "", "dovrel.com/other", "user@dovrel.com", "dovrel.com?q",
                              "dovrel.com#f", "dovrel.com:99999"}) {

@@ -160,6 +160,30 @@ TEST_F(StartupTest, ReopenChangesNothing) {
     EXPECT_TRUE(headless.eventLoop.endedIdle());
 }
 
+// The window class is the identifier; a second launch hands over to the running one and ends
+// with status 0 before it has a window.
+TEST_F(StartupTest, ASecondLaunchHandsOverAndEndsWithStatusZero) {
+    headless.eventLoop.claimFindsAnotherInstance();
+    start(environment());
+    EXPECT_EQ(headless.eventLoop.applicationId(), "com.dovrel.desktop");
+    EXPECT_EQ(headless.eventLoop.claimedInstance(), buildAppContext()->singleInstanceName());
+    EXPECT_EQ(process.exitStatus, 0);
+    EXPECT_FALSE(builtState);
+    EXPECT_EQ(headless.windowSystem.windowsCreated(), 0);
+}
+
+TEST_F(StartupTest, TheRunningInstancePresentsItsWindowWhenLaunchedAgain) {
+    start(environment(), [&](Application&) {
+        HeadlessWindow* window = headless.windowSystem.window("main");
+        EXPECT_EQ(window->timesPresented(), 0);
+        headless.eventLoop.launchAgain();
+        EXPECT_EQ(window->timesPresented(), 1);
+        EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
+        EXPECT_FALSE(window->destroyed());
+        EXPECT_FALSE(process.exitStatus);
+    });
+}
+
 struct FailureCase {
     const char* name;
     std::function<void(StartupEnvironment&, HeadlessPlatform&)> arrange;
