@@ -6,6 +6,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 300
 BUILD_TYPE ?= RelWithDebInfo
+# `make install`: where the program goes (DESTDIR, when set, is put in front of it).
+PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
@@ -24,7 +26,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # Everything the sanitizer trees run but these, which only read files or run other tools.
 SANITIZER_SKIP = ^(layering|page_api_.*)$$
 
-.PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan
+.PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan install package
 
 deps:
 	./scripts/install-deps.sh
@@ -49,6 +51,14 @@ run: build
 test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The program, its desktop entry, icons and AppStream metadata under $(PREFIX).
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package (into $(BUILD_DIR)); a development build is refused.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DDOVREL_SANITIZE=address,undefined \

@@ -18,6 +18,9 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy
     # the notification bench's baseline
     libnotify-bin
+    # packaging: the Debian package's computed dependencies, and the desktop-entry and
+    # AppStream checks of the installed files
+    dpkg-dev file desktop-file-utils appstream
     # the page API's declarations are type-checked and its example tested (test-time only)
     nodejs node-typescript
 )

@@ -63,9 +63,15 @@ def png(size):
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
+# The program's own sizes (the window icon is 32x32), then the further sizes of the icon theme
+# that the installed program brings (icons/scalable.svg draws the same shapes).
+SIZES = (("32x32.png", 32), ("128x128.png", 128), ("128x128@2x.png", 256),
+         ("16x16.png", 16), ("48x48.png", 48), ("64x64.png", 64), ("512x512.png", 512))
+
+
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else "icons")
-    for name, size in (("32x32.png", 32), ("128x128.png", 128), ("128x128@2x.png", 256)):
+    for name, size in SIZES:
         (out / name).write_bytes(png(size))
 
 

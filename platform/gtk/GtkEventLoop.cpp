@@ -95,6 +95,9 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
         g_dbus_connection_flush_sync(connection, nullptr, nullptr);
     }
     g_object_unref(application);
+    // The launcher that started this launch waits for a window that will not come: tell it
+    // this launch is done.
+    gdk_notify_startup_complete();
     return LaunchRole::HandedOver;
 }
 
