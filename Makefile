@@ -6,6 +6,9 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 10
 FUZZ_LONG_SECONDS ?= 300
 BUILD_TYPE ?= RelWithDebInfo
+# `make demo`: a development build of its own, for the demo page on a fixed local port.
+DEMO_DIR ?= build-demo
+DEMO_PORT ?= 8743
 # `make install`: where the program goes (DESTDIR, when set, is put in front of it).
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
@@ -26,7 +29,8 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # Everything the sanitizer trees run but these, which only read files or run other tools.
 SANITIZER_SKIP = ^(layering|page_api_.*)$$
 
-.PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan install package
+.PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan install package \
+	demo
 
 deps:
 	./scripts/install-deps.sh
@@ -51,6 +55,11 @@ run: build
 test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The demo page (demo/) from a local HTTPS server, in a development build that runs beside an
+# installed Dovrel.
+demo: deps
+	./demo/run.sh $(DEMO_DIR) $(DEMO_PORT) $(JOBS)
 
 # The program, its desktop entry, icons and AppStream metadata under $(PREFIX).
 install: build
@@ -90,4 +99,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR) $(DEMO_DIR)
