@@ -4,6 +4,7 @@
 #include "app/AppContext.h"
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/GtkMenus.h"
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
@@ -16,57 +17,6 @@ namespace dovrel::e2e {
 namespace {
 
 using nlohmann::json;
-
-std::vector<GtkWidget*> childrenOf(GtkWidget* container) {
-    std::vector<GtkWidget*> out;
-    GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-    for (GList* it = list; it != nullptr; it = it->next) {
-        out.push_back(GTK_WIDGET(it->data));
-    }
-    g_list_free(list);
-    return out;
-}
-
-// The window's menu bar: beside the web view, above it.
-GtkWidget* menuBarOf(WebKitWebView* view) {
-    for (GtkWidget* child : childrenOf(gtk_widget_get_parent(GTK_WIDGET(view)))) {
-        if (GTK_IS_MENU_BAR(child)) {
-            return child;
-        }
-    }
-    return nullptr;
-}
-
-// The titles of a menu's items as shown ("-" for a separator).
-std::vector<std::string> titlesOf(GtkWidget* shell) {
-    std::vector<std::string> titles;
-    for (GtkWidget* item : childrenOf(shell)) {
-        const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-        titles.emplace_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : label ? label : "?");
-    }
-    return titles;
-}
-
-GtkWidget* submenuOf(GtkWidget* bar, std::size_t index) {
-    return gtk_menu_item_get_submenu(GTK_MENU_ITEM(childrenOf(bar).at(index)));
-}
-
-// A pop-up menu on screen, if one is.
-GtkWidget* openPopup() {
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it != nullptr; it = it->next) {
-        GtkWidget* window = GTK_WIDGET(it->data);
-        GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-        if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP &&
-            gtk_widget_get_visible(window) && child != nullptr && GTK_IS_MENU(child) &&
-            gtk_menu_get_attach_widget(GTK_MENU(child)) != nullptr) {
-            found = window;
-        }
-    }
-    g_list_free(all);
-    return found;
-}
 
 class MenusTest : public ::testing::Test {
 protected:
