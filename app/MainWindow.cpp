@@ -58,7 +58,9 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
     options.userScripts = std::move(userScripts);
     options.customSchemes = {"ipc", "shell"};
     options.scriptMessageHandler = "ipc";
-    options.dataStoreName = context.settings().bundleIdentifier;
+    // Named like the instance: a development build, which may run beside the installed program,
+    // keeps its cookies and site data apart instead of sharing one store between two engines.
+    options.dataStoreName = context.singleInstanceName();
     for (const auto& [host, pem] : context.trustedCertificates()) {
         options.trustedCertificates.push_back({host, pem});
     }

@@ -138,6 +138,25 @@ TEST_F(LifecycleTest, ASecondLaunchHandsOverToTheRunningInstance) {
     EXPECT_FALSE(third.exited());
 }
 
+// Without a session bus nobody can be asked: every launch runs on its own, as before.
+TEST_F(LifecycleTest, WithoutASessionBusEveryLaunchRunsOnItsOwn) {
+    std::vector<std::string> command = {
+        "/usr/bin/env", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + runDirectory() + "/no-bus"};
+    for (const std::string& part : appCommand()) {
+        command.push_back(part);
+    }
+    ChildProcess first(command);
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 1; }));
+    ChildProcess second(command);
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 2; }));
+    EXPECT_TRUE(spinUntil([] {
+        auto shown = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^Dovrel$"});
+        return std::ranges::count(shown.out, '\n') == 2;
+    }));
+    EXPECT_FALSE(first.exited()) << first.stderrText();
+    EXPECT_FALSE(second.exited()) << second.stderrText();
+}
+
 TEST_F(LifecycleTest, WithoutADisplayTheProgramFailsWithTheStartupMessage) {
     ChildProcess app({DOVREL_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"});
     ASSERT_TRUE(app.waitForExit());

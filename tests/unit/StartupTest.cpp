@@ -82,7 +82,7 @@ TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
     EXPECT_EQ(webview.url, "https://" + std::string(build::kWebHost) + "/desktop");
     EXPECT_EQ(webview.customSchemes, (std::vector<std::string>{"ipc", "shell"}));
     EXPECT_EQ(webview.scriptMessageHandler, "ipc");
-    EXPECT_EQ(webview.dataStoreName, "com.dovrel.desktop");
+    EXPECT_EQ(webview.dataStoreName, buildAppContext()->singleInstanceName());
     // ipc, marker, sender, metadata, init bundle; notification, path, event, window and webview
     // plugin scripts; the two global API scripts.
     EXPECT_EQ(webview.userScripts.size(), 12u);
@@ -182,6 +182,27 @@ TEST_F(StartupTest, TheRunningInstancePresentsItsWindowWhenLaunchedAgain) {
         EXPECT_FALSE(window->destroyed());
         EXPECT_FALSE(process.exitStatus);
     });
+}
+
+// The engine's data store is named like the instance: "com.dovrel.desktop" for the program, a
+// folder of its own for a development build, which may run beside it.
+TEST_F(StartupTest, DevelopmentBuildsKeepTheirDataInAStoreOfTheirOwn) {
+    for (const auto& [host, store] : {std::pair{"dovrel.com", "com.dovrel.desktop"},
+                                      std::pair{"localhost:8443", "com.dovrel.desktop.Devel"}}) {
+        HeadlessPlatform platform;
+        FakeProcessControl control;
+        StartupEnvironment env{.platform = platform.platform(), .process = control};
+        env.buildContext = [host] {
+            return buildAppContextFor(host, "");
+        };
+        std::string named;
+        env.onBuilt = [&](Application&) {
+            platform.eventLoop.post(
+                [&] { named = platform.windowSystem.webview("main")->options().dataStoreName; });
+        };
+        runApplication(env);
+        EXPECT_EQ(named, store) << host;
+    }
 }
 
 struct FailureCase {
