@@ -89,12 +89,17 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
         return LaunchRole::Only;
     }
     // Another launch owns it: ask it to come forward, and make sure the request has left before
-    // this process ends.
+    // this process ends. When it cannot leave, the bus is gone and this launch runs on its own.
     g_application_activate(application);
-    if (GDBusConnection* connection = g_application_get_dbus_connection(application)) {
-        g_dbus_connection_flush_sync(connection, nullptr, nullptr);
-    }
+    GDBusConnection* connection = g_application_get_dbus_connection(application);
+    const bool sent =
+        connection != nullptr && g_dbus_connection_flush_sync(connection, nullptr, &error);
+    std::string why = error != nullptr ? error->message : "no connection";
+    g_clear_error(&error);
     g_object_unref(application);
+    if (!sent) {
+        return fail("cannot reach the running instance of \"" + name + "\": " + why);
+    }
     // The launcher that started this launch waits for a window that will not come: tell it
     // this launch is done.
     gdk_notify_startup_complete();
