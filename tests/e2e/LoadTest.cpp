@@ -76,6 +76,8 @@ protected:
                 const Binary = SCRIPT_MESSAGES ? Array : ArrayBuffer;
                 const wrong = [];
                 let settled = 0;
+                // Read by the test when the calls do not all settle in time.
+                window.loadProgress = {settled: 0, channelMessages: 0, channelsDone: 0};
                 const expectError = 'invalid args `path` for command `basename`: command basename ' +
                                     'missing required key path';
                 const sameBytes = (value, length, at) => value instanceof Binary &&
@@ -88,7 +90,11 @@ protected:
                   const channel = new __SHELL__.core.Channel((m) => {
                     const seq = binary ? new Uint8Array(m)[0] : m.seq;
                     if (seq !== (binary ? next & 255 : next)) ordered = false;
-                    if (++next === 200) resolve({ordered, id: channel.id});
+                    loadProgress.channelMessages++;
+                    if (++next === 200) {
+                      loadProgress.channelsDone++;
+                      resolve({ordered, id: channel.id});
+                    }
                   });
                   invoke('plugin:test|flood', {onEvent: channel, count: 200, size: 4096, binary})
                     .catch((e) => wrong.push(['flood', String(e)]));
@@ -116,8 +122,8 @@ protected:
                     call = invoke('plugin:path|basename', {}).then(() => 'answered', (e) => e);
                     check = (v) => v === expectError;
                   }
-                  calls.push(call.then((v) => { settled++; if (!check(v)) wrong.push(i); },
-                                       (e) => { settled++; wrong.push([i, String(e)]); }));
+                  calls.push(call.then((v) => { loadProgress.settled = ++settled; if (!check(v)) wrong.push(i); },
+                                       (e) => { loadProgress.settled = ++settled; wrong.push([i, String(e)]); }));
                 }
                 const sent = calls.length;
                 await Promise.all(calls);
@@ -128,8 +134,13 @@ protected:
                 return {sent, settled, wrong: wrong.slice(0, 10), warnings: warnings.slice(0, 3),
                         ordered: channels.every((c) => c.ordered), channels: channels.length,
                         left: __SHELL_INTERNALS__.callbacks.size};)",
-                                   120s);
-            ASSERT_TRUE(result) << result.error().description;
+                                   90s);
+            // Calls that never settle would leave the test waiting; say how far they came.
+            ASSERT_TRUE(result) << result.error().description << "; progress "
+                                << evaluate(view, "return {...window.loadProgress, registry: "
+                                                  "__SHELL_INTERNALS__.callbacks.size};")
+                                       .value_or("?")
+                                << "; " << describe(app.backlog());
             const json& r = *result;
             EXPECT_EQ(r["sent"], 9990);
             EXPECT_EQ(r["settled"], 9990);
