@@ -61,7 +61,6 @@ public:
     const std::vector<std::pair<std::string, std::string>>& trustedCertificates() const {
         return parts_.trustedCertificates;
     }
-    const std::string& webHost() const { return parts_.webHost; }
     // A build for another host than the web service's, or one trusting a development
     // certificate.
     bool isDevelopmentBuild() const;

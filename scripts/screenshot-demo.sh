@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build-demo}
 port=${2:-8743}
 out=docs/demo.png
+# The window is read through GDK from Python (not needed by the build or the tests).
+if ! /usr/bin/python3 -c 'import gi; gi.require_version("GdkX11", "3.0")' 2>/dev/null; then
+    echo "screenshot-demo: needs python3-gi and gir1.2-gtk-3.0 (apt-get install them)" >&2
+    exit 1
+fi
 
 tests/e2e/with-display.sh bash -c '
     set -euo pipefail

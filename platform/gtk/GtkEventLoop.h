@@ -9,6 +9,8 @@
 #include <set>
 #include <thread>
 
+typedef struct _GApplication GApplication;
+
 namespace dovrel {
 
 class GtkEventLoop final : public EventLoop {
@@ -47,8 +49,8 @@ private:
     void closePosting();
 
     Guarded<Posted> posted_;
-    // The unique application on the session bus (a GApplication), when this launch claimed it.
-    void* application_ = nullptr;
+    // The unique application on the session bus, when this launch claimed it.
+    GApplication* application_ = nullptr;
     std::optional<std::thread::id> uiThread_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;
