@@ -89,7 +89,11 @@ fuzz:
 	$(MAKE) fuzz-build FUZZ_SECONDS=$(FUZZ_LONG_SECONDS) FUZZ_RANDOM=1
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks are not part of the default build (`make test` runs none of them).
+BENCH_TARGETS = dovrel_bench dovrel_e2e_bench dovrel_notify_bench dovrel_startup_bench
+
 bench: build
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(BENCH_TARGETS)
 	./$(BUILD_DIR)/bench/dovrel_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_e2e_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_notify_bench

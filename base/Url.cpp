@@ -16,7 +16,7 @@ struct SchemePort {
     std::string_view scheme;
     std::optional<std::uint16_t> port;
 };
-constexpr SchemePort kSpecialSchemes[] = {
+constexpr SchemePort kSpecialSchemePorts[] = {
     {"ftp", 21}, {"file", std::nullopt}, {"http", 80}, {"https", 443}, {"ws", 80}, {"wss", 443}};
 
 constexpr char32_t kEof = 0xFFFFFFFF;
@@ -83,12 +83,12 @@ bool sameSchemeAndHost(const Url& url, const Url& other) {
 }
 
 bool isSpecialScheme(std::string_view scheme) {
-    return std::ranges::any_of(kSpecialSchemes,
+    return std::ranges::any_of(kSpecialSchemePorts,
                                [&](const SchemePort& s) { return s.scheme == scheme; });
 }
 
 std::optional<std::uint16_t> defaultPort(std::string_view scheme) {
-    for (const SchemePort& s : kSpecialSchemes) {
+    for (const SchemePort& s : kSpecialSchemePorts) {
         if (s.scheme == scheme) {
             return s.port;
         }

@@ -32,7 +32,7 @@ const Options kDefaultOptions{};
 const Options kHostnameOptions{U".", U"", false};
 const Options kPathnameOptions{U"/", U"/", false};
 
-constexpr std::string_view kSpecialSchemes[] = {"ftp", "file", "http", "https", "ws", "wss"};
+constexpr std::string_view kSpecialSchemeNames[] = {"ftp", "file", "http", "https", "ws", "wss"};
 
 // --- canonicalisation of component text --------------------------------------------------
 
@@ -352,9 +352,10 @@ Result<void> ConstructorStringParser::computeProtocolMatchesSpecialScheme() {
     if (!component) {
         return std::unexpected(component.error());
     }
-    protocolMatchesSpecialScheme_ = std::ranges::any_of(kSpecialSchemes, [&](std::string_view s) {
-        return component->match(std::string(s)).has_value();
-    });
+    protocolMatchesSpecialScheme_ =
+        std::ranges::any_of(kSpecialSchemeNames, [&](std::string_view s) {
+            return component->match(std::string(s)).has_value();
+        });
     return {};
 }
 
@@ -586,8 +587,8 @@ Result<UrlPatternInit> processInit(const UrlPatternInit& init, InitType type,
     };
     auto pathname = [&](const std::string& v) {
         const std::string protocol = result[C::Protocol].value_or("");
-        const bool special = protocol.empty() || std::ranges::find(kSpecialSchemes, protocol) !=
-                                                     std::end(kSpecialSchemes);
+        const bool special = protocol.empty() || std::ranges::find(kSpecialSchemeNames, protocol) !=
+                                                     std::end(kSpecialSchemeNames);
         return special ? canonicalizePathname(v) : canonicalizeOpaquePathname(v);
     };
     std::optional<std::string> resolvedPathname = init[C::Pathname];
@@ -768,7 +769,7 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOpti
     }
     if (done) {
         const Compiled& protocolComponent = out.components_[std::size_t(C::Protocol)];
-        const bool special = std::ranges::any_of(kSpecialSchemes, [&](std::string_view s) {
+        const bool special = std::ranges::any_of(kSpecialSchemeNames, [&](std::string_view s) {
             return protocolComponent.match(std::string(s)).has_value();
         });
         done = special ? compile(C::Pathname, asCallback(canonicalizePathname), pathOptions)

@@ -1,20 +1,14 @@
 // Built-in window events and their payloads.
 #include "bridge/WindowEvents.h"
 
+#include "bridge/GeometryJson.h"
+
 #include <cmath>
 
 namespace dovrel {
 namespace {
 
 using Ordered = nlohmann::ordered_json;
-
-Ordered sizeJson(PhysicalSize size) {
-    return Ordered{{"width", size.width}, {"height", size.height}};
-}
-
-Ordered positionJson(PhysicalPosition position) {
-    return Ordered{{"x", position.x}, {"y", position.y}};
-}
 
 } // namespace
 

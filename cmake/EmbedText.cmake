@@ -9,6 +9,7 @@ function(dovrel_embed_text file symbol out_var)
     add_custom_command(
         OUTPUT "${output}"
         COMMAND "${CMAKE_COMMAND}" -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+                -DSOURCE_NAME=${file}
                 -P "${DOVREL_EMBED_SCRIPT}"
         DEPENDS "${input}" "${DOVREL_EMBED_SCRIPT}"
         COMMENT "Embedding ${file}")

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ cmake make pkg-config
+    # a compiler cache and a fast linker (the build uses them when they are there)
+    ccache mold
     # libraries
     libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
     nlohmann-json3-dev libicu-dev libpng-dev

@@ -94,11 +94,11 @@ std::optional<Kind> payloadKind(const Json& entry) {
     return std::nullopt;
 }
 
+} // namespace
+
 Error menuError(const Error& inner) {
     return Error{"menu error: " + inner.description};
 }
-
-} // namespace
 
 Error invalidMenuResource(ResourceId rid) {
     return Error{"The resource id " + std::to_string(rid) + " is invalid."};

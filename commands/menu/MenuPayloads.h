@@ -68,6 +68,9 @@ private:
     int itemsDepth_ = 0;
 };
 
+// "menu error: <inner description>"
+Error menuError(const Error& inner);
+
 // "The resource id {} is invalid."
 Error invalidMenuResource(ResourceId rid);
 

@@ -18,7 +18,7 @@ namespace {
 using menu::Kind;
 using menu::MenuNode;
 using Json = nlohmann::json;
-using Answer = Result<Json>;
+using MenuAnswer = Result<Json>;
 
 constexpr std::initializer_list<Kind> kContainers = {Kind::Menu, Kind::Submenu};
 constexpr std::initializer_list<Kind> kTitled = {Kind::MenuItem, Kind::Check, Kind::Icon,
@@ -43,10 +43,6 @@ Result<std::pair<ResourceId, std::string>> decodeReference(const Json& value) {
     return std::pair(*rid, std::move(*kind));
 }
 
-Error menuError(const Error& inner) {
-    return Error{"menu error: " + inner.description};
-}
-
 class MenuCommands : public std::enable_shared_from_this<MenuCommands> {
 public:
     explicit MenuCommands(const PluginDependencies& d)
@@ -59,7 +55,7 @@ public:
     CommandHandler on(std::initializer_list<Kind> supported, Body body) {
         std::vector<Kind> kinds(supported);
         return answering(
-            [self = shared_from_this(), kinds, body](const CommandCall& call) -> Answer {
+            [self = shared_from_this(), kinds, body](const CommandCall& call) -> MenuAnswer {
                 return self->run(call, kinds, body);
             });
     }
@@ -67,13 +63,13 @@ public:
     // Commands that need no object: `body(call)`, with this object kept alive.
     template <typename Body>
     CommandHandler plain(Body body) {
-        return answering([self = shared_from_this(), body](const CommandCall& call) -> Answer {
+        return answering([self = shared_from_this(), body](const CommandCall& call) -> MenuAnswer {
             return body(*self, call);
         });
     }
 
     template <typename Body>
-    Answer run(const CommandCall& call, const std::vector<Kind>& kinds, const Body& body) {
+    MenuAnswer run(const CommandCall& call, const std::vector<Kind>& kinds, const Body& body) {
         {
             auto factory = factoryFor(call);
             if (!factory) {
@@ -105,7 +101,7 @@ public:
         }
     }
 
-    Answer create(const CommandCall& call) {
+    MenuAnswer create(const CommandCall& call) {
         auto factory = factoryFor(call);
         if (!factory) {
             return std::unexpected(factory.error());
@@ -149,12 +145,12 @@ public:
         return hold(call, *node);
     }
 
-    Answer createDefault(const CommandCall& call) {
+    MenuAnswer createDefault(const CommandCall& call) {
         return hold(call, menu::buildDefaultMenu(identity_.name, identity_.version));
     }
 
     // Items at `position` (clamped to the end) of a menu or submenu.
-    static Answer add(const CommandCall& call, MenuFactory& factory, MenuNode& node,
+    static MenuAnswer add(const CommandCall& call, MenuFactory& factory, MenuNode& node,
                       std::size_t position) {
         auto list = argument<Json>(call, "items");
         if (!list) {
@@ -171,7 +167,7 @@ public:
     }
 
     // The triple [rid, id, kind] of `node`, held from now on by the calling web view.
-    Answer triple(const CommandCall& call, const MenuNode::Ptr& node) {
+    MenuAnswer triple(const CommandCall& call, const MenuNode::Ptr& node) {
         auto pair = hold(call, node);
         if (!pair) {
             return pair;
@@ -181,7 +177,7 @@ public:
     }
 
     // [rid, id] of `node`, held from now on by the calling web view.
-    Answer hold(const CommandCall& call, const MenuNode::Ptr& node) {
+    MenuAnswer hold(const CommandCall& call, const MenuNode::Ptr& node) {
         ResourceStore* store = windows_.webviewResources(call.page.webview);
         if (store == nullptr) {
             return fail("webview not found");
@@ -193,8 +189,8 @@ public:
         return Json::array({*rid, node->id()});
     }
 
-    Answer heldOrNull(const CommandCall& call, const MenuNode::Ptr& node) {
-        return node ? hold(call, node) : Answer(Json());
+    MenuAnswer heldOrNull(const CommandCall& call, const MenuNode::Ptr& node) {
+        return node ? hold(call, node) : MenuAnswer(Json());
     }
 
     Result<NativeWindow*> window(const CommandCall& call) {
@@ -252,7 +248,7 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     auto insertAt = [&c](std::optional<std::size_t> fixed) {
         return c.on(
             kContainers,
-            [fixed](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> Answer {
+            [fixed](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
                 std::size_t position = fixed.value_or(0);
                 if (!fixed) {
                     auto given = argument<std::size_t>(call, "position");
@@ -264,7 +260,7 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
                 return MenuCommands::add(call, f, *node, position);
             });
     };
-    auto noMeaningHere = [](const CommandCall&, MenuFactory&, const MenuNode::Ptr&) -> Answer {
+    auto noMeaningHere = [](const CommandCall&, MenuFactory&, const MenuNode::Ptr&) -> MenuAnswer {
         // The application's Window and Help menus are ideas of macOS's menu bar; a GTK window
         // has neither.
         return Json();
@@ -284,7 +280,7 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     ui("insert", insertAt(std::nullopt));
     ui("remove",
        c.on(kContainers,
-            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> Answer {
+            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto reference =
                     argumentWith<std::pair<ResourceId, std::string>>(call, "item", decodeReference);
                 if (!reference) {
@@ -305,17 +301,17 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("remove_at",
        c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto position = argument<std::size_t>(call, "position");
                 if (!position) {
                     return std::unexpected(position.error());
                 }
                 MenuNode::Ptr removed = node->removeAt(*position);
-                return removed ? c.triple(call, removed) : Answer(Json());
+                return removed ? c.triple(call, removed) : MenuAnswer(Json());
             }));
     ui("items",
        c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 Json all = Json::array();
                 for (const MenuNode::Ptr& child : node->children()) {
                     auto entry = c.triple(call, child);
@@ -328,17 +324,17 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("get",
        c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto id = argument<std::string>(call, "id");
                 if (!id) {
                     return std::unexpected(id.error());
                 }
                 MenuNode::Ptr found = node->find(*id);
-                return found ? c.triple(call, found) : Answer(Json());
+                return found ? c.triple(call, found) : MenuAnswer(Json());
             }));
     ui("popup",
        c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto window = c.window(call);
                 if (!window) {
                     return std::unexpected(window.error());
@@ -373,12 +369,12 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("set_as_app_menu",
        c.on({Kind::Menu},
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 return c.heldOrNull(call, c.menus().setApplicationMenu(node));
             }));
     ui("set_as_window_menu",
        c.on({Kind::Menu},
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto window = c.window(call);
                 if (!window) {
                     return std::unexpected(window.error());
@@ -388,12 +384,12 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     ui("set_as_windows_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
     ui("set_as_help_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
     ui("text",
-       c.on(kTitled, [&c](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+       c.on(kTitled, [&c](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
            return menu::shownText(*node, c.os(), c.menus().appName());
        }));
     ui("set_text",
        c.on(kTitled,
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto text = argument<std::string>(call, "text");
                 if (!text) {
                     return std::unexpected(text.error());
@@ -402,12 +398,12 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
                 return Json();
             }));
     ui("is_enabled",
-       c.on(kSwitchable, [](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+       c.on(kSwitchable, [](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
            return node->enabled();
        }));
     ui("set_enabled",
        c.on(kSwitchable,
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto enabled = argument<bool>(call, "enabled");
                 if (!enabled) {
                     return std::unexpected(enabled.error());
@@ -417,7 +413,7 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("set_accelerator",
        c.on(kWithShortcut,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto accelerator = optionalArgument<std::string>(call, "accelerator");
                 if (!accelerator) {
                     return std::unexpected(accelerator.error());
@@ -429,10 +425,10 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("is_checked", c.on({Kind::Check},
                           [](const CommandCall&, MenuFactory&,
-                             const MenuNode::Ptr& node) -> Answer { return node->checked(); }));
+                             const MenuNode::Ptr& node) -> MenuAnswer { return node->checked(); }));
     ui("set_checked",
        c.on({Kind::Check},
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> Answer {
+            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto checked = argument<bool>(call, "checked");
                 if (!checked) {
                     return std::unexpected(checked.error());
@@ -442,7 +438,7 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
             }));
     ui("set_icon",
        c.on({Kind::Icon},
-            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> Answer {
+            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
                 auto given = argument<Json>(call, "icon");
                 if (!given) {
                     return std::unexpected(given.error());

@@ -9,9 +9,9 @@
 namespace dovrel {
 namespace {
 
-using Answer = Result<nlohmann::json>;
+using PathAnswer = Result<nlohmann::json>;
 
-Answer toAnswer(Result<std::string> path) {
+PathAnswer toAnswer(Result<std::string> path) {
     if (!path) {
         return std::unexpected(path.error());
     }
@@ -21,7 +21,7 @@ Answer toAnswer(Result<std::string> path) {
 // A command of one required `path` argument.
 template <typename Body>
 CommandHandler onPath(Body body) {
-    return answering([body = std::move(body)](const CommandCall& call) -> Answer {
+    return answering([body = std::move(body)](const CommandCall& call) -> PathAnswer {
         auto path = argument<std::string>(call, "path");
         if (!path) {
             return std::unexpected(path.error());
@@ -36,7 +36,7 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
     const OsProfile& profile = dependencies.os;
     const PathEnvironment& env = dependencies.paths;
 
-    auto resolveDirectory = [&profile, &env](const CommandCall& call) -> Answer {
+    auto resolveDirectory = [&profile, &env](const CommandCall& call) -> PathAnswer {
         std::vector<std::pair<std::int64_t, int>> values;
         for (int v = 1; v <= 23; ++v) {
             values.emplace_back(v, v);
@@ -58,7 +58,7 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
         return *sub ? appendPath(*base, **sub) : *base;
     };
     auto onPaths = [](auto body) {
-        return answering([body](const CommandCall& call) -> Answer {
+        return answering([body](const CommandCall& call) -> PathAnswer {
             auto paths = argument<std::vector<std::string>>(call, "paths");
             if (!paths) {
                 return std::unexpected(paths.error());
@@ -66,7 +66,7 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
             return toAnswer(body(*paths));
         });
     };
-    auto basename = [](const CommandCall& call) -> Answer {
+    auto basename = [](const CommandCall& call) -> PathAnswer {
         auto path = argument<std::string>(call, "path");
         if (!path) {
             return std::unexpected(path.error());
@@ -87,7 +87,7 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
                  return resolvePaths(paths, env);
              })},
             {"normalize", Runs::OnUiThread,
-             onPath([](const std::string& path) -> Answer { return normalizePath(path); })},
+             onPath([](const std::string& path) -> PathAnswer { return normalizePath(path); })},
             {"join", Runs::OnUiThread,
              onPaths([](const std::vector<std::string>& paths) -> Result<std::string> {
                  return joinPaths(paths);
@@ -97,7 +97,7 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
             {"extname", Runs::OnUiThread,
              onPath([](const std::string& path) { return toAnswer(pathExtname(path)); })},
             {"basename", Runs::OnUiThread, answering(basename)},
-            {"is_absolute", Runs::OnUiThread, onPath([](const std::string& path) -> Answer {
+            {"is_absolute", Runs::OnUiThread, onPath([](const std::string& path) -> PathAnswer {
                  return !path.empty() && path[0] == '/';
              })},
         }};

@@ -20,14 +20,6 @@ PhysicalRect physicalBounds(const Monitor& monitor) {
 
 } // namespace
 
-nlohmann::ordered_json positionJson(PhysicalPosition position) {
-    return {{"x", position.x}, {"y", position.y}};
-}
-
-nlohmann::ordered_json sizeJson(PhysicalSize size) {
-    return {{"width", size.width}, {"height", size.height}};
-}
-
 nlohmann::ordered_json monitorJson(const Monitor& m) {
     const double scale = m.scaleFactor;
     const auto position = [&](const LogicalRect& r) {

@@ -3,6 +3,7 @@
 // window on none, so the window plugin decides itself).
 #pragma once
 
+#include "bridge/GeometryJson.h"
 #include "platform/Geometry.h"
 
 #include <nlohmann/json.hpp>
@@ -11,8 +12,6 @@
 
 namespace dovrel {
 
-nlohmann::ordered_json positionJson(PhysicalPosition position);
-nlohmann::ordered_json sizeJson(PhysicalSize size);
 // {name, size, position, workArea: {position, size}, scaleFactor}; a monitor without a name
 // has null.
 nlohmann::ordered_json monitorJson(const Monitor& monitor);

@@ -6,7 +6,7 @@
 namespace dovrel {
 namespace {
 
-const PageAddress kPage{"main", 1, 1};
+const PageAddress kSendingPage{"main", 1, 1};
 
 const Url kFrame = Url::parse("https://dovrel.com/desktop").value();
 
@@ -15,7 +15,7 @@ TEST(ScriptMessage, DecodesAMessage) {
         R"({"cmd":"plugin:app|name","callback":1,"error":2,"payload":{"a":1},
             "options":{"headers":{"X-One":"1"},"customProtocolIpcBlocked":true},
             "__SHELL_INVOKE_KEY__":"key","extra":0})",
-        kFrame, kPage);
+        kFrame, kSendingPage);
     ASSERT_TRUE(request) << request.error().description;
     EXPECT_EQ(request->command, "plugin:app|name");
     EXPECT_EQ(request->callback, 1u);
@@ -30,7 +30,7 @@ TEST(ScriptMessage, RepeatedMembersOfThePayloadAreListedRelativeToIt) {
     auto request = decodeScriptMessage(
         R"({"cmd":"c","callback":1,"error":2,"options":{"x":1,"x":2},
             "payload":{"options":{"title":"a","title":"b"}},"__SHELL_INVOKE_KEY__":"k"})",
-        kFrame, kPage);
+        kFrame, kSendingPage);
     ASSERT_TRUE(request) << request.error().description;
     EXPECT_EQ(request->duplicates, (std::vector<json::DuplicateMember>{{"/options", "title"}}));
 }
@@ -56,12 +56,12 @@ TEST(ScriptMessage, ReportsTheFirstFault) {
         {R"([1,2])", "invalid type: sequence, expected struct Message"},
     };
     for (const auto& [body, message] : cases) {
-        auto request = decodeScriptMessage(body, kFrame, kPage);
+        auto request = decodeScriptMessage(body, kFrame, kSendingPage);
         ASSERT_FALSE(request) << body;
         EXPECT_EQ(request.error().description, message) << body;
     }
-    EXPECT_FALSE(decodeScriptMessage("{", kFrame, kPage));
-    EXPECT_FALSE(decodeScriptMessage(std::string(50000, '['), kFrame, kPage));
+    EXPECT_FALSE(decodeScriptMessage("{", kFrame, kSendingPage));
+    EXPECT_FALSE(decodeScriptMessage(std::string(50000, '['), kFrame, kSendingPage));
 }
 
 TEST(ScriptMessage, ConvertsAllHeadersOrNone) {
@@ -69,7 +69,7 @@ TEST(ScriptMessage, ConvertsAllHeadersOrNone) {
         std::string body = R"({"cmd":"c","callback":1,"error":2,"payload":null,
                                "__SHELL_INVOKE_KEY__":"k","options":{"headers":)" +
                            std::string(headers) + "}}";
-        return decodeScriptMessage(body, kFrame, kPage).value().headers;
+        return decodeScriptMessage(body, kFrame, kSendingPage).value().headers;
     };
     EXPECT_EQ(headersOf(R"({"A":"1","B-2":"x y"})"), (HttpHeaders{{"A", "1"}, {"B-2", "x y"}}));
     EXPECT_TRUE(headersOf(R"({"A":"1","bad name":"2"})").empty());
