@@ -151,7 +151,7 @@ public:
 
     // Items at `position` (clamped to the end) of a menu or submenu.
     static MenuAnswer add(const CommandCall& call, MenuFactory& factory, MenuNode& node,
-                      std::size_t position) {
+                          std::size_t position) {
         auto list = argument<Json>(call, "items");
         if (!list) {
             return std::unexpected(list.error());
@@ -246,19 +246,19 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     MenuCommands& c = *commands;
     // Adds at a fixed place, or at the call's `position` when there is none.
     auto insertAt = [&c](std::optional<std::size_t> fixed) {
-        return c.on(
-            kContainers,
-            [fixed](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
-                std::size_t position = fixed.value_or(0);
-                if (!fixed) {
-                    auto given = argument<std::size_t>(call, "position");
-                    if (!given) {
-                        return std::unexpected(given.error());
-                    }
-                    position = *given;
-                }
-                return MenuCommands::add(call, f, *node, position);
-            });
+        return c.on(kContainers,
+                    [fixed](const CommandCall& call, MenuFactory& f,
+                            const MenuNode::Ptr& node) -> MenuAnswer {
+                        std::size_t position = fixed.value_or(0);
+                        if (!fixed) {
+                            auto given = argument<std::size_t>(call, "position");
+                            if (!given) {
+                                return std::unexpected(given.error());
+                            }
+                            position = *given;
+                        }
+                        return MenuCommands::add(call, f, *node, position);
+                    });
     };
     auto noMeaningHere = [](const CommandCall&, MenuFactory&, const MenuNode::Ptr&) -> MenuAnswer {
         // The application's Window and Help menus are ideas of macOS's menu bar; a GTK window
@@ -384,9 +384,10 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     ui("set_as_windows_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
     ui("set_as_help_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
     ui("text",
-       c.on(kTitled, [&c](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-           return menu::shownText(*node, c.os(), c.menus().appName());
-       }));
+       c.on(kTitled,
+            [&c](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
+                return menu::shownText(*node, c.os(), c.menus().appName());
+            }));
     ui("set_text",
        c.on(kTitled,
             [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
@@ -397,10 +398,9 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
                 node->setText(std::move(*text));
                 return Json();
             }));
-    ui("is_enabled",
-       c.on(kSwitchable, [](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-           return node->enabled();
-       }));
+    ui("is_enabled", c.on(kSwitchable,
+                          [](const CommandCall&, MenuFactory&,
+                             const MenuNode::Ptr& node) -> MenuAnswer { return node->enabled(); }));
     ui("set_enabled",
        c.on(kSwitchable,
             [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
