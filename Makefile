@@ -50,7 +50,7 @@ fuzz-build: deps
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 
 run: build
-	./$(BUILD_DIR)/dovrel
+	./$(BUILD_DIR)/bin/dovrel
 
 test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -94,10 +94,10 @@ BENCH_TARGETS = dovrel_bench dovrel_e2e_bench dovrel_notify_bench dovrel_startup
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(BENCH_TARGETS)
-	./$(BUILD_DIR)/bench/dovrel_bench
-	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_e2e_bench
-	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_notify_bench
-	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/dovrel_startup_bench
+	./$(BUILD_DIR)/bin/dovrel_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_e2e_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_notify_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_startup_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -13,7 +13,8 @@ std::vector<UserScript> assemblePageScripts(const std::string& bridgeScript,
         scripts.push_back(UserScript{std::move(source), true});
     };
 
-    add(std::string(embedded::kIpcScript));
+    add(renderTemplate(embedded::kIpcScript,
+                       {TemplateSlot::json("post_function", std::string(kIpcPostFunction))}));
     add(std::string(embedded::kMarkerScript));
     add(bridgeScript);
     add(renderTemplate(embedded::kMetadataScript,

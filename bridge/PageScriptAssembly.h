@@ -10,6 +10,10 @@
 
 namespace dovrel {
 
+// The function every frame is given to post a message to the shell (the platform reports which
+// frame called it); window.ipc.postMessage in the main frame goes through it.
+inline constexpr std::string_view kIpcPostFunction = "__SHELL_IPC_POST__";
+
 struct PageScriptInputs {
     std::string_view osName;
     std::string windowLabel;

@@ -33,4 +33,4 @@ for _ in $(seq 100); do
     kill -0 "$server" 2>/dev/null || { echo "demo: the server did not start" >&2; exit 1; }
     sleep 0.1
 done
-"./$build/dovrel"
+"./$build/bin/dovrel"

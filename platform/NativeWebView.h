@@ -69,7 +69,10 @@ struct WebViewOptions {
     std::string url;                        // first page
     std::vector<UserScript> userScripts;    // in installation order
     std::vector<std::string> customSchemes; // answered through WebViewObserver::onSchemeRequest
-    std::string scriptMessageHandler;       // name pages post to; empty for none
+    // Name of the function every frame of every page gets (read-only, not enumerable): it posts
+    // a text to the shell, reported with the URL of the frame whose document called it. Empty
+    // for none.
+    std::string scriptMessageHandler;
     // Name of the persistent website data store (the application identity): cookies, storage
     // and caches live under the user's data directory in a folder of this name.
     std::string dataStoreName;
@@ -97,8 +100,9 @@ public:
     virtual ~WebViewObserver() = default;
     virtual void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                                  std::unique_ptr<SchemeResponder> responder) = 0;
-    // A script message posted to the handler named in WebViewOptions, attributed to the main
-    // frame's committed document `document` whose URL is `frameUrl`.
+    // A text a frame posted through the function named in WebViewOptions: `frameUrl` is the URL
+    // of the frame's document when it posted (the main frame's or any other's); `document` is
+    // the main frame's committed document, to which answers go.
     virtual void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
                                  DocumentNumber document) = 0;
     // A new document committed in the main frame: from now on requests carry its number.

@@ -1,6 +1,10 @@
-// The script-message channel: window.ipc.postMessage forwards a string to the native handler.
-Object.defineProperty(window, 'ipc', {
-  value: Object.freeze({
-    postMessage: (message) => window.webkit.messageHandlers.ipc.postMessage(message)
+// The script-message channel: window.ipc.postMessage forwards a string to the shell through the
+// function every frame is given, which reports the frame that called it.
+;(function () {
+  const post = window[__TEMPLATE_post_function__]
+  Object.defineProperty(window, 'ipc', {
+    value: Object.freeze({
+      postMessage: (message) => post(message)
+    })
   })
-})
+})()

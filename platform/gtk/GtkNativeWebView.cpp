@@ -1,6 +1,7 @@
 // WebKitGTK web view set-up and its bridge hooks.
 #include "platform/gtk/GtkNativeWebView.h"
 
+#include "platform/FrameMessage.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
 #include "platform/gtk/GtkWebViewPolicies.h"
@@ -182,12 +183,6 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
         webkit_user_content_manager_add_script(contentManager, user);
         webkit_user_script_unref(user);
     }
-    if (!options.scriptMessageHandler.empty()) {
-        webkit_user_content_manager_register_script_message_handler(
-            contentManager, options.scriptMessageHandler.c_str());
-        std::string signal = "script-message-received::" + options.scriptMessageHandler;
-        g_signal_connect(contentManager, signal.c_str(), G_CALLBACK(onScriptMessage), this);
-    }
 
     const auto settings = gtk::adopt(webkit_settings_new());
     configureSettings(settings.get());
@@ -198,6 +193,11 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
     g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
+    // Frames post through the function the web process extension gives them (the context loaded
+    // it for this handler), each message with its frame's URL.
+    if (!options.scriptMessageHandler.empty()) {
+        g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
+    }
     if (options.policy != nullptr) {
         connectWebViewPolicy(view_, *options.policy);
     }
@@ -347,17 +347,29 @@ void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
                               std::make_unique<GtkSchemeResponder>(request));
 }
 
-void GtkNativeWebView::onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                       GtkNativeWebView* self) {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value) || self->view_ == nullptr) {
-        return; // only string messages are bridge messages
+int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
+                                    GtkNativeWebView* self) {
+    if (webkit_user_message_get_name(message) != kFrameMessageName) {
+        return FALSE; // not the extension's
     }
-    const gtk::OwnedString text(jsc_value_to_string(value));
-    std::string body = text ? text.get() : "";
-    // WebKitGTK does not say which frame posted: the main frame's committed document is the
-    // sender (never a load that is still pending, whose page does not exist yet).
-    self->observer_.onScriptMessage(*self, std::move(body), self->committedUrl_, self->document_);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (self->view_ == nullptr || parameters == nullptr ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+        return TRUE;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+    auto decoded = decodeFrameMessage(std::string_view(bytes, size));
+    if (!decoded) {
+        std::fprintf(stderr, "dovrel: a web process sent a malformed frame message: %s\n",
+                     decoded.error().description.c_str());
+        return TRUE;
+    }
+    // Judged by the frame that posted; answered in the main frame's committed document (never
+    // a load that is still pending, whose page does not exist yet).
+    self->observer_.onScriptMessage(*self, std::move(decoded->body), std::move(decoded->frameUrl),
+                                    self->document_);
+    return TRUE;
 }
 
 } // namespace dovrel

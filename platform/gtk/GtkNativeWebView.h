@@ -1,5 +1,5 @@
 // Thread: UI. A WebKitWebView inside a GtkNativeWindow: its configuration, its custom-scheme
-// requests and script messages, and script evaluation.
+// requests and its frames' messages, and script evaluation.
 #pragma once
 
 #include "platform/NativeWebView.h"
@@ -12,7 +12,7 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
-typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _WebKitUserMessage WebKitUserMessage;
 typedef struct _GtkWidget GtkWidget;
 
 namespace dovrel {
@@ -50,8 +50,7 @@ public:
     void handleSchemeRequest(WebKitURISchemeRequest* request);
 
 private:
-    static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                GtkNativeWebView* self);
+    static int onUserMessage(WebKitWebView*, WebKitUserMessage* message, GtkNativeWebView* self);
     static void onViewDestroyed(GtkWidget*, GtkNativeWebView* self);
     static void onLoadChanged(WebKitWebView* view, int event, GtkNativeWebView* self);
     static void onUriChanged(WebKitWebView* view, void*, GtkNativeWebView* self);

@@ -1,11 +1,14 @@
 // GDK monitors, window creation, and the shared WebKit context with its data store and schemes.
 #include "platform/gtk/GtkWindowSystem.h"
 
+#include "platform/FrameMessage.h"
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
+#include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
+#include <filesystem>
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
@@ -24,6 +27,30 @@ void onUriSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
 std::string inDirectory(const char* base, const std::string& name) {
     const gtk::OwnedString path(g_build_filename(base, name.c_str(), nullptr));
     return path.get();
+}
+
+// The web process extension that reports which frame posted a message: part of the program,
+// found beside it (never through the environment), and handed this build's id, so an
+// extension of another build refuses to start.
+Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& postFunction) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return fail("cannot find the program's own folder: " + error.message());
+    }
+    const std::filesystem::path folder =
+        (program.parent_path() / kWebExtensionFolder).lexically_normal();
+    if (!std::filesystem::is_regular_file(folder / kWebExtensionFile, error)) {
+        return fail("the web process extension is missing: " +
+                    (folder / kWebExtensionFile).string());
+    }
+    webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+    const std::string settings =
+        encodeWebExtensionSettings({std::string(kWebExtensionBuildId), postFunction});
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, settings.data(), settings.size(), 1));
+    return {};
 }
 
 } // namespace
@@ -109,6 +136,12 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
             }
             webkit_web_context_allow_tls_certificate_for_host(context.get(), certificate.get(),
                                                               trusted.host.c_str());
+        }
+        if (!options.scriptMessageHandler.empty()) {
+            if (auto loaded = loadFrameMessenger(context.get(), options.scriptMessageHandler);
+                !loaded) {
+                return std::unexpected(loaded.error());
+            }
         }
         context_ = std::move(context);
     }

@@ -114,7 +114,7 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
         auto result = evaluate(view, R"(
             const results = [];
             const id = (tag) => __SHELL_INTERNALS__.transformCallback(v => results.push([tag, v]), true);
-            const post = (m) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(m));
+            const post = (m) => __SHELL_IPC_POST__(JSON.stringify(m));
             const key = ')" + key + R"(';
             post({cmd: 'plugin:app|name', callback: id('ok'), error: id('error'), payload: {},
                   __SHELL_INVOKE_KEY__: key});
@@ -122,7 +122,7 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
                   __SHELL_INVOKE_KEY__: key});
             post({cmd: 'plugin:app|name', callback: id('wrong key'), error: id('wrong key'),
                   payload: {}, __SHELL_INVOKE_KEY__: 'x'.repeat(20)});
-            window.webkit.messageHandlers.ipc.postMessage(42);
+            __SHELL_IPC_POST__(42);
             await new Promise(r => setTimeout(r, 1000));
             return results;)");
         ASSERT_TRUE(result) << result.error().description;
@@ -130,6 +130,98 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
                   json::array({json::array({"ok", "Dovrel"}),
                                json::array({"refused",
                                             "Command plugin:window|close not allowed by ACL"})}));
+    });
+}
+
+// Every frame of the product page posts, through the function its document was given, a
+// granted call and an event with the real invoke key. Only a frame whose document is the
+// product's is the product; every other is remote, whatever the page around it. A function kept
+// from a frame's earlier document speaks for no one once the frame holds the product's page.
+TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
+    // Each frame document posts whatever the product page hands it.
+    const std::string forwarder =
+        "<script>addEventListener('message', (e) => __SHELL_IPC_POST__(e.data))</script>";
+    server.route("/desktop", [](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+    });
+    server.route("/frame", [&](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + forwarder};
+    });
+    TestServer foreign(runDirectory(), true);
+    const std::string productFrame = "https://" + server.host() + "/frame";
+    foreign.route("/frame", [&](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + forwarder};
+    });
+    // Another site's frame keeps the function of a frame of its own, then sends that frame to
+    // the product's page and posts through the kept function.
+    foreign.route("/keeper",
+                  [&](const ServedRequest&) {
+                      return ServedResponse{.body = R"(<!doctype html><script>
+            addEventListener('message', async (e) => {
+              const inner = document.createElement('iframe');
+              document.body.appendChild(inner);
+              const kept = inner.contentWindow.__SHELL_IPC_POST__;
+              inner.src = ')" + productFrame + R"(';
+              await new Promise(r => inner.onload = r);
+              kept(e.data);
+            });
+            </script>)"};
+                  });
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view,
+                               R"(
+            const key = ')" + app.invokeKey() +
+                                   R"(';
+            const forwarder = )" + json(forwarder).dump() +
+                                   R"(;
+            const heard = [];
+            await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
+            const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
+            const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
+            const frames = {
+              same: await make(f => f.src = ')" +
+                                   productFrame + R"('),
+              cross: await make(f => f.src = 'https://)" +
+                                   foreign.host() + R"(/frame'),
+              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = forwarder; }),
+              blank: await make(() => {}),
+              kept: await make(f => f.src = 'https://)" +
+                                   foreign.host() + R"(/keeper'),
+            };
+            // The page writes into its empty frame; the frame's own function posts.
+            const blankDocument = frames.blank.contentDocument;
+            blankDocument.open(); blankDocument.write('<p>written</p>'); blankDocument.close();
+            const answers = {};
+            for (const [name, frame] of Object.entries(frames)) {
+              const settle = (how) => __SHELL_INTERNALS__.transformCallback(
+                (v) => { answers[name] = answers[name] || []; answers[name].push([how, v]); }, true);
+              const send = (cmd, payload) => {
+                const message = JSON.stringify({cmd, callback: settle('ok'), error: settle('error'),
+                                                payload, __SHELL_INVOKE_KEY__: key});
+                if (name === 'blank') frame.contentWindow.__SHELL_IPC_POST__(message);
+                else frame.contentWindow.postMessage(message, '*');
+              };
+              send('plugin:app|name', {});
+              send('plugin:event|emit', {event: 'forged', payload: name});
+            }
+            await new Promise(r => setTimeout(r, 3000));
+            return {answers, heard};)",
+                               30s);
+        ASSERT_TRUE(result) << result.error().description;
+        const json refusedName =
+            json::array({"error", "Command plugin:app|name not allowed by ACL"});
+        const json refusedEmit =
+            json::array({"error", "Command plugin:event|emit not allowed by ACL"});
+        const json expectedAnswers = {
+            {"same", json::array({json::array({"ok", "Dovrel"}), json::array({"ok", nullptr})})},
+            {"cross", json::array({refusedName, refusedEmit})},
+            {"sandboxed", json::array({refusedName, refusedEmit})},
+            {"blank", json::array({refusedName, refusedEmit})},
+        };
+        EXPECT_EQ((*result)["answers"], expectedAnswers);
+        EXPECT_EQ((*result)["heard"], json::array({"same"}));
     });
 }
 
@@ -145,8 +237,8 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
             document.body.appendChild(frame);
             await new Promise(r => frame.onload = r);
             const w = frame.contentWindow;
-            w.webkit.messageHandlers.ipc.postMessage('[1e999]');
-            w.webkit.messageHandlers.ipc.postMessage(JSON.stringify({cmd: 'x', callback: 1,
+            w.__SHELL_IPC_POST__('[1e999]');
+            w.__SHELL_IPC_POST__(JSON.stringify({cmd: 'x', callback: 1,
               error: 2, payload: 0, __SHELL_INVOKE_KEY__: 'k'}).replace('0', '-1e400'));
             const r = await w.fetch('ipc://localhost/x', {method: 'POST', body: '{"a": [1e999]}',
               headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': 'k',

@@ -50,7 +50,7 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
             // second it posts a command that only the product's pages are granted, and one
             // with a wrong key, which shows that its messages reach the shell meanwhile.
             const std::string postForASecond = R"(
-                const post = (key) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(
+                const post = (key) => __SHELL_IPC_POST__(JSON.stringify(
                   {cmd: 'plugin:test|echo', callback: 1, error: 2, payload: {},
                    __SHELL_INVOKE_KEY__: key}));
                 const timer = setInterval(() => { post(')" +

@@ -35,7 +35,15 @@ std::string packagingKindOf(const std::string& program) {
 TEST(PackagingTest, ThePackagedProgramAnswersDebWhereTheBuildTreesAnswersApp) {
     EXPECT_EQ(packagingKindOf(DOVREL_E2E_APP), "app");
 
-    const std::string packaged = runDirectory() + "/packaged-app";
+    // The copy is laid out as installed: the program in bin/, its web process extension in
+    // lib/dovrel/web-extensions/.
+    const std::filesystem::path root = runDirectory() + "/packaged";
+    const std::filesystem::path extension(DOVREL_WEB_EXTENSION);
+    std::filesystem::create_directories(root / "bin");
+    std::filesystem::create_directories(root / "lib/dovrel/web-extensions");
+    std::filesystem::copy_file(extension,
+                               root / "lib/dovrel/web-extensions" / extension.filename());
+    const std::string packaged = (root / "bin/packaged-app").string();
     std::filesystem::copy_file(DOVREL_E2E_APP, packaged);
     ASSERT_EQ(runCommand({DOVREL_SET_BUNDLE_MARKER, packaged, "__DOVREL_BUNDLE_TYPE_MARK__",
                           "__DOVREL_BUNDLE_TYPE_DEB___"})

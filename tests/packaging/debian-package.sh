@@ -29,7 +29,8 @@ for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libsoup-3.0-0 libc6; 
 done
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep -v '/$' | sort)
-wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/share/applications/com.dovrel.desktop.desktop \
+wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/lib/dovrel/web-extensions/libdovrel-web-extension.so \
+    ./usr/share/applications/com.dovrel.desktop.desktop \
     ./usr/share/metainfo/com.dovrel.desktop.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg \
     $(for s in 16 32 48 64 128 256 512; do
@@ -41,7 +42,7 @@ wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/share/applications/com.dovrel.desk
 dpkg-deb -x "$deb" "$tmp/root"
 program="$tmp/root/usr/bin/dovrel"
 grep -qa "__DOVREL_BUNDLE_TYPE_MARK__" "$program" && fail "the packaged program kept the marker"
-grep -qa "__DOVREL_BUNDLE_TYPE_MARK__" "$build/dovrel" || fail "the build tree's program lost it"
+grep -qa "__DOVREL_BUNDLE_TYPE_MARK__" "$build/bin/dovrel" || fail "the build tree's program lost it"
 
 # A build for another web host, or with a development certificate, is not packaged.
 for override in CPACK_DOVREL_WEB_HOST=localhost:8443 CPACK_DOVREL_DEV_CERTIFICATE=/tmp/dev.pem; do

@@ -13,6 +13,7 @@ DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >/dev/null
 root="$tmp/root/usr"
 expected=(
     bin/dovrel
+    lib/dovrel/web-extensions/libdovrel-web-extension.so
     share/applications/com.dovrel.desktop.desktop
     share/metainfo/com.dovrel.desktop.metainfo.xml
     share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg

@@ -21,7 +21,11 @@ TEST(PageScriptAssembly, InstallsTheScriptsInOrderEachOnItsOwn) {
     const auto scripts = assemblePageScripts(sender, inputs);
 
     ASSERT_EQ(scripts.size(), 12u);
-    EXPECT_EQ(scripts[0].source, embedded::kIpcScript);
+    // window.ipc posts through the function the platform gives every frame.
+    EXPECT_NE(scripts[0].source.find(R"(window[JSON.parse('"__SHELL_IPC_POST__"')])"),
+              std::string::npos)
+        << scripts[0].source;
+    EXPECT_EQ(scripts[0].source.find("__TEMPLATE_"), std::string::npos);
     EXPECT_EQ(scripts[1].source, embedded::kMarkerScript);
     EXPECT_EQ(scripts[2].source, sender);
     EXPECT_NE(scripts[3].source.find(R"(label: JSON.parse('"main"'))"), std::string::npos);

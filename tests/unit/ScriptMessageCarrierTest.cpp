@@ -32,7 +32,8 @@ TEST(ScriptMessage, RepeatedMembersOfThePayloadAreListedRelativeToIt) {
             "payload":{"options":{"title":"a","title":"b"}},"__SHELL_INVOKE_KEY__":"k"})",
         kFrame, kSendingPage);
     ASSERT_TRUE(request) << request.error().description;
-    EXPECT_EQ(request->duplicates, (std::vector<json::DuplicateMember>{{"/options", "title"}}));
+    EXPECT_EQ(request->duplicates,
+              (std::vector<dovrel::json::DuplicateMember>{{"/options", "title"}}));
 }
 
 TEST(ScriptMessage, ReportsTheFirstFault) {
