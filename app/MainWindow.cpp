@@ -57,7 +57,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
     options.url = pageUrlText(s.url);
     options.userScripts = std::move(userScripts);
     options.customSchemes = {"ipc", "shell"};
-    options.scriptMessageHandler = std::string(kIpcPostFunction);
+    options.framePostFunction = std::string(kIpcPostFunction);
     // Named like the instance: a development build, which may run beside the installed program,
     // keeps its cookies and site data apart instead of sharing one store between two engines.
     options.dataStoreName = context.singleInstanceName();

@@ -72,7 +72,7 @@ struct WebViewOptions {
     // Name of the function every frame of every page gets (read-only, not enumerable): it posts
     // a text to the shell, reported with the URL of the frame whose document called it. Empty
     // for none.
-    std::string scriptMessageHandler;
+    std::string framePostFunction;
     // Name of the persistent website data store (the application identity): cookies, storage
     // and caches live under the user's data directory in a folder of this name.
     std::string dataStoreName;

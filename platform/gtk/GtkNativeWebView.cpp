@@ -194,8 +194,8 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "notify::uri", G_CALLBACK(onUriChanged), this);
     // Frames post through the function the web process extension gives them (the context loaded
-    // it for this handler), each message with its frame's URL.
-    if (!options.scriptMessageHandler.empty()) {
+    // it for this function), each message with its frame's URL.
+    if (!options.framePostFunction.empty()) {
         g_signal_connect(view_, "user-message-received", G_CALLBACK(onUserMessage), this);
     }
     if (options.policy != nullptr) {

@@ -137,8 +137,8 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
             webkit_web_context_allow_tls_certificate_for_host(context.get(), certificate.get(),
                                                               trusted.host.c_str());
         }
-        if (!options.scriptMessageHandler.empty()) {
-            if (auto loaded = loadFrameMessenger(context.get(), options.scriptMessageHandler);
+        if (!options.framePostFunction.empty()) {
+            if (auto loaded = loadFrameMessenger(context.get(), options.framePostFunction);
                 !loaded) {
                 return std::unexpected(loaded.error());
             }

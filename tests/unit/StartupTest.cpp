@@ -81,7 +81,7 @@ TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
     EXPECT_EQ(webview.label, "main");
     EXPECT_EQ(webview.url, "https://" + std::string(build::kWebHost) + "/desktop");
     EXPECT_EQ(webview.customSchemes, (std::vector<std::string>{"ipc", "shell"}));
-    EXPECT_EQ(webview.scriptMessageHandler, "__SHELL_IPC_POST__");
+    EXPECT_EQ(webview.framePostFunction, "__SHELL_IPC_POST__");
     EXPECT_EQ(webview.dataStoreName, buildAppContext()->singleInstanceName());
     // ipc, marker, sender, metadata, init bundle; notification, path, event, window and webview
     // plugin scripts; the two global API scripts.
