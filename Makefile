@@ -24,7 +24,7 @@ ASAN_E2E ?= ^e2e[.](BridgeTest|DocumentsTest|EventsTest|LoadTest[.](TenThousand|
 # Findings end the test that meets them. The engine and the toolkit are not instrumented: their
 # allocations at exit are not ours to judge, so leaks are checked in the unit tests only.
 ASAN_CHECKS = strict_string_checks=1:detect_stack_use_after_return=1
-SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tests/ubsan.supp \
+SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # Everything the sanitizer trees run but these, which only read files or run other tools.
 SANITIZER_SKIP = ^(layering|page_api_.*)$$

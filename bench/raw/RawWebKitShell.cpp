@@ -1,7 +1,8 @@
 // The yardstick for the shell's start-up and memory: the least a WebKitGTK program must do to
 // show the same page and answer one call from it. One window of the shell's size, one web view,
 // one custom scheme ("raw") whose every request is answered with the JSON text "Dovrel", and the
-// page's certificate trusted for its host. No menu, no bridge, no access rules.
+// page's certificate trusted for its host, pages in the engine's sandbox. No menu, no bridge, no
+// access rules.
 // usage: dovrel_raw_webkit URL [CERTIFICATE-PEM-FILE]
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     }
     gtk_init(&argc, &argv);
     WebKitWebContext* context = webkit_web_context_get_default();
+    // The shell runs its pages in the engine's sandbox; so does the yardstick.
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "raw", answer, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "raw");

@@ -5,6 +5,7 @@
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkNativeWindow.h"
+#include "platform/gtk/GtkSandbox.h"
 #include "platform/gtk/GtkSupport.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
@@ -120,6 +121,11 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         const auto manager = gtk::adopt(webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
         auto context = gtk::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+        // Every page, the product's and any site it navigates to, runs confined: its process
+        // sees the engine's own files and this program's extension folder, not the user's.
+        if (auto confined = confineWebProcesses(context.get()); !confined) {
+            return std::unexpected(confined.error());
+        }
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),

@@ -287,7 +287,7 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
                     rounds, seconds[0].get<double>(), rounds, seconds[1].get<double>());
             }
         };
-        const std::vector<int> webProcesses = descendantsOf(getpid(), "WebKitWebProces");
+        const std::vector<int> webProcesses = descendantsOf(getpid(), kWebProcessCommand);
         ASSERT_EQ(webProcesses.size(), 1u);
         // The heap in use counts what is allocated and not freed; the resident figures also
         // count what the allocator keeps for later, which depends on its thresholds.

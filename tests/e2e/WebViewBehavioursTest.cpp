@@ -3,14 +3,13 @@
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/ProcessMemory.h"
 #include "tests/e2e/support/TestServer.h"
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <sstream>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -19,51 +18,6 @@ namespace {
 
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-// The engine's web content processes: processes below this one named WebKitWebProcess (the
-// engine's API gives no process id; the kernel keeps 15 characters of a command's name).
-std::vector<pid_t> webProcesses() {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto open = line.find('(');
-        const auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        const std::string command = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        rest >> state >> parent;
-        if (command == std::string("WebKitWebProcess").substr(0, 15) && parent != 0) {
-            // Ours when this process is among its first ancestors (a sandbox may stand between).
-            for (pid_t above = parent, step = 0; above > 1 && step < 3; ++step) {
-                if (above == getpid()) {
-                    found.push_back(pid_t(std::stoi(name)));
-                    break;
-                }
-                std::ifstream up("/proc/" + std::to_string(above) + "/stat");
-                std::string upLine;
-                std::getline(up, upLine);
-                const auto upClose = upLine.rfind(')');
-                if (upClose == std::string::npos) {
-                    break;
-                }
-                std::istringstream upRest(upLine.substr(upClose + 2));
-                char upState = 0;
-                upRest >> upState >> above;
-            }
-        }
-    }
-    return found;
-}
 
 class WebViewBehavioursTest : public ::testing::Test {
 protected:
@@ -352,6 +306,12 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
         ASSERT_TRUE(waitUntilPage(view, "changes === 1"));
         EXPECT_EQ(evaluate(view, "return [...many.files].map((f) => f.name).sort();").value_or("?"),
                   json({"a.txt", "b.txt"}));
+        // The page reads what the user chose, though its own process cannot see the user's files.
+        EXPECT_EQ(evaluate(view, R"(
+            const files = [...many.files].sort((x, y) => x.name < y.name ? -1 : 1);
+            return Promise.all(files.map((f) => f.text()));)")
+                      .value_or("?"),
+                  json({"a", "b"}));
 
         // Cancelled: the page gets nothing, and keeps what it had.
         clickAt(40, 50);
@@ -395,9 +355,9 @@ TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnd
     onDesktop([&](Application&, WebKitWebView* view) {
         for (int round = 1; round <= 4; ++round) {
             ASSERT_TRUE(evaluate(view, "window.before = true;"));
-            const std::vector<pid_t> processes = webProcesses();
+            const std::vector<int> processes = descendantsOf(getpid(), kWebProcessCommand);
             ASSERT_FALSE(processes.empty());
-            for (pid_t pid : processes) {
+            for (int pid : processes) {
                 ::kill(pid, SIGKILL);
             }
             if (round <= 3) {

@@ -24,6 +24,9 @@ struct MemoryFigures {
 // From /proc/<pid>/smaps_rollup; nothing when the process is gone or cannot be read.
 std::optional<MemoryFigures> memoryOf(int pid);
 
+// The command name of the engine's web content processes, as the kernel keeps it (15 characters).
+inline constexpr const char* kWebProcessCommand = "WebKitWebProces";
+
 // The processes descended from `root` (not `root` itself) whose command name is `name`, or all
 // of them when `name` is empty.
 std::vector<int> descendantsOf(int root, const std::string& name = "");
