@@ -42,9 +42,15 @@ void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     const PageAddress page{label, instance, request.document};
     // The body's share of the request budget is held until the call is done.
     std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
-    auto received = receiveIpcRequest(std::move(request), page, instance != 0, urls_);
+    auto received =
+        receiveIpcRequest(std::move(request), page, instance != 0, urls_,
+                          [this](std::string_view key) { return dispatcher_->acceptsKey(key); });
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         responder->respond(std::move(*answer));
+        return;
+    }
+    if (std::holds_alternative<ForeignKey>(received)) {
+        responder->failLoad();
         return;
     }
     std::shared_ptr<SchemeResponder> http = std::move(responder);

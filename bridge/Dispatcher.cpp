@@ -31,11 +31,20 @@ Dispatcher::Dispatcher(std::string invokeKey, const AccessRules& rules, OriginCl
     : invokeKey_(std::move(invokeKey)), rules_(rules), classifier_(std::move(classifier)),
       plugins_(plugins), workers_(workers), log_(std::move(log)) {}
 
+bool Dispatcher::acceptsKey(std::string_view key) {
+    if (constantTimeEquals(key, invokeKey_)) {
+        return true;
+    }
+    if (auto line = wrongKeys_.note("dovrel: dropped a bridge request that carried a wrong invoke key")) {
+        log_(*line);
+    }
+    return false;
+}
+
 void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                           const std::string& window) {
     // Only pages of this launch hold the key; anything else gets no answer at all.
-    if (!constantTimeEquals(request.invokeKey, invokeKey_)) {
-        log_("dovrel: dropped a bridge request that carried a wrong invoke key");
+    if (!acceptsKey(request.invokeKey)) {
         return;
     }
     // Origin and grants; the rules take their lock inside resolve.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/TaskPool.h"
+#include "base/ThrottledLine.h"
 #include "bridge/AccessRules.h"
 #include "bridge/BridgeRequest.h"
 #include "bridge/BridgeResponder.h"
@@ -39,6 +40,10 @@ public:
     // Answers through `responder` exactly once, or drops the request (wrong invoke key).
     void dispatch(BridgeRequest request, BridgeResponder responder, const std::string& window);
 
+    // Whether `key` is this launch's invoke key. A wrong one is reported on standard error, at
+    // most once a second with the number of others since: a page can send them at will.
+    bool acceptsKey(std::string_view key);
+
 private:
     std::string invokeKey_;
     const AccessRules& rules_;
@@ -46,6 +51,7 @@ private:
     const PluginList& plugins_;
     TaskSpawner& workers_;
     ErrorLog log_;
+    ThrottledLine wrongKeys_;
 };
 
 } // namespace dovrel

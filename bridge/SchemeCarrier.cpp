@@ -134,9 +134,20 @@ SchemeResponse webviewGoneAnswer() {
     return plainTextAnswer(500, "failed to acquire webview reference");
 }
 
-Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
-                                          UrlCache& urls) {
-    BridgeRequest out;
+namespace {
+
+// A request read up to its body: the checks before the body in their order.
+struct SchemeHead {
+    BridgeRequest request;
+    bool json = false;
+    std::optional<std::string> unsupported; // the media type's message, reported at the body step
+    Bytes body;
+};
+
+Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& page,
+                                    UrlCache& urls) {
+    SchemeHead head;
+    BridgeRequest& out = head.request;
     out.page = page;
 
     // Command: the path without its leading "/", percent-decoded, read as UTF-8.
@@ -152,8 +163,8 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
     out.command = encodeUtf8(decodeUtf8(percentDecode(path)));
 
     // Media type. An unsupported one is reported at the body step, after the headers.
-    bool json = false;
-    std::optional<std::string> unsupported;
+    bool& json = head.json;
+    std::optional<std::string>& unsupported = head.unsupported;
     const std::string* contentType = findHeader(request.headers, "Content-Type");
     if (contentType != nullptr && isPrintableHeaderValue(*contentType)) {
         auto media = parseMediaType(*contentType);
@@ -203,27 +214,44 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
     }
     out.error = *error;
 
-    // Body by media type.
-    if (unsupported) {
-        return fail(*unsupported);
+    out.headers = std::move(request.headers);
+    head.body = std::move(request.body);
+    return head;
+}
+
+// The body by its media type: the last check.
+Result<BridgeRequest> decodeSchemeBody(SchemeHead head) {
+    BridgeRequest& out = head.request;
+    if (head.unsupported) {
+        return fail(*head.unsupported);
     }
-    if (json) {
-        auto parsed = parseJsonBody(request.body);
+    if (head.json) {
+        auto parsed = parseJsonBody(head.body);
         if (!parsed) {
             return std::unexpected(parsed.error());
         }
         out.body = std::move(parsed->value);
         out.duplicates = std::move(parsed->duplicates);
     } else {
-        out.body = std::move(request.body);
+        out.body = std::move(head.body);
     }
-    out.headers = std::move(request.headers);
-    return out;
+    return std::move(out);
 }
 
-std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
-                                                              const PageAddress& page,
-                                                              bool webviewExists, UrlCache& urls) {
+} // namespace
+
+Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
+                                          UrlCache& urls) {
+    auto head = decodeSchemeHead(std::move(request), page, urls);
+    if (!head) {
+        return std::unexpected(head.error());
+    }
+    return decodeSchemeBody(std::move(*head));
+}
+
+
+SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page,
+                                 bool webviewExists, UrlCache& urls, const KeyCheck& acceptsKey) {
     if (request.method == "OPTIONS") {
         SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
         addCorsHeaders(response);
@@ -244,7 +272,15 @@ std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest requ
     if (request.refusal == SchemeRequest::Refusal::BudgetSpent) {
         return plainTextAnswer(500, tooMuchInFlightText());
     }
-    auto decoded = decodeSchemeRequest(std::move(request), page, urls);
+    auto head = decodeSchemeHead(std::move(request), page, urls);
+    if (!head) {
+        return plainTextAnswer(500, head.error().description);
+    }
+    // Another launch's key: nothing of the body is parsed, and the bridge answers nothing.
+    if (!acceptsKey(head->request.invokeKey)) {
+        return ForeignKey{};
+    }
+    auto decoded = decodeSchemeBody(std::move(*head));
     if (!decoded) {
         return plainTextAnswer(500, decoded.error().description);
     }

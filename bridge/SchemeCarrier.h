@@ -7,7 +7,9 @@
 #include "bridge/BridgeRequest.h"
 #include "platform/NativeWebView.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace dovrel {
@@ -25,10 +27,17 @@ SchemeResponse webviewGoneAnswer();
 Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
                                           UrlCache& urls);
 
-// Method and web-view checks, then decoding: an immediate answer, or a request to dispatch.
-std::variant<SchemeResponse, BridgeRequest> receiveIpcRequest(SchemeRequest request,
-                                                              const PageAddress& page,
-                                                              bool webviewExists, UrlCache& urls);
+// A request that carries a key other than this launch's: the bridge answers nothing, and the
+// carrier ends the exchange as a failed load, so that the engine does not keep it (and its body)
+// until the page goes.
+struct ForeignKey {};
+using KeyCheck = std::function<bool(std::string_view key)>;
+using SchemeReceived = std::variant<SchemeResponse, BridgeRequest, ForeignKey>;
+
+// Method and web-view checks, then decoding with the key compared by `acceptsKey` before the
+// body is parsed: an immediate answer, a request to dispatch, or a foreign key.
+SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page,
+                                 bool webviewExists, UrlCache& urls, const KeyCheck& acceptsKey);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
 SchemeResponse schemeAnswer(BridgeResponse response);

@@ -28,7 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     static UrlCache urls(16); // shared between inputs, as between requests
-    auto received = receiveIpcRequest(std::move(request), PageAddress{"main", 1, 1}, true, urls);
+    // One key is this launch's: requests with any other end unanswered before their body.
+    auto received =
+        receiveIpcRequest(std::move(request), PageAddress{"main", 1, 1}, true, urls,
+                          [](std::string_view key) { return key == "0123456789abcdefghij"; });
+    if (std::holds_alternative<ForeignKey>(received)) {
+        return 0;
+    }
     if (auto* answer = std::get_if<SchemeResponse>(&received)) {
         if (answer->status != 200 && answer->body.empty()) {
             std::abort(); // a refusal always says why

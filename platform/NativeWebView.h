@@ -92,6 +92,8 @@ class SchemeResponder {
 public:
     virtual ~SchemeResponder() = default;
     virtual void respond(SchemeResponse response) = 0;
+    // Ends the exchange with no answer at all, as a failed load (the page's fetch rejects).
+    virtual void failLoad() = 0;
 };
 
 // Reports from a web view, in the order the engine reported them. Calls come on the UI thread.

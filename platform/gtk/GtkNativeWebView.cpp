@@ -30,6 +30,17 @@ public:
         finishSchemeRequest(request_.get(), std::move(response));
     }
 
+    void failLoad() override {
+        gtk::requireUiThread();
+        if (answered_) {
+            return;
+        }
+        answered_ = true;
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no answer");
+        webkit_uri_scheme_request_finish_error(request_.get(), error);
+        g_error_free(error);
+    }
+
 private:
     gtk::Owned<WebKitURISchemeRequest> request_;
     bool answered_ = false;

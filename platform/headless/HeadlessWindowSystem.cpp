@@ -54,6 +54,7 @@ public:
         exchange_->response = std::move(response);
         ++exchange_->responses;
     }
+    void failLoad() override { exchange_->failed = true; }
 
 private:
     std::shared_ptr<HeadlessSchemeExchange> exchange_;

@@ -75,6 +75,7 @@ private:
 struct HeadlessSchemeExchange {
     std::optional<SchemeResponse> response;
     int responses = 0;
+    bool failed = false; // ended as a failed load, with no answer
 };
 
 class HeadlessWebView final : public NativeWebView {

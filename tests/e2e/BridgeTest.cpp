@@ -62,7 +62,8 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
                       "charset: await send('plugin:app|version', '" +
                       key +
                       "', '{}', 'application/json; charset=utf-8'),"
-                      "wrongKey: await orTimeout(send('plugin:app|version', 'x'.repeat(20))),"
+                      "wrongKey: await orTimeout(send('plugin:app|version', "
+                      "'x'.repeat(20)).catch((e) => e.name)),"
                       "}");
         ASSERT_TRUE(result) << result.error().description;
         const json& r = *result;
@@ -74,7 +75,8 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
         EXPECT_NE(r["badJson"]["body"].get<std::string>().find("column"), std::string::npos);
         EXPECT_EQ(r["charset"]["body"],
                   "content type application/json; charset=utf-8 is not implemented");
-        EXPECT_EQ(r["wrongKey"], "no answer");
+        // No answer from the bridge, and the request ends as a failed load.
+        EXPECT_EQ(r["wrongKey"], "TypeError");
     });
     // The wrong key was reported once on standard error.
     EXPECT_EQ(std::ranges::count_if(harness.process.errorLines,
@@ -229,9 +231,9 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        // A same-origin frame holds no invoke key, but its input is decoded before the key is
-        // checked: numbers a double cannot hold must come back as decoding errors.
-        auto framed = evaluate(view, kSend + R"(
+        // A same-origin frame's input is decoded (a script message's before its key is
+        // checked): numbers a double cannot hold must come back as decoding errors.
+        auto framed = evaluate(view, kSend + "const key = '" + app.invokeKey() + "';" + R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -241,7 +243,7 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
             w.__SHELL_IPC_POST__(JSON.stringify({cmd: 'x', callback: 1,
               error: 2, payload: 0, __SHELL_INVOKE_KEY__: 'k'}).replace('0', '-1e400'));
             const r = await w.fetch('ipc://localhost/x', {method: 'POST', body: '{"a": [1e999]}',
-              headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': 'k',
+              headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': key,
                         'Shell-Callback': '1', 'Shell-Error': '2'}});
             return {status: r.status, body: await r.text()};)");
         ASSERT_TRUE(framed) << framed.error().description;
@@ -298,6 +300,62 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
         ASSERT_TRUE(name) << name.error().description;
         EXPECT_EQ(*name, "Dovrel");
         std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+    });
+}
+
+// Requests with a wrong key get no answer from the bridge, but each ends as a failed load: the
+// engine keeps none of them, or their bodies, until the page goes.
+TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+        ASSERT_TRUE(evaluate(view, R"(
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p>frame</p>';
+            document.body.appendChild(frame);
+            await new Promise(r => frame.onload = r);
+            window.flood = async (count, size) => {
+              const body = new Uint8Array(size);
+              const settled = {rejected: 0, answered: 0};
+              for (let sent = 0; sent < count; sent += 50) {
+                await Promise.all(Array.from({length: 50}, () =>
+                  frame.contentWindow.fetch('ipc://localhost/plugin%3Aapp%7Cversion', {
+                    method: 'POST', body,
+                    headers: {'Content-Type': 'application/octet-stream',
+                              'Shell-Invoke-Key': 'x'.repeat(20),
+                              'Shell-Callback': '1', 'Shell-Error': '2'}})
+                  .then(() => ++settled.answered, () => ++settled.rejected)));
+              }
+              return settled;
+            };
+            return true;)"));
+        spinFor(500ms);
+        const double before = residentMiB();
+        const auto start = std::chrono::steady_clock::now();
+        auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                             start)
+                .count();
+        ASSERT_TRUE(settled) << settled.error().description;
+        EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
+        ASSERT_TRUE(evaluate(view, "flood = null; return true;"));
+        spinFor(1000ms);
+        const double after = residentMiB();
+        if (kRetainedMemoryIsMeasurable) {
+            EXPECT_LT(after - before, 32.0) << "before " << before << " MiB, after " << after;
+        }
+        // A line a second at most, however many wrong keys came.
+        const auto lines = std::ranges::count_if(harness.process.errorLines, [](const auto& l) {
+            return l.find("wrong invoke key") != std::string::npos;
+        });
+        EXPECT_GE(lines, 1);
+        EXPECT_LE(lines, seconds + 1);
+        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+        ASSERT_TRUE(name) << name.error().description;
+        EXPECT_EQ(*name, "Dovrel");
+        std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB; %ld lines in %ld s\n",
+                     before, after, long(lines), long(seconds));
     });
 }
 

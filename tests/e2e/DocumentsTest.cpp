@@ -57,11 +57,34 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
                                                app.invokeKey() +
                                                R"('); post('x'.repeat(20)) }, 20);
                 setTimeout(() => clearInterval(timer), 1000);)";
+            // Wrong keys are reported at most once a second, each line with the number held
+            // since the last: after a second's pause, one more wrong key from the page shown
+            // brings out the count of everything before it.
             auto countWrongKeys = [&] {
-                wrongKeys.push_back(std::size_t(
-                    std::ranges::count_if(harness.process.errorLines, [](const auto& line) {
-                        return line.find("wrong invoke key") != std::string::npos;
-                    })));
+                auto reported = [&] {
+                    std::size_t lines = 0;
+                    std::size_t total = 0;
+                    for (const std::string& line : harness.process.errorLines) {
+                        if (line.find("wrong invoke key") == std::string::npos) {
+                            continue;
+                        }
+                        ++lines;
+                        ++total;
+                        if (const auto held = line.find("(and "); held != std::string::npos) {
+                            total += std::stoul(line.substr(held + 5));
+                        }
+                    }
+                    return std::pair{lines, total};
+                };
+                spinFor(1100ms);
+                const std::size_t linesBefore = reported().first;
+                webkit_web_view_evaluate_javascript(
+                    view,
+                    "__SHELL_IPC_POST__(JSON.stringify({cmd: 'plugin:test|echo', callback: 1, "
+                    "error: 2, payload: {}, __SHELL_INVOKE_KEY__: 'x'.repeat(20)}))",
+                    -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+                ASSERT_TRUE(spinUntil([&] { return reported().first > linesBefore; }));
+                wrongKeys.push_back(reported().second);
             };
             auto evaluateInPage = [&](const std::string& script) {
                 webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr,

@@ -332,6 +332,15 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
 }
 
 TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
+    TestServer foreign(runDirectory(), true);
+    foreign.route("/ask", [](const ServedRequest&) {
+        return ServedResponse{.body = R"(<!doctype html><script>
+            navigator.mediaDevices.getUserMedia({video: true})
+              .then((stream) => { stream.getTracks().forEach((t) => t.stop()); return 'granted'; },
+                    (error) => error.name)
+              .then((outcome) => parent.postMessage(outcome, '*'));
+            </script>)"};
+    });
     onDesktop([&](Application&, WebKitWebView* view) {
         // The engine's stand-in devices: no camera is needed.
         g_object_set(webkit_web_view_get_settings(view), "enable-mock-capture-devices", TRUE,
@@ -345,6 +354,24 @@ TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
               return error.name;
             })";
         EXPECT_EQ(evaluate(view, ask).value_or("?"), "granted");
+        // The screen, never: not even for the trusted page.
+        EXPECT_EQ(evaluate(view, R"(
+            try {
+              const stream = await navigator.mediaDevices.getDisplayMedia({video: true});
+              stream.getTracks().forEach((track) => track.stop());
+              return 'granted';
+            } catch (error) {
+              return error.name;
+            })")
+                      .value_or("?"),
+                  "NotAllowedError");
+        // A frame of another site inside the trusted page, not delegated the camera.
+        const std::string inFrame = R"(
+            const frame = document.createElement('iframe');
+            frame.src = 'https://)" + foreign.host() + R"(/ask';
+            document.body.appendChild(frame);
+            return await new Promise((r) => addEventListener('message', (e) => r(e.data)));)";
+        EXPECT_EQ(evaluate(view, inFrame).value_or("?"), "NotAllowedError");
         // The same web view, after the page went to another site.
         ASSERT_TRUE(loadHtml(view, "<!doctype html><p>elsewhere", "https://elsewhere.example/"));
         EXPECT_EQ(evaluate(view, ask).value_or("?"), "NotAllowedError");

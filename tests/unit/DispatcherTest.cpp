@@ -65,19 +65,17 @@ protected:
     Dispatcher dispatcher;
 };
 
-TEST_F(DispatcherTest, WrongKeysGetNoAnswerAndOneLineThatNamesNoKey) {
+TEST_F(DispatcherTest, WrongKeysGetNoAnswerAndAtMostALineASecondThatNamesNoKey) {
     const std::string key = kKey;
-    for (const std::string& wrong :
-         {std::string(), key.substr(0, 19), key + "k", " " + key, key + key, std::string(20, 'a'),
-          std::string(key.rbegin(), key.rend())}) {
-        log.clear();
+    const std::string wrongKeys[] = {std::string(), key.substr(0, 19), key + "k", " " + key,
+                                     key + key, std::string(20, 'a'),
+                                     std::string(key.rbegin(), key.rend())};
+    for (const std::string& wrong : wrongKeys) {
         EXPECT_FALSE(call("plugin:window|title", "https://dovrel.com", wrong)) << wrong;
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].find(key), std::string::npos);
-        if (!wrong.empty()) {
-            EXPECT_EQ(log[0].find(wrong), std::string::npos);
-        }
     }
+    // All within a second: the first is reported, the others are counted for the next line.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "dovrel: dropped a bridge request that carried a wrong invoke key");
     EXPECT_TRUE(handled.empty()) << "no command may run with a wrong key";
 }
 

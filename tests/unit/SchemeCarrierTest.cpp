@@ -35,9 +35,10 @@ Result<BridgeRequest> decode(SchemeRequest request) {
     return decodeSchemeRequest(std::move(request), kPage, urls);
 }
 
-std::variant<SchemeResponse, BridgeRequest> receive(SchemeRequest request, bool webviewExists) {
+SchemeReceived receive(SchemeRequest request, bool webviewExists) {
     UrlCache urls(4);
-    return receiveIpcRequest(std::move(request), kPage, webviewExists, urls);
+    return receiveIpcRequest(std::move(request), kPage, webviewExists, urls,
+                             [](std::string_view key) { return key == "0123456789abcdefghij"; });
 }
 
 std::string bodyOf(const SchemeResponse& r) {
@@ -224,6 +225,31 @@ TEST(SchemeCarrier, AnswersMethodsAndMissingWebViews) {
     EXPECT_EQ(faulty.status, 500);
     EXPECT_EQ(bodyOf(faulty), "missing Origin header");
     EXPECT_EQ(headerOf(faulty, "Access-Control-Expose-Headers"), "Shell-Response");
+}
+
+TEST(SchemeCarrier, AnotherLaunchsKeyEndsUnansweredBeforeItsBodyIsRead) {
+    const HttpHeaders foreign = with(goodHeaders(), "Shell-Invoke-Key", "another launch's key");
+    // Whatever the body holds, even text that is not JSON: nothing of it is parsed.
+    for (const char* body : {"{}", "{not json", ""}) {
+        EXPECT_TRUE(std::holds_alternative<ForeignKey>(receive(post(foreign, body), true))) << body;
+    }
+    // The checks before the key keep their answers.
+    const std::pair<HttpHeaders, std::string> earlier[] = {
+        {with(foreign, "Content-Type", "no/ type"), "unknown content type"},
+        {with(foreign, "Origin", std::nullopt), "missing Origin header"},
+        {with(foreign, "Shell-Callback", "x"), "Shell-Callback header value must be a numeric string"},
+    };
+    for (const auto& [headers, message] : earlier) {
+        const SchemeReceived received = receive(post(headers), true);
+        const auto* answer = std::get_if<SchemeResponse>(&received);
+        ASSERT_NE(answer, nullptr) << message;
+        EXPECT_EQ(bodyOf(*answer), message);
+    }
+    // With this launch's key the body is read as before.
+    const SchemeReceived parsed = receive(post(goodHeaders(), "{not json"), true);
+    const auto* bad = std::get_if<SchemeResponse>(&parsed);
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->status, 500);
 }
 
 TEST(SchemeCarrier, WritesAnswersWithStatus200) {
