@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unicode/uchar.h>
 
 namespace dovrel {
 namespace {
@@ -37,12 +38,15 @@ std::string safeDownloadName(std::string_view suggested) {
     if (const std::size_t slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
         suggested.remove_prefix(slash + 1);
     }
+    // No control characters (C0, DEL, C1) and no format characters: bidirectional overrides
+    // and invisible marks would let "invoice\u202Efdp.sh" show as a PDF.
     std::string name;
-    const std::string valid = isValidUtf8(suggested) ? std::string(suggested) : std::string();
-    for (char c : valid) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            name.push_back(c);
+    if (isValidUtf8(suggested)) {
+        for (const char32_t c : decodeUtf8(suggested)) {
+            const auto type = u_charType(UChar32(c));
+            if (type != U_CONTROL_CHAR && type != U_FORMAT_CHAR) {
+                appendUtf8(name, c);
+            }
         }
     }
     // Leading dots (hidden files, "." and "..") and surrounding spaces go.
@@ -187,6 +191,42 @@ std::string offlinePage(std::string_view appName, std::string_view url) {
                      name + " cannot reach its service right now. Check your network connection; " +
                          name + " tries again by itself.",
                      "retry", "Retry", url);
+}
+
+void ShellWebViewPolicy::refusedDownload() {
+    if (auto line = refusals_.note(kRefusedDownloadLine); line && s_.log) {
+        s_.log(*line);
+    }
+}
+
+NavigationDecision ShellWebViewPolicy::navigation(const NavigationRequest& request) {
+    const bool fromProduct = trusted(request.committedUrl);
+    downloads_.navigation(request.url, request.userGesture, fromProduct);
+    const NavigationDecision decision = decideNavigation(request.url, request.engineMarksDownload);
+    if (decision == NavigationDecision::Download && !fromProduct && !request.userGesture) {
+        refusedDownload();
+        return NavigationDecision::Cancel;
+    }
+    return decision;
+}
+
+NavigationDecision ShellWebViewPolicy::response(const NavigationResponse& response) {
+    const NavigationDecision decision = decideResponse(response.canShow);
+    if (decision == NavigationDecision::Download &&
+        !downloads_.responseMayDownload(response.url, response.mainFrameMainResource,
+                                        trusted(response.committedUrl))) {
+        refusedDownload();
+        return NavigationDecision::Cancel;
+    }
+    return decision;
+}
+
+bool ShellWebViewPolicy::downloadMayStart(std::string_view url) {
+    if (downloads_.downloadMayStart(url)) {
+        return true;
+    }
+    refusedDownload();
+    return false;
 }
 
 AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailure why) {

@@ -3,6 +3,8 @@
 // with them.
 #pragma once
 
+#include "app/DownloadJudge.h"
+#include "base/ThrottledLine.h"
 #include "platform/WebViewPolicy.h"
 
 #include <chrono>
@@ -19,6 +21,10 @@ namespace dovrel {
 NavigationDecision decideNavigation(std::string_view url, bool engineMarksDownload);
 // What the engine cannot show is downloaded.
 NavigationDecision decideResponse(bool canShow);
+
+// Reported when a download is refused (at most once a second).
+inline constexpr std::string_view kRefusedDownloadLine =
+    "dovrel: refused a download that neither the product's page nor the user's click started";
 
 // A suggested download name reduced to a safe base name: no directory part (a server could
 // suggest "../../.bashrc" or "/etc/x"), no control characters, no leading dots (which would hide
@@ -75,10 +81,12 @@ public:
     };
     explicit ShellWebViewPolicy(Setup setup) : s_(std::move(setup)) {}
 
-    NavigationDecision navigation(std::string_view url, bool engineMarksDownload) const override {
-        return decideNavigation(url, engineMarksDownload);
-    }
-    NavigationDecision response(bool canShow) const override { return decideResponse(canShow); }
+    // Navigations are allowed; what is saved into the download folder is judged by what started
+    // it (app/DownloadJudge.h), and a refusal is reported.
+    NavigationDecision navigation(const NavigationRequest& request) override;
+    NavigationDecision response(const NavigationResponse& response) override;
+    void contextMenuShown() override { downloads_.contextMenuShown(); }
+    bool downloadMayStart(std::string_view url) override;
     std::optional<std::string> downloadPath(std::string_view suggestedName,
                                             const Reserve& reserve) const override {
         return chooseDownloadPath(s_.downloadFolder, suggestedName, reserve);
@@ -86,7 +94,7 @@ public:
     // Only a page the access rules trust gets the camera and microphone: a site the page
     // navigated to does not.
     bool allowsMediaCapture(std::string_view committedUrl) const override {
-        return s_.trustedPage && s_.trustedPage(committedUrl);
+        return trusted(committedUrl);
     }
     std::string extraButtonScript(const ExtraButtonEvent& event) const override {
         return dovrel::extraButtonScript(event);
@@ -99,7 +107,12 @@ public:
     AfterProcessEnd contentProcessEnded(ContentProcessEnd why) override;
 
 private:
+    bool trusted(std::string_view url) const { return s_.trustedPage && s_.trustedPage(url); }
+    void refusedDownload();
+
     Setup s_;
+    DownloadJudge downloads_;
+    ThrottledLine refusals_;
     std::deque<std::chrono::steady_clock::time_point> ends_; // the latest few
     int reloads_ = 0;
     int failures_ = 0; // failed loads in a row

@@ -53,14 +53,34 @@ struct AfterLoadFailure {
     int retryInSeconds = 0;
 };
 
+// A navigation action of the main frame or a subframe, as the engine reports it (it names no
+// frame).
+struct NavigationRequest {
+    std::string_view url;
+    bool engineMarksDownload = false; // the engine already treats it as a download
+    bool userGesture = false;         // the user's click or key started it
+    std::string_view committedUrl;    // the document the main frame shows
+};
+
+// A response to a navigation, before the engine shows or downloads it.
+struct NavigationResponse {
+    std::string_view url;
+    bool canShow = true;                // the engine can show its MIME type
+    bool mainFrameMainResource = false; // the main frame's own document, not a subframe's
+    std::string_view committedUrl;      // the document the main frame shows
+};
+
 class WebViewPolicy {
 public:
     virtual ~WebViewPolicy() = default;
-    // A navigation of the main frame or a subframe to `url`; `engineMarksDownload` when the
-    // engine already treats it as a download.
-    virtual NavigationDecision navigation(std::string_view url, bool engineMarksDownload) const = 0;
-    // A response the engine `canShow` (its MIME type), or not.
-    virtual NavigationDecision response(bool canShow) const = 0;
+    virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
+    virtual NavigationDecision response(const NavigationResponse& response) = 0;
+    // The user opened the engine's context menu, whose items may start a download.
+    virtual void contextMenuShown() = 0;
+    // The engine started a download of `url` (an `<a download>` link, a context menu item, or a
+    // response this policy sent to the download folder): whether it is kept. One that is not is
+    // cancelled before anything is written.
+    virtual bool downloadMayStart(std::string_view url) = 0;
 
     // Creates a file for a download exclusively, never through a symbolic link (the backend's
     // filesystem call); false when the name is taken or cannot be made.

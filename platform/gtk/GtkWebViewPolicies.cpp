@@ -28,13 +28,28 @@ void apply(WebKitPolicyDecision* decision, NavigationDecision answer) {
     }
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+// The document the main frame shows: the one that starts what the engine now asks about (the
+// view's URI already names a page still loading).
+std::string committedUrl(WebKitWebView* view) {
+    const GtkNativeWebView* shown = GtkNativeWebView::fromView(view);
+    return shown != nullptr ? shown->url() : std::string();
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, WebViewPolicy* policy) {
     gtk::requireUiThread();
+    const std::string committed = committedUrl(view);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri =
+            webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
         apply(decision,
-              policy->response(webkit_response_policy_decision_is_mime_type_supported(response)));
+              policy->response(
+                  {.url = uri != nullptr ? uri : "",
+                   .canShow = webkit_response_policy_decision_is_mime_type_supported(response) != 0,
+                   .mainFrameMainResource =
+                       webkit_response_policy_decision_is_main_frame_main_resource(response) != 0,
+                   .committedUrl = committed}));
         return TRUE;
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -42,8 +57,21 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     // WebKitGTK's navigation actions do not say whether the engine would download: the
     // response decision sees that.
-    apply(decision, policy->navigation(uri != nullptr ? uri : "", false));
+    apply(decision,
+          policy->navigation({.url = uri != nullptr ? uri : "",
+                              .engineMarksDownload = false,
+                              .userGesture = webkit_navigation_action_is_user_gesture(action) != 0,
+                              .committedUrl = committed}));
     return TRUE;
+}
+
+// The engine's context menu stays as it is; its Download items start downloads that no
+// navigation led to, which the policy keeps only after the user opened the menu.
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                       WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    policy->contextMenuShown();
+    return FALSE;
 }
 
 // A page asks for a new window (target=_blank, window.open): the shell makes windows only from
@@ -120,6 +148,11 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitWebVie
         return;
     }
     auto* policy = static_cast<WebViewPolicy*>(g_object_get_data(G_OBJECT(view), kPolicyKey));
+    const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (!policy->downloadMayStart(uri != nullptr ? uri : "")) {
+        webkit_download_cancel(download);
+        return;
+    }
     g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), policy);
     g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
 }
@@ -358,6 +391,7 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     auto* data = &policy;
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), data);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), data);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);

@@ -1,5 +1,6 @@
 // How the web view treats what any page may do: dialogs, new windows and downloads.
 #include "app/AppContext.h"
+#include "app/WebViewPolicies.h"
 #include "tests/e2e/support/AppHarness.h"
 #include "tests/e2e/support/Desktop.h"
 #include "tests/e2e/support/Page.h"
@@ -211,6 +212,57 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
         EXPECT_FALSE(fs::exists(fs::path(runDirectory()) / ".bashrc"));
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop")
             << "a download leaves the page as it is";
+    });
+}
+
+// Files are saved for the product's own page and for the user's clicks; another site's page or
+// a frame cannot save anything by itself.
+TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
+    TestServer foreign(runDirectory(), true);
+    for (const char* name : {"frame.bin", "scripted.bin", "clicked.bin"}) {
+        foreign.route(std::string("/") + name, [](const ServedRequest&) {
+            return ServedResponse{.contentType = "application/octet-stream", .body = "bytes"};
+        });
+    }
+    // Script the test evaluates counts as the user's gesture in the engine, so the pages act
+    // by themselves here.
+    foreign.route("/page", [](const ServedRequest&) {
+        return ServedResponse{.body = R"(<!doctype html><body style="margin:0">
+            <a id=scripted download href=/scripted.bin>s</a>
+            <a id=clicked download href=/clicked.bin
+               style="position:fixed;left:0;top:40px;width:300px;height:200px;background:red">c</a>
+            <script>setTimeout(() => scripted.click(), 200)</script>)"};
+    });
+    const std::string elsewhere = "https://" + foreign.host();
+    // A frame of another site inside the product's page, sent to a file without a click.
+    server.route("/desktop", [&](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><iframe src='" + elsewhere +
+                                      "/frame.bin'></iframe>"};
+    });
+    onDesktop([&](Application&, WebKitWebView* view) {
+        ASSERT_TRUE(spinUntil([&] {
+            return std::ranges::count(foreign.requests(), "/frame.bin", &ServedRequest::path) > 0;
+        }));
+        // Another site's page, clicking its own download link by script.
+        webkit_web_view_load_uri(view, (elsewhere + "/page").c_str());
+        ASSERT_TRUE(waitForPageAt(view, elsewhere + "/page"));
+        spinFor(1500ms);
+        EXPECT_TRUE(downloaded().empty()) << testing::PrintToString(downloaded());
+        EXPECT_NE(std::ranges::find(harness.process.errorLines, std::string(kRefusedDownloadLine)),
+                  harness.process.errorLines.end());
+        // The user's own click on that page's link.
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        GtkAllocation inWindow;
+        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+        ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(window->x + inWindow.x + 100),
+                              std::to_string(window->y + inWindow.y + 100), "click", "1"})
+                      .status,
+                  0);
+        ASSERT_TRUE(spinUntil([&] {
+            return downloaded() == std::vector<std::string>{"clicked.bin"} &&
+                   contents("clicked.bin") == "bytes";
+        })) << testing::PrintToString(downloaded());
     });
 }
 

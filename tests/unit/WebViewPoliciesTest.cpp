@@ -14,6 +14,78 @@ TEST(WebViewPolicies, EveryNavigationIsAllowedAndWhatCannotBeShownIsDownloaded) 
     EXPECT_EQ(decideResponse(false), NavigationDecision::Download);
 }
 
+// Who may save a file: the product's own document, or the user's click.
+class DownloadsTest : public ::testing::Test {
+protected:
+    static constexpr std::string_view kProduct = "https://dovrel.com/desktop";
+    static constexpr std::string_view kOther = "https://elsewhere.example/";
+
+    ShellWebViewPolicy policy{{.downloadFolder = "/dl",
+                               .startUrl = std::string(kProduct),
+                               .appName = "Dovrel",
+                               .log = [this](std::string_view line) { log.emplace_back(line); },
+                               .trustedPage = [](std::string_view url) {
+                                   return url.starts_with("https://dovrel.com/");
+                               }}};
+    std::vector<std::string> log;
+
+    // An <a download> link followed: its navigation, then the engine's download.
+    bool link(std::string_view url, bool click, std::string_view shown) {
+        EXPECT_EQ(policy.navigation({.url = url, .userGesture = click, .committedUrl = shown}),
+                  NavigationDecision::Allow);
+        return policy.downloadMayStart(url);
+    }
+    // A navigation to a response the engine cannot show, in the main frame or a subframe.
+    NavigationDecision response(std::string_view url, bool click, bool mainFrame,
+                                std::string_view shown) {
+        policy.navigation({.url = url, .userGesture = click, .committedUrl = shown});
+        const NavigationDecision decision = policy.response(
+            {.url = url, .canShow = false, .mainFrameMainResource = mainFrame, .committedUrl = shown});
+        if (decision == NavigationDecision::Download) {
+            EXPECT_TRUE(policy.downloadMayStart(url)) << url;
+        }
+        return decision;
+    }
+};
+
+TEST_F(DownloadsTest, OnlyTheProductsDocumentOrTheUsersClickSavesAFile) {
+    using enum NavigationDecision;
+    // Links: the product's document (any frame of it), or a click anywhere.
+    EXPECT_TRUE(link("blob:https://dovrel.com/1", false, kProduct));
+    EXPECT_TRUE(link("blob:https://elsewhere.example/2", true, kOther));
+    EXPECT_FALSE(link("blob:https://elsewhere.example/3", false, kOther));
+    // Responses: the product's main-frame navigation, or a click; never a frame on its own.
+    EXPECT_EQ(response("https://dovrel.com/a.zip", false, true, kProduct), Download);
+    EXPECT_EQ(response("https://dovrel.com/b.zip", false, false, kProduct), Cancel);
+    EXPECT_EQ(response("https://elsewhere.example/c.zip", false, true, kOther), Cancel);
+    EXPECT_EQ(response("https://elsewhere.example/d.zip", true, true, kOther), Download);
+    EXPECT_EQ(response("https://elsewhere.example/e.zip", true, false, kProduct), Download);
+    // What the engine can show is shown, whoever asked.
+    EXPECT_EQ(policy.response({.url = "https://elsewhere.example/", .canShow = true,
+                               .committedUrl = kOther}),
+              Allow);
+    // Three refusals at once: one line.
+    EXPECT_EQ(log, std::vector<std::string>{std::string(kRefusedDownloadLine)});
+}
+
+TEST_F(DownloadsTest, AClickIsSpentOnItsOwnNavigationAndTheContextMenuOnOneDownload) {
+    // The user clicked the link once; the page clicks it again by script: the later navigation
+    // decides.
+    EXPECT_TRUE(link("blob:https://elsewhere.example/x", true, kOther));
+    EXPECT_FALSE(link("blob:https://elsewhere.example/x", false, kOther));
+    // A download no navigation led to comes from the engine's context menu: one per opening.
+    EXPECT_FALSE(policy.downloadMayStart("https://elsewhere.example/image.png"));
+    policy.contextMenuShown();
+    EXPECT_TRUE(policy.downloadMayStart("https://elsewhere.example/image.png"));
+    EXPECT_FALSE(policy.downloadMayStart("https://elsewhere.example/image.png"));
+    // A page that pushes its own record out with navigations only loses its download.
+    policy.navigation({.url = "blob:https://elsewhere.example/y", .committedUrl = kOther});
+    for (std::size_t i = 0; i < DownloadJudge::kRemembered; ++i) {
+        policy.navigation({.url = "about:blank#" + std::to_string(i), .committedUrl = kOther});
+    }
+    EXPECT_FALSE(policy.downloadMayStart("blob:https://elsewhere.example/y"));
+}
+
 TEST(WebViewPolicies, ASuggestedDownloadNameBecomesASafeBaseName) {
     const std::pair<std::string, std::string> cases[] = {
         {"report.pdf", "report.pdf"},
@@ -28,6 +100,12 @@ TEST(WebViewPolicies, ASuggestedDownloadNameBecomesASafeBaseName) {
         {"tab\there\nnew\x7Fline", "tabherenewline"},
         {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
         {"bad\xFF.txt", "download"}, // not UTF-8: nothing of it is trusted
+        // Format characters: a right-to-left override, zero-width ones, a byte-order mark.
+        {"invoice\u202Efdp.sh", "invoicefdp.sh"},
+        {"a\u200Bb\u200Dc\u2066d\uFEFF.txt", "abcd.txt"},
+        {"c1\u0085\u009Bx.txt", "c1x.txt"}, // C1 controls
+        {"\u202E\u200B", "download"},
+        {"\u05D0\u05D1.pdf", "\u05D0\u05D1.pdf"}, // right-to-left letters stay
     };
     for (const auto& [suggested, safe] : cases) {
         EXPECT_EQ(safeDownloadName(suggested), safe) << suggested;
