@@ -3,6 +3,7 @@
 
 #include "bridge/PageScriptAssembly.h"
 #include "commands/path/PathArithmetic.h"
+#include "platform/ActivationToken.h"
 
 #include <variant>
 
@@ -191,11 +192,15 @@ void Application::onReopen(bool) {
     // Re-activation changes nothing: the window that exists stays as it is.
 }
 
-void Application::onLaunchedAgain() {
+void Application::onLaunchedAgain(const std::string& activationToken) {
     // A second launch of the program ended in favour of this one: the user gets its window.
+    const std::string token = validActivationToken(activationToken);
+    if (!handOvers_.shouldPresent(token)) {
+        return;
+    }
     for (const WindowSettings& settings : context_->settings().windows) {
         if (WindowRegistry::Entry* entry = windows_.find(settings.label); entry != nullptr) {
-            entry->native.window->present();
+            entry->native.window->present(token);
             return;
         }
     }

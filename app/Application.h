@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/AppContext.h"
+#include "app/HandOver.h"
 #include "app/MainWindow.h"
 #include "app/ProcessControl.h"
 #include "app/WebViewPolicies.h"
@@ -96,7 +97,7 @@ public:
     // EventLoopHandler
     void onLaunched() override;
     void onReopen(bool hasVisibleWindows) override;
-    void onLaunchedAgain() override;
+    void onLaunchedAgain(const std::string& activationToken) override;
     void onQuitRequested() override;
 
 private:
@@ -144,6 +145,7 @@ private:
         std::make_shared<ByteBudget>(kMaxRequestBytesInFlight);
     std::unique_ptr<BridgeHost> bridge_;
     ShellWebViewPolicy webviewPolicy_;
+    HandOverPresents handOvers_;
 };
 
 } // namespace dovrel

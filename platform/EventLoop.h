@@ -5,6 +5,7 @@
 #include "base/UiHandOff.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace dovrel {
@@ -21,8 +22,10 @@ public:
     // runs exit processing and ends the process.
     virtual void onQuitRequested() = 0;
     // The user started the program again while this instance runs; that launch has ended and
-    // handed over to this one, which brings its window to the user.
-    virtual void onLaunchedAgain() = 0;
+    // handed over to this one, which brings its window to the user. `activationToken` is what the
+    // launcher gave that launch to pass on (an X11 start-up id or a Wayland activation token),
+    // as the other process sent it; empty when there was none.
+    virtual void onLaunchedAgain(const std::string& activationToken) = 0;
 };
 
 // Whether this launch runs the application or handed over to one already running.

@@ -94,8 +94,9 @@ public:
     virtual bool isVisible() const = 0;
     virtual WindowTraits traits() const = 0;
     virtual void toggleMaximize() = 0;
-    // Brings the window to the user: shown, restored when minimized, raised and focused.
-    virtual void present() = 0;
+    // Brings the window to the user: shown, restored when minimized, raised and focused. With a
+    // launcher's `activationToken` the window system judges the request by it.
+    virtual void present(const std::string& activationToken) = 0;
 
     // Destroys the native window and everything in it; onDestroyed follows.
     virtual void destroy() = 0;

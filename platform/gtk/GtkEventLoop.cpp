@@ -4,9 +4,66 @@
 #include "platform/gtk/GtkSupport.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <gtk/gtk.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+// The application on the session bus. GApplication passes no launcher token from a second
+// launch to the running one by itself: the second adds its own to the activation's platform
+// data, and the running one keeps it for the activation that follows. GDK takes the tokens out
+// of the environment when it starts, so the loop reads them before (launchTokens_) and hands
+// them to the application object as data under the platform data's keys.
+struct DovrelApplication {
+    GApplication parent;
+};
+struct DovrelApplicationClass {
+    GApplicationClass parent;
+};
+
+namespace {
+
+constexpr const char* kTokenKey = "dovrel-activation-token";
+
+// The platform data keys for the two kinds of token, and the variables a launcher sets them in.
+constexpr std::pair<const char*, const char*> kTokens[] = {
+    {"activation-token", "XDG_ACTIVATION_TOKEN"},     // Wayland
+    {"desktop-startup-id", "DESKTOP_STARTUP_ID"},      // X11
+};
+
+} // namespace
+
+G_DEFINE_TYPE(DovrelApplication, dovrel_application, G_TYPE_APPLICATION)
+
+static void dovrelApplicationAddPlatformData(GApplication* application, GVariantBuilder* builder) {
+    G_APPLICATION_CLASS(dovrel_application_parent_class)->add_platform_data(application, builder);
+    for (const auto& [key, variable] : kTokens) {
+        const auto* token = static_cast<const char*>(g_object_get_data(G_OBJECT(application), key));
+        if (token != nullptr && *token != '\0' && g_utf8_validate(token, -1, nullptr)) {
+            g_variant_builder_add(builder, "{sv}", key, g_variant_new_string(token));
+        }
+    }
+}
+
+static void dovrelApplicationBeforeEmit(GApplication* application, GVariant* platformData) {
+    G_APPLICATION_CLASS(dovrel_application_parent_class)->before_emit(application, platformData);
+    const char* token = nullptr;
+    for (const auto& [key, variable] : kTokens) {
+        if (token == nullptr) {
+            g_variant_lookup(platformData, key, "&s", &token);
+        }
+    }
+    g_object_set_data_full(G_OBJECT(application), kTokenKey, g_strdup(token), g_free);
+}
+
+static void dovrel_application_init(DovrelApplication*) {}
+
+static void dovrel_application_class_init(DovrelApplicationClass* klass) {
+    auto* application = G_APPLICATION_CLASS(klass);
+    application->add_platform_data = dovrelApplicationAddPlatformData;
+    application->before_emit = dovrelApplicationBeforeEmit;
+}
 
 namespace dovrel {
 
@@ -50,6 +107,11 @@ Result<void> GtkEventLoop::initialise(std::string_view applicationId) {
     // would not match. The name is read when GDK starts; the class is set after, since starting
     // sets its own.
     const std::string id(applicationId);
+    for (const auto& [key, variable] : kTokens) {
+        if (const char* token = std::getenv(variable)) {
+            launchTokens_.emplace_back(key, token);
+        }
+    }
     g_set_prgname(id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
@@ -74,7 +136,9 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
         return LaunchRole::Only;
     }
     g_object_unref(bus);
-    GApplication* application = g_application_new(name.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    auto* application = G_APPLICATION(g_object_new(dovrel_application_get_type(), "application-id",
+                                                   name.c_str(), "flags",
+                                                   G_APPLICATION_DEFAULT_FLAGS, nullptr));
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), this);
     GError* error = nullptr;
     if (!g_application_register(application, nullptr, &error)) {
@@ -88,8 +152,12 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
         application_ = application;
         return LaunchRole::Only;
     }
-    // Another launch owns it: ask it to come forward, and make sure the request has left before
-    // this process ends. When it cannot leave, the bus is gone and this launch runs on its own.
+    // Another launch owns it: ask it to come forward, with the launcher's token, and make sure
+    // the request has left before this process ends. When it cannot leave, the bus is gone and
+    // this launch runs on its own.
+    for (const auto& [key, token] : launchTokens_) {
+        g_object_set_data_full(G_OBJECT(application), key.c_str(), g_strdup(token.c_str()), g_free);
+    }
     g_application_activate(application);
     GDBusConnection* connection = g_application_get_dbus_connection(application);
     const bool sent =
@@ -106,10 +174,13 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
     return LaunchRole::HandedOver;
 }
 
-void GtkEventLoop::onActivate(void*, void* data) {
+void GtkEventLoop::onActivate(void* application, void* data) {
     auto* loop = static_cast<GtkEventLoop*>(data);
+    const auto* token = static_cast<const char*>(g_object_get_data(G_OBJECT(application), kTokenKey));
+    const std::string activationToken = token != nullptr ? token : "";
+    g_object_set_data(G_OBJECT(application), kTokenKey, nullptr);
     if (loop->handler_ != nullptr) {
-        loop->handler_->onLaunchedAgain();
+        loop->handler_->onLaunchedAgain(activationToken);
     }
 }
 

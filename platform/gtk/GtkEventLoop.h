@@ -7,7 +7,10 @@
 
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 typedef struct _GApplication GApplication;
 
@@ -51,6 +54,9 @@ private:
     Guarded<Posted> posted_;
     // The unique application on the session bus, when this launch claimed it.
     GApplication* application_ = nullptr;
+    // The tokens the launcher gave this launch (platform data key, token), read before GDK
+    // starts and takes them out of the environment.
+    std::vector<std::pair<std::string, std::string>> launchTokens_;
     std::optional<std::thread::id> uiThread_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;

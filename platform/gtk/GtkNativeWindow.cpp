@@ -1,6 +1,7 @@
 // GtkWindow set-up from window options, and the window's state read back in physical pixels.
 #include "platform/gtk/GtkNativeWindow.h"
 
+#include "platform/ActivationToken.h"
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkSupport.h"
 
@@ -10,6 +11,9 @@
 #include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
+#endif
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
 #endif
 
 namespace dovrel {
@@ -394,24 +398,37 @@ void GtkNativeWindow::toggleMaximize() {
     }
 }
 
-void GtkNativeWindow::present() {
+void GtkNativeWindow::present(const std::string& activationToken) {
     gtk::requireUiThread();
     if (widget_ == nullptr) {
         return;
     }
     GtkWindow* window = GTK_WINDOW(widget_);
+    guint32 time = GDK_CURRENT_TIME;
+    if (!activationToken.empty()) {
+        // The launcher's token: the window system judges the request as the launch it made. On
+        // X11 the start-up id carries the time of the user's action; on Wayland the compositor
+        // checks the token it issued.
+#ifdef GDK_WINDOWING_WAYLAND
+        if (GdkDisplay* display = gtk_widget_get_display(widget_); GDK_IS_WAYLAND_DISPLAY(display)) {
+            gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
+        }
+#endif
+        gtk_window_set_startup_id(window, activationToken.c_str());
+        time = startupIdTime(activationToken).value_or(GDK_CURRENT_TIME);
+    } else {
+        // Window managers that prevent focus stealing give the focus to a request newer than the
+        // user's last input: on X11 the server's current time is such a time, while "current
+        // time" (0) may be refused. Such requests are few: at most one a second comes here.
+#ifdef GDK_WINDOWING_X11
+        GdkWindow* native = gtk_widget_get_window(widget_);
+        if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+            time = gdk_x11_get_server_time(native);
+        }
+#endif
+    }
     gtk_widget_show(widget_);
     gtk_window_deiconify(window);
-    // Window managers that prevent focus stealing give the focus to a request newer than the
-    // user's last input: on X11 the server's current time is such a time, while "current time"
-    // (0) may be refused.
-    guint32 time = GDK_CURRENT_TIME;
-#ifdef GDK_WINDOWING_X11
-    GdkWindow* native = gtk_widget_get_window(widget_);
-    if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
-        time = gdk_x11_get_server_time(native);
-    }
-#endif
     gtk_window_present_with_time(window, time);
 }
 

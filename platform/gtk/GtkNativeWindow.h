@@ -40,7 +40,7 @@ public:
     bool isVisible() const override;
     WindowTraits traits() const override;
     void toggleMaximize() override;
-    void present() override;
+    void present(const std::string& activationToken) override;
     void destroy() override;
 
     // A file drag over the window's web view, reported to the window's observer.

@@ -67,9 +67,9 @@ void HeadlessEventLoop::requestQuit() {
     }
 }
 
-void HeadlessEventLoop::launchAgain() {
+void HeadlessEventLoop::launchAgain(const std::string& activationToken) {
     if (handler_ != nullptr) {
-        handler_->onLaunchedAgain();
+        handler_->onLaunchedAgain(activationToken);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     void requestQuit();
     void requestReopen(bool hasVisibleWindows);
     // Another launch of the program hands over to this one (while the loop runs).
-    void launchAgain();
+    void launchAgain(const std::string& activationToken = "");
     // The next claim finds the instance already running elsewhere.
     void claimFindsAnotherInstance() { anotherInstance_ = true; }
     // Runs the tasks queued so far, and those they queue, until none is left (UI thread).

@@ -45,10 +45,11 @@ public:
                 .alwaysOnTop = false};
     }
     void toggleMaximize() override { maximized_ = !maximized_; }
-    void present() override {
+    void present(const std::string& activationToken) override {
         options_.visible = true;
         options_.focus = true;
         ++presented_;
+        lastActivationToken_ = activationToken;
     }
     void destroy() override;
 
@@ -56,6 +57,7 @@ public:
     const WindowOptions& options() const { return options_; }
     bool destroyed() const { return destroyed_; }
     int timesPresented() const { return presented_; }
+    const std::string& lastActivationToken() const { return lastActivationToken_; }
     // The window manager's close button.
     void requestClose() { observer_.onCloseRequested(*this); }
     WindowObserver& observer() { return observer_; }
@@ -69,6 +71,7 @@ private:
     bool maximized_ = false;
     bool destroyed_ = false;
     int presented_ = 0;
+    std::string lastActivationToken_;
 };
 
 // The page's side of one scheme request: the answer once the shell gave it.

@@ -138,6 +138,36 @@ TEST_F(LifecycleTest, ASecondLaunchHandsOverToTheRunningInstance) {
     EXPECT_FALSE(third.exited());
 }
 
+// The launcher's start-up id reaches the running instance through the hand-over, which presents
+// its window with it: the window system sees the id and the time of the user's action.
+TEST_F(LifecycleTest, ASecondLaunchPassesItsLaunchersTokenToTheRunningInstance) {
+    ChildProcess first(appCommand());
+    std::optional<WindowGeometry> window;
+    ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 1; }));
+    ASSERT_EQ(runCommand({"xdotool", "windowminimize", "--sync", window->id}).status, 0);
+    ASSERT_TRUE(spinUntil([] { return !findWindow("Dovrel").has_value(); }));
+
+    const std::string token = "launcher-7-test-dovrel-0_TIME4242";
+    std::vector<std::string> command = {"/usr/bin/env", "DESKTOP_STARTUP_ID=" + token};
+    for (const std::string& word : appCommand()) {
+        command.push_back(word);
+    }
+    ChildProcess second(command, {"XDG_ACTIVATION_TOKEN"});
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.exitStatus(), 0) << second.stderrText();
+    EXPECT_TRUE(spinUntil([&] {
+        return runCommand({"xprop", "-id", window->id, "_NET_STARTUP_ID"}).out.find(token) !=
+               std::string::npos;
+    })) << runCommand({"xprop", "-id", window->id}).out;
+    EXPECT_TRUE(spinUntil([&] {
+        auto shown = findWindow("Dovrel");
+        return shown && shown->id == window->id;
+    }));
+    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+    ASSERT_TRUE(first.waitForExit());
+}
+
 // Without a session bus nobody can be asked: every launch runs on its own, as before.
 TEST_F(LifecycleTest, WithoutASessionBusEveryLaunchRunsOnItsOwn) {
     std::vector<std::string> command = {

@@ -178,6 +178,15 @@ TEST_F(StartupTest, TheRunningInstancePresentsItsWindowWhenLaunchedAgain) {
         EXPECT_EQ(window->timesPresented(), 0);
         headless.eventLoop.launchAgain();
         EXPECT_EQ(window->timesPresented(), 1);
+        // Another request without the launcher's token within the second: nothing.
+        headless.eventLoop.launchAgain();
+        EXPECT_EQ(window->timesPresented(), 1);
+        // With one, the window is presented with it; a token that cannot be one counts as none.
+        headless.eventLoop.launchAgain("launcher-1-host-dovrel-0_TIME4242");
+        EXPECT_EQ(window->timesPresented(), 2);
+        EXPECT_EQ(window->lastActivationToken(), "launcher-1-host-dovrel-0_TIME4242");
+        headless.eventLoop.launchAgain("a token\nwith a line break");
+        EXPECT_EQ(window->timesPresented(), 2);
         EXPECT_EQ(headless.windowSystem.windowsCreated(), 1);
         EXPECT_FALSE(window->destroyed());
         EXPECT_FALSE(process.exitStatus);
