@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace dovrel::menu {
@@ -67,6 +69,24 @@ MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) 
 }
 
 MenuNode::~MenuNode() {
+    // Children are released here one after another, not each inside its holder's destructor: a
+    // long chain of submenus must not recurse as deep as it is long.
+    std::vector<Ptr> releasing;
+    auto takeChildren = [&releasing](MenuNode& node) {
+        for (Ptr& child : node.children_) {
+            node.releaseChild(child);
+            releasing.push_back(std::move(child));
+        }
+        node.children_.clear();
+    };
+    takeChildren(*this);
+    while (!releasing.empty()) {
+        Ptr node = std::move(releasing.back());
+        releasing.pop_back();
+        if (node.use_count() == 1) {
+            takeChildren(*node); // it goes now, with nothing left below it
+        }
+    }
     --live;
 }
 
@@ -128,13 +148,14 @@ void MenuNode::setPredefined(PredefinedItem item, std::optional<AboutRecord> abo
     changed(MenuChange::Attributes);
 }
 
-// Visits every node below `root` once (a node may sit in several menus), depth first in menu
-// order, until `visit` returns true; iterative, so deep menus cannot exhaust the stack.
+// Visits every node at or below `roots` once (a node may sit in several menus), depth first in
+// menu order, until `visit` returns true; iterative, so deep menus cannot exhaust the stack, and
+// a shared tree costs its nodes, never its paths.
 template <typename Visit>
-static const MenuNode* firstBelow(const MenuNode& root, Visit visit) {
+static const MenuNode* firstAmong(std::span<const MenuNode::Ptr> roots, Visit visit) {
     std::unordered_set<const MenuNode*> seen;
     std::vector<const MenuNode*> pending;
-    for (auto it = root.children().rbegin(); it != root.children().rend(); ++it) {
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         pending.push_back(it->get());
     }
     while (!pending.empty()) {
@@ -153,20 +174,70 @@ static const MenuNode* firstBelow(const MenuNode& root, Visit visit) {
     return nullptr;
 }
 
-bool MenuNode::contains(const MenuNode& node) const {
-    return firstBelow(*this, [&node](const MenuNode& below) { return &below == &node; }) != nullptr;
+template <typename Visit>
+static const MenuNode* firstBelow(const MenuNode& root, Visit visit) {
+    return firstAmong(root.children(), visit);
+}
+
+// The most levels a path takes from a menu above `node` down to it (1: nothing holds it), each
+// holder counted once. Trees keep within kMaxMenuLevels, so the recursion is that shallow.
+static std::size_t levelsDownTo(const MenuNode& node,
+                                std::unordered_map<const MenuNode*, std::size_t>& known) {
+    if (const auto it = known.find(&node); it != known.end()) {
+        return it->second;
+    }
+    std::size_t levels = 1;
+    for (const MenuNode* holder : node.holders()) {
+        levels = std::max(levels, levelsDownTo(*holder, known) + 1);
+    }
+    known.emplace(&node, levels);
+    return levels;
+}
+
+// The most levels a path takes from `node` down (1: it holds nothing), each node counted once.
+static std::size_t levelsFrom(const MenuNode& node,
+                              std::unordered_map<const MenuNode*, std::size_t>& known) {
+    if (const auto it = known.find(&node); it != known.end()) {
+        return it->second;
+    }
+    std::size_t levels = 1;
+    for (const MenuNode::Ptr& child : node.children()) {
+        levels = std::max(levels, levelsFrom(*child, known) + 1);
+    }
+    known.emplace(&node, levels);
+    return levels;
 }
 
 Result<void> MenuNode::insert(std::size_t position, const std::vector<Ptr>& items) {
+    // One walk over everything inserted: none of it may be this node or hold it.
+    const std::span<const Ptr> inserted(items);
+    if (firstAmong(inserted, [this](const MenuNode& below) { return &below == this; }) != nullptr) {
+        return fail(std::string(kCycleMessage));
+    }
+    if (items.size() > kMaxMenuChildren - std::min(children_.size(), kMaxMenuChildren)) {
+        return fail(std::string(kTooManyChildrenMessage));
+    }
+    std::unordered_map<const MenuNode*, std::size_t> above;
+    std::unordered_map<const MenuNode*, std::size_t> below;
+    const std::size_t levelsHere = levelsDownTo(*this, above);
     for (const Ptr& item : items) {
-        if (item.get() == this || item->contains(*this)) {
-            return fail(std::string(kCycleMessage));
+        if (levelsHere + levelsFrom(*item, below) > kMaxMenuLevels) {
+            return fail(std::string(kTooDeepMessage));
         }
     }
     position = std::min(position, children_.size());
     children_.insert(children_.begin() + std::ptrdiff_t(position), items.begin(), items.end());
+    for (const Ptr& item : items) {
+        item->holders_.push_back(this);
+    }
     changed(MenuChange::Children);
     return {};
+}
+
+void MenuNode::releaseChild(const Ptr& child) {
+    if (const auto it = std::ranges::find(child->holders_, this); it != child->holders_.end()) {
+        child->holders_.erase(it);
+    }
 }
 
 Result<void> MenuNode::remove(const MenuNode& item) {
@@ -175,6 +246,7 @@ Result<void> MenuNode::remove(const MenuNode& item) {
     if (it == children_.end()) {
         return fail(std::string(kNotChildMessage));
     }
+    releaseChild(*it);
     children_.erase(it);
     changed(MenuChange::Children);
     return {};
@@ -185,9 +257,22 @@ MenuNode::Ptr MenuNode::removeAt(std::size_t position) {
         return nullptr;
     }
     Ptr removed = children_[position];
+    releaseChild(removed);
     children_.erase(children_.begin() + std::ptrdiff_t(position));
     changed(MenuChange::Children);
     return removed;
+}
+
+MenuNode* nodeWithSerial(const MenuNode::Ptr& root, std::uint64_t serial) {
+    if (!root) {
+        return nullptr;
+    }
+    if (root->serial() == serial) {
+        return root.get();
+    }
+    // Every node is owned without const; the search only reads.
+    return const_cast<MenuNode*>(
+        firstBelow(*root, [serial](const MenuNode& below) { return below.serial() == serial; }));
 }
 
 MenuNode::Ptr MenuNode::find(std::string_view id) const {

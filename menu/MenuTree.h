@@ -87,9 +87,13 @@ public:
 
     // Menus and submenus.
     const std::vector<Ptr>& children() const { return children_; }
+    // The menus that hold this node, once per time they hold it.
+    const std::vector<const MenuNode*>& holders() const { return holders_; }
     bool holdsChildren() const { return kind_ == Kind::Menu || kind_ == Kind::Submenu; }
     // Inserts `items` from `position` on (clamped to the end). Refused, changing nothing, when
-    // one of them is this node or contains it.
+    // one of them is this node or contains it, when this node would hold more than
+    // kMaxMenuChildren, or when a path through it would pass kMaxMenuLevels. Each node below
+    // `items` and above this one is visited once.
     Result<void> insert(std::size_t position, const std::vector<Ptr>& items);
     Result<void> remove(const MenuNode& item);
     Ptr removeAt(std::size_t position); // nothing past the end
@@ -98,7 +102,7 @@ public:
 
 private:
     MenuNode(Kind kind, std::string id);
-    bool contains(const MenuNode& node) const;
+    void releaseChild(const Ptr& child);
     void changed(MenuChange change) const;
 
     Kind kind_;
@@ -113,10 +117,22 @@ private:
     PredefinedItem predefined_ = PredefinedItem::Separator;
     std::optional<AboutRecord> about_;
     std::vector<Ptr> children_;
+    std::vector<const MenuNode*> holders_; // cleared by each holder as it lets go
 };
+
+// The first node at or below `root` whose serial is `serial`; each node visited once.
+MenuNode* nodeWithSerial(const MenuNode::Ptr& root, std::uint64_t serial);
+
+// Bounds of what a page can build: children of one menu, and nodes on a path from a menu down.
+inline constexpr std::size_t kMaxMenuChildren = 4096;
+inline constexpr std::size_t kMaxMenuLevels = 64;
 
 inline constexpr std::string_view kCycleMessage =
     "Adding this submenu would create a cycle; a submenu cannot contain itself";
+inline constexpr std::string_view kTooManyChildrenMessage =
+    "a menu or submenu holds at most 4096 items";
+inline constexpr std::string_view kTooDeepMessage =
+    "menus nest at most 64 levels deep";
 inline constexpr std::string_view kNotChildMessage =
     "This menu item is not a child of this `Menu` or `Submenu`";
 

@@ -96,21 +96,6 @@ MenuEntry entryWithin(const MenuNode& node, const OsProfile& profile, std::strin
     return entry;
 }
 
-MenuNode* findIn(const MenuNode::Ptr& root, std::uint64_t serial) {
-    if (!root) {
-        return nullptr;
-    }
-    if (root->serial() == serial) {
-        return root.get();
-    }
-    for (const MenuNode::Ptr& child : root->children()) {
-        if (MenuNode* found = findIn(child, serial)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 std::string shownText(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
@@ -194,15 +179,15 @@ void ShownMenus::onMenuChanged(const MenuNode& node, MenuChange change) {
 }
 
 MenuNode* ShownMenus::findShown(std::uint64_t serial) const {
-    if (MenuNode* found = findIn(applicationMenu_, serial)) {
+    if (MenuNode* found = nodeWithSerial(applicationMenu_, serial)) {
         return found;
     }
     for (const auto& [label, window] : windows_) {
-        if (MenuNode* found = findIn(window.ownMenu, serial)) {
+        if (MenuNode* found = nodeWithSerial(window.ownMenu, serial)) {
             return found;
         }
     }
-    return findIn(popup_, serial);
+    return nodeWithSerial(popup_, serial);
 }
 
 void ShownMenus::onMenuEntryActivated(std::uint64_t serial, bool checked) {

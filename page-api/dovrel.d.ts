@@ -463,6 +463,12 @@ declare namespace DovrelShell {
     readonly id: string
     readonly kind: MenuKind
   }
+  /**
+   * A menu or submenu holds at most 4096 items ("menu error: a menu or submenu holds at most
+   * 4096 items"), menus nest at most 64 levels deep ("menu error: menus nest at most 64 levels
+   * deep"), and at most 65536 menu objects exist at once. Inserting rejects, changing nothing,
+   * past any of them.
+   */
   interface HoldsItems {
     append(items: MenuEntry | MenuEntry[]): Promise<void>
     prepend(items: MenuEntry | MenuEntry[]): Promise<void>

@@ -227,14 +227,14 @@ TEST_F(MenuCommandsTest, PopupsOpenInTheWindowAtTheGivenPoint) {
 
 TEST_F(MenuCommandsTest, ObjectsAreBounded) {
     // Items that only a menu holds count too: a page cannot grow menus without bound.
-    const json menu = make("Menu", json::object());
     json batch = json::array();
     for (int i = 0; i < 4096; ++i) {
         batch.push_back({{"text", "x"}});
     }
     json last;
     for (int round = 0; round < 20 && !last.is_object(); ++round) {
-        last = on(menu, "Menu", "append", {{"items", batch}});
+        const json menu = make("Menu", json::object());
+        last = menu.is_array() ? on(menu, "Menu", "append", {{"items", batch}}) : menu;
     }
     EXPECT_EQ(last, error("menu error: at most 65536 menu objects can exist at once; close some "
                           "first"));
@@ -262,10 +262,10 @@ TEST_F(MenuCommandsTest, WhatIsShownOfLargeSharedOrDeepMenusIsBounded) {
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(on(shared, "Submenu", "append", {{"items", {{inner[0], "Submenu"}}}}), nullptr);
     }
-    // And a chain of 200 submenus, each appended below the last one.
+    // And a chain of 63 submenus, each appended below the last one (64 levels with the bar).
     json deepest = make("Submenu", {{"text", "0"}});
     const json chain = deepest;
-    for (int i = 1; i < 200; ++i) {
+    for (int i = 1; i < 63; ++i) {
         const json next = make("Submenu", {{"text", std::to_string(i)}});
         ASSERT_EQ(on(deepest, "Submenu", "append", {{"items", {{next[0], "Submenu"}}}}), nullptr);
         deepest = next;
@@ -273,6 +273,9 @@ TEST_F(MenuCommandsTest, WhatIsShownOfLargeSharedOrDeepMenusIsBounded) {
     EXPECT_EQ(on(deepest, "Submenu", "append", {{"items", {{chain[0], "Submenu"}}}}),
               error("menu error: Adding this submenu would create a cycle; a submenu cannot "
                     "contain itself"));
+    const json tooDeep = make("Submenu", {{"text", "63"}, {"items", {{{"text", "64"}}}}});
+    EXPECT_EQ(on(deepest, "Submenu", "append", {{"items", {{tooDeep[0], "Submenu"}}}}),
+              error("menu error: menus nest at most 64 levels deep"));
     const json menu = make("Menu", {{"items", {{shared[0], "Submenu"}, {chain[0], "Submenu"}}}});
     ASSERT_TRUE(on(menu, "Menu", "set_as_app_menu").is_array());
     const auto [entries, depth] = count(bar(), count);

@@ -1,6 +1,8 @@
 // The live menu model: the default menu in its build order, children, cycles and kinds.
 #include "menu/MenuIds.h"
 #include "menu/MenuTree.h"
+#include "menu/ShownMenus.h"
+#include "platform/headless/HeadlessMenuSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,62 @@ TEST(MenuTree, ChildrenCyclesAndStrangers) {
     EXPECT_FALSE(a->accelerator());
     ASSERT_TRUE(a->setAccelerator("CmdOrCtrl+K", kLinuxProfile));
     EXPECT_EQ(a->accelerator(), "CmdOrCtrl+K");
+}
+
+// What a page's menus cost is their size: never the number of paths through a shared submenu,
+// nor a recursion as deep as a chain is long.
+TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
+    // Forty levels, each holding the next one twice (2^40 paths through 41 nodes), then an item.
+    auto top = MenuNode::make(Kind::Menu);
+    MenuNode::Ptr level = top;
+    for (int i = 0; i < 40; ++i) {
+        auto next = MenuNode::make(Kind::Submenu);
+        ASSERT_TRUE(level->insert(0, {next, next}));
+        level = next;
+    }
+    auto trailing = MenuNode::make(Kind::MenuItem);
+    int clicks = 0;
+    trailing->setClickHandler([&clicks](const std::string&) { ++clicks; });
+    ASSERT_TRUE(top->insert(2, {trailing}));
+    HeadlessMenuSystem system;
+    ShownMenus shown(system, kLinuxProfile, "Dovrel");
+    shown.setApplicationMenu(top);
+    shown.onMenuEntryActivated(trailing->serial(), false);
+    EXPECT_EQ(clicks, 1);
+
+    // A hundred thousand references to a large submenu: refused at once, nothing inserted.
+    auto large = MenuNode::make(Kind::Submenu);
+    std::vector<MenuNode::Ptr> items;
+    for (std::size_t i = 0; i < kMaxMenuChildren; ++i) {
+        items.push_back(MenuNode::make(Kind::MenuItem));
+    }
+    ASSERT_TRUE(large->insert(0, items));
+    auto holder = MenuNode::make(Kind::Submenu);
+    EXPECT_EQ(holder->insert(0, std::vector<MenuNode::Ptr>(100'000, large)).error().description,
+              kTooManyChildrenMessage);
+    EXPECT_TRUE(holder->children().empty());
+    EXPECT_EQ(large->insert(0, {MenuNode::make(Kind::MenuItem)}).error().description,
+              kTooManyChildrenMessage);
+
+    // A chain of 64 levels, built from the top down; a 65th is refused, however it comes.
+    const std::size_t before = MenuNode::liveCount();
+    {
+        auto chainTop = MenuNode::make(Kind::Menu);
+        MenuNode::Ptr end = chainTop;
+        for (std::size_t i = 1; i < kMaxMenuLevels; ++i) {
+            auto next = MenuNode::make(Kind::Submenu);
+            ASSERT_TRUE(end->insert(0, {next})) << i;
+            end = next;
+        }
+        EXPECT_EQ(end->insert(0, {MenuNode::make(Kind::MenuItem)}).error().description,
+                  kTooDeepMessage);
+        auto above = MenuNode::make(Kind::Submenu);
+        EXPECT_EQ(above->insert(0, {chainTop}).error().description, kTooDeepMessage);
+        // Removing a level makes room again.
+        ASSERT_TRUE(chainTop->removeAt(0));
+        EXPECT_TRUE(chainTop->insert(0, {MenuNode::make(Kind::MenuItem)}));
+    }
+    EXPECT_EQ(MenuNode::liveCount(), before);
 }
 
 } // namespace
