@@ -6,7 +6,9 @@
 #include "bridge/PluginDependencies.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
 
 namespace dovrel {
 
@@ -35,8 +37,11 @@ void NotificationService::notify(NotificationOptions options) {
     request.body = cutText(options.body.value_or(""), kMaxNotificationBody);
     request.sound = options.sound;
 
-    const bool listened = std::ranges::any_of(
-        *listeners_.lock(), [](const Listener& l) { return l.event == "actionPerformed"; });
+    // Only listeners of documents still open hear an answer: those of pages that went do not
+    // make the notification tracked, nor give it buttons.
+    const bool listened = std::ranges::any_of(*listeners_.lock(), [this](const Listener& l) {
+        return l.event == "actionPerformed" && isCurrent(l.channel);
+    });
     if (!listened) {
         // Nothing would hear the answer: no buttons, nothing tracked.
         ui_.post([self = weak_from_this(), request = std::move(request)]() mutable {
@@ -92,7 +97,41 @@ void NotificationService::report(const DeliveryOutcome& outcome,
     }
 }
 
+namespace {
+
+// Why `type` cannot be kept, if it cannot.
+std::optional<std::string> overBounds(const NotificationActionType& type) {
+    if (type.actions.size() > kMaxActionsPerType) {
+        return "too many actions in notification action type: at most " +
+               std::to_string(kMaxActionsPerType);
+    }
+    std::vector<std::string_view> texts = {type.id};
+    if (type.hiddenPreviewsBodyPlaceholder) {
+        texts.push_back(*type.hiddenPreviewsBodyPlaceholder);
+    }
+    for (const NotificationAction& action : type.actions) {
+        texts.insert(texts.end(), {action.id, action.title});
+        for (const auto* optional : {&action.inputButtonTitle, &action.inputPlaceholder}) {
+            if (*optional) {
+                texts.push_back(**optional);
+            }
+        }
+    }
+    if (std::ranges::any_of(texts, [](std::string_view t) { return t.size() > kMaxActionText; })) {
+        return "notification action type text too long: at most " + std::to_string(kMaxActionText) +
+               " bytes";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<void> NotificationService::registerActionTypes(std::vector<NotificationActionType> types) {
+    for (const NotificationActionType& type : types) {
+        if (auto why = overBounds(type)) {
+            return fail(*why);
+        }
+    }
     auto registry = actionTypes_.lock();
     std::set<std::string_view> added;
     for (const NotificationActionType& type : types) {

@@ -28,6 +28,11 @@ inline constexpr std::size_t kMaxNotificationListeners = 1024;
 // At most this many action types are registered; a registration that would pass it is refused
 // whole (the registry lasts as long as the process).
 inline constexpr std::size_t kMaxNotificationActionTypes = 1024;
+// Each type holds at most this many actions, and every text it keeps (its id, an action's id,
+// title and input texts, the hidden-previews placeholder) at most kMaxActionText bytes: the
+// registry lasts as long as the process, so a registration past them is refused whole.
+inline constexpr std::size_t kMaxActionsPerType = 16;
+inline constexpr std::size_t kMaxActionText = 256;
 
 // `text` cut to at most `limit` bytes without splitting a UTF-8 character.
 std::string cutText(std::string text, std::size_t limit);

@@ -51,6 +51,8 @@ struct GtkNotificationCenter::State {
     // Whether the service now on the bus formats bodies as markup; unknown until asked, and
     // forgotten when the service goes or another one takes its name.
     std::optional<bool> bodyMarkup;
+    // The unique name of the service's owner, once the watch has seen one.
+    std::optional<std::string> owner;
     std::map<std::uint32_t, Awaited> awaited; // by the service's notification id
     std::uint64_t nextOrder = 0;
     // Notifications waiting for the service's capabilities, in the order they came: they go out
@@ -93,11 +95,29 @@ struct GtkNotificationCenter::State {
         return true;
     }
 
-    static void onAppeared(GDBusConnection*, const char*, const char*, gpointer data) {
-        static_cast<State*>(data)->bodyMarkup.reset();
+    // The service's name got an owner, or lost it. A new service numbers its notifications
+    // afresh and knows nothing of the old one's: every notification still awaited ends
+    // unanswered, so that no answer of the new service is taken for an old notification.
+    static void onAppeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
+        auto* self = static_cast<State*>(data);
+        if (self->owner && *self->owner != owner) {
+            self->serviceChanged();
+        }
+        self->owner = owner;
     }
     static void onVanished(GDBusConnection*, const char*, gpointer data) {
-        static_cast<State*>(data)->bodyMarkup.reset();
+        auto* self = static_cast<State*>(data);
+        self->owner.reset();
+        self->serviceChanged();
+    }
+
+    void serviceChanged() {
+        bodyMarkup.reset();
+        std::map<std::uint32_t, Awaited> ended;
+        ended.swap(awaited);
+        for (auto& [id, entry] : ended) {
+            entry.onOutcome(DeliveryOutcome{});
+        }
     }
 
     static void onSignal(GDBusConnection*, const char*, const char*, const char*,

@@ -158,6 +158,34 @@ TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
     });
 }
 
+// A service that goes and comes back numbers its notifications from 1 again: a click on the new
+// one is reported as the new one, never as the old notification that had the same number.
+TEST_F(NotificationsTest, AServiceThatComesBackAnswersForItsOwnNotificationsOnly) {
+    auto daemon = std::make_unique<NotificationDaemon>("body actions");
+    ASSERT_TRUE(daemon->started());
+    onDesktop([&](WebKitWebView* view) {
+        run(view, R"(
+            await shell.notification.registerActionTypes([
+              {id: 'pick', actions: [{id: 'a', title: 'A'}]}]);
+            window.heard = [];
+            await shell.notification.onAction((p) => window.heard.push(p.notification.title));
+            shell.notification.sendNotification({title: 'first', actionTypeId: 'pick'});
+            return null;)");
+        ASSERT_TRUE(daemon->waitForShown(1));
+        daemon.reset();
+        daemon = std::make_unique<NotificationDaemon>("body actions");
+        ASSERT_TRUE(daemon->started());
+        run(view, "shell.notification.sendNotification({title: 'second', actionTypeId: 'pick'});");
+        auto shown = daemon->waitForShown(1);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->title, "second");
+        daemon->invoke(1, "default");
+        ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 1"));
+        spinFor(300ms);
+        EXPECT_EQ(run(view, "return window.heard;"), json({"second"}));
+    });
+}
+
 TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay) {
     NotificationDaemon daemon("body actions");
     ASSERT_TRUE(daemon.started());

@@ -154,6 +154,10 @@ TEST_F(NotificationCommandsTest, ListenersAreRemovedAllAtOnceAndDroppedWithTheir
     host.platform.notificationCenter.settle(deliveries().size() - 1, {Kind::ContentsClick, ""});
     host.platform.eventLoop.runPending();
     EXPECT_TRUE(received().empty());
+    // Nor does that listener make a later notification tracked, with buttons nobody hears.
+    ASSERT_EQ(run("notify", {{"options", {{"title", "y"}}}}), "null");
+    host.platform.eventLoop.runPending();
+    EXPECT_EQ(deliveries().back().mode, DeliveryMode::Plain);
 }
 
 TEST_F(NotificationCommandsTest, TheActionTypeRegistryIsBounded) {
@@ -168,6 +172,24 @@ TEST_F(NotificationCommandsTest, TheActionTypeRegistryIsBounded) {
     EXPECT_EQ(run("register_action_types", types(5, 1)), "null"); // replacing one is fine
     EXPECT_EQ(run("register_action_types", types(int(kMaxNotificationActionTypes) - 1, 2)),
               errorText("too many notification action types: at most 1024"));
+
+    // Each type is bounded too, and a registration past a bound is refused whole.
+    auto withActions = [](std::size_t count, const std::string& title) {
+        json actions = json::array();
+        for (std::size_t i = 0; i < count; ++i) {
+            actions.push_back({{"id", "a" + std::to_string(i)}, {"title", title}});
+        }
+        return json{{"types", {{{"id", "t5"}, {"actions", actions}}}}};
+    };
+    const std::string longest(kMaxActionText, 'x');
+    EXPECT_EQ(run("register_action_types", withActions(kMaxActionsPerType, longest)), "null");
+    EXPECT_EQ(run("register_action_types", withActions(kMaxActionsPerType + 1, "x")),
+              errorText("too many actions in notification action type: at most 16"));
+    EXPECT_EQ(run("register_action_types", withActions(1, longest + "x")),
+              errorText("notification action type text too long: at most 256 bytes"));
+    EXPECT_EQ(
+        run("register_action_types", {{"types", {{{"id", longest + "x"}, {"actions", json::array()}}}}}),
+        errorText("notification action type text too long: at most 256 bytes"));
 }
 
 TEST(NotificationTexts, AreCutAtACharacterBoundaryAndSoundsAreThemeNames) {
