@@ -137,8 +137,10 @@ inline constexpr std::string_view kNotChildMessage =
     "This menu item is not a child of this `Menu` or `Submenu`";
 
 // The default application menu, built in the documented order so that its generated ids follow
-// it: application submenu (titled `appName`), File, Edit, View, Window, Help.
+// it: application submenu (titled `appName`), File, Edit, View, Window, Help. It makes
+// kDefaultMenuNodes nodes.
 MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version);
+inline constexpr std::size_t kDefaultMenuNodes = 28;
 
 // The items of `node` as `profile` realises them: items with no meaning there left out, and the
 // separators that leaves at either end or side by side collapsed.

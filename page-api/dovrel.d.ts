@@ -467,7 +467,8 @@ declare namespace DovrelShell {
    * A menu or submenu holds at most 4096 items ("menu error: a menu or submenu holds at most
    * 4096 items"), menus nest at most 64 levels deep ("menu error: menus nest at most 64 levels
    * deep"), and at most 65536 menu objects exist at once. Inserting rejects, changing nothing,
-   * past any of them.
+   * past any of them. Every text, id, accelerator and About field holds at most 4096 bytes
+   * ("menu error: a menu text, id, accelerator or About field holds at most 4096 bytes").
    */
   interface HoldsItems {
     append(items: MenuEntry | MenuEntry[]): Promise<void>

@@ -96,6 +96,40 @@ std::optional<Kind> payloadKind(const Json& entry) {
 
 } // namespace
 
+Error tooManyMenuObjects() {
+    return Error{"menu error: at most " + std::to_string(kMaxMenuObjects) +
+                 " menu objects can exist at once; close some first"};
+}
+
+bool menuTextsWithinBound(const Payload& payload) {
+    const auto* root = std::get_if<Json>(&payload);
+    if (root == nullptr) {
+        return true;
+    }
+    std::vector<const Json*> pending = {root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_string()) {
+            if (value->get_ref<const std::string&>().size() > kMaxMenuText) {
+                return false;
+            }
+        } else if (value->is_object()) {
+            for (auto it = value->begin(); it != value->end(); ++it) {
+                if (it.key().size() > kMaxMenuText) {
+                    return false;
+                }
+                pending.push_back(&it.value());
+            }
+        } else if (value->is_array()) {
+            for (const Json& element : *value) {
+                pending.push_back(&element);
+            }
+        }
+    }
+    return true;
+}
+
 Error menuError(const Error& inner) {
     return Error{"menu error: " + inner.description};
 }
@@ -259,8 +293,7 @@ Result<MenuNode::Ptr> MenuFactory::create(Kind kind, const Json& given, std::str
         return wrong(json::invalidType(options, "a map"));
     }
     if (MenuNode::liveCount() >= kMaxMenuObjects) {
-        return fail("menu error: at most " + std::to_string(kMaxMenuObjects) +
-                    " menu objects can exist at once; close some first");
+        return std::unexpected(tooManyMenuObjects());
     }
     auto id = optionalMember<std::string>(options, "id");
     if (!id) {

@@ -31,6 +31,18 @@ private:
 // builds them: held by id, or created inside items lists that only the menus hold.
 inline constexpr std::size_t kMaxMenuObjects = 65536;
 
+// The refusal past kMaxMenuObjects.
+Error tooManyMenuObjects();
+
+// Every text a menu keeps (a text, an id, an accelerator, an About field) comes in a command's
+// payload, and none may pass this many bytes.
+inline constexpr std::size_t kMaxMenuText = 4096;
+inline constexpr std::string_view kMenuTextTooLong =
+    "menu error: a menu text, id, accelerator or About field holds at most 4096 bytes";
+// Whether every string in `payload` (member names included) is within kMaxMenuText; one pass
+// over the payload, without recursion.
+bool menuTextsWithinBound(const Payload& payload);
+
 // A pop-up position: logical, or physical pixels of the window.
 using PopupPosition = std::variant<LogicalPosition, PhysicalPosition>;
 Result<PopupPosition> decodePopupPosition(const nlohmann::json& value);

@@ -145,7 +145,11 @@ public:
         return hold(call, *node);
     }
 
+    // The default menu's nodes count against the bound like any others.
     MenuAnswer createDefault(const CommandCall& call) {
+        if (MenuNode::liveCount() + menu::kDefaultMenuNodes > kMaxMenuObjects) {
+            return std::unexpected(tooManyMenuObjects());
+        }
         return hold(call, menu::buildDefaultMenu(identity_.name, identity_.version));
     }
 
@@ -268,7 +272,14 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
 
     Plugin plugin{.name = "menu"};
     auto ui = [&plugin](std::string_view name, CommandHandler handler) {
-        plugin.commands.push_back(Command{name, Runs::OnUiThread, std::move(handler)});
+        plugin.commands.push_back(
+            Command{name, Runs::OnUiThread, [handler = std::move(handler)](CommandCall& call) {
+                        if (!menuTextsWithinBound(call.payload)) {
+                            call.respond(fail(std::string(kMenuTextTooLong)));
+                            return;
+                        }
+                        handler(call);
+                    }});
     };
     ui("new",
        c.plain([](MenuCommands& self, const CommandCall& call) { return self.create(call); }));

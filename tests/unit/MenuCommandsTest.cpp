@@ -241,6 +241,45 @@ TEST_F(MenuCommandsTest, ObjectsAreBounded) {
     EXPECT_LE(menu::MenuNode::liveCount(), kMaxMenuObjects);
 }
 
+TEST_F(MenuCommandsTest, EveryTextAMenuKeepsIsBounded) {
+    const std::string longest(kMaxMenuText, 'x');
+    const std::string tooLong = longest + "x";
+    const json refused = error(std::string(kMenuTextTooLong));
+    const std::pair<const char*, json> cases[] = {
+        {"MenuItem", json{{"text", tooLong}}},
+        {"MenuItem", json{{"text", "t"}, {"id", tooLong}}},
+        {"MenuItem", json{{"text", "t"}, {"accelerator", tooLong}}},
+        {"Predefined", json{{"item", json{{"About", json{{"name", tooLong}}}}}}},
+        {"Predefined",
+         json{{"item", json{{"About", json{{"authors", json::array({"a", tooLong})}}}}}}},
+        {"Submenu",
+         json{{"text", "t"}, {"items", json::array({json{{"text", "t"}, {"id", tooLong}}})}}},
+    };
+    for (const auto& [kind, options] : cases) {
+        EXPECT_EQ(make(kind, options), refused) << options.dump().substr(0, 80);
+    }
+    const json item = make("MenuItem", {{"text", longest}, {"id", longest}});
+    ASSERT_TRUE(item.is_array()) << item.dump().substr(0, 200);
+    EXPECT_EQ(on(item, "MenuItem", "set_text", {{"text", tooLong}}), refused);
+    EXPECT_EQ(on(item, "MenuItem", "text"), longest);
+}
+
+TEST_F(MenuCommandsTest, TheDefaultMenuCountsAgainstTheObjectBound) {
+    const std::size_t before = menu::MenuNode::liveCount();
+    const json made = run("create_default");
+    ASSERT_TRUE(made.is_array()) << made;
+    EXPECT_EQ(menu::MenuNode::liveCount() - before, menu::kDefaultMenuNodes);
+    // Short of room for all its nodes, it is refused like any other object.
+    std::vector<menu::MenuNode::Ptr> filler;
+    while (menu::MenuNode::liveCount() + menu::kDefaultMenuNodes <= kMaxMenuObjects) {
+        filler.push_back(menu::MenuNode::make(menu::Kind::MenuItem));
+    }
+    EXPECT_EQ(run("create_default"), error("menu error: at most 65536 menu objects can exist at "
+                                           "once; close some first"));
+    filler.pop_back();
+    EXPECT_TRUE(run("create_default").is_array());
+}
+
 TEST_F(MenuCommandsTest, WhatIsShownOfLargeSharedOrDeepMenusIsBounded) {
     auto count = [](const MenuEntry& entry, auto& self) -> std::pair<std::size_t, std::size_t> {
         std::size_t entries = entry.children.size();
