@@ -4,6 +4,8 @@
 #include "base/Utf8.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <unicode/uchar.h>
 
@@ -104,8 +106,15 @@ AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_cloc
 }
 
 std::string extraButtonScript(const ExtraButtonEvent& e) {
+    // Written with std::to_chars: std::to_string follows the C library's LC_NUMERIC, which GTK
+    // sets from the user's locale, and a comma-decimal locale would write "400,500000".
     auto number = [](double value) {
-        return std::isfinite(value) ? std::to_string(value) : std::string("0");
+        if (!std::isfinite(value)) {
+            return std::string("0");
+        }
+        std::array<char, 32> text{};
+        const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+        return std::string(text.data(), written.ptr);
     };
     auto flag = [](bool value) {
         return value ? "true" : "false";

@@ -25,6 +25,8 @@ packages=(
     dpkg-dev file desktop-file-utils appstream
     # the page API's declarations are type-checked and its example tested (test-time only)
     nodejs node-typescript
+    # a comma-decimal locale, under which the tests check the numbers the program writes
+    locales
 )
 
 missing=()
@@ -33,14 +35,18 @@ for p in "${packages[@]}"; do
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-    exit 0
-fi
-
-echo "install-deps: installing ${missing[*]}" >&2
 sudo=()
 if ((EUID != 0)); then
     sudo=(sudo)
 fi
-"${sudo[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+    echo "install-deps: installing ${missing[*]}" >&2
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The tests' comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+    echo "install-deps: generating the de_DE.UTF-8 locale" >&2
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

@@ -1,7 +1,9 @@
 // Web-view decisions: navigations, responses, download names and the end of the content process.
 #include "app/WebViewPolicies.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace dovrel {
@@ -84,6 +86,25 @@ TEST_F(DownloadsTest, AClickIsSpentOnItsOwnNavigationAndTheContextMenuOnOneDownl
         policy.navigation({.url = "about:blank#" + std::to_string(i), .committedUrl = kOther});
     }
     EXPECT_FALSE(policy.downloadMayStart("blob:https://elsewhere.example/y"));
+}
+
+// GTK sets the C library's locale from the user's at start-up: numbers the program writes into
+// scripts and JSON must not follow a comma-decimal LC_NUMERIC.
+TEST(WebViewPolicies, NumbersAreWrittenTheSameUnderACommaDecimalLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is not generated: run scripts/install-deps.sh";
+    ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
+    const std::pair<std::string, std::string> written[] = {
+        {extraButtonScript({.x = 400.5, .y = 12.25}).substr(0, 39),
+         "(() => {\n  const x = 400.5, y = 12.25;\n"},
+        {nlohmann::json{{"x", 0.5}, {"scale", 1.25}}.dump(), R"({"scale":1.25,"x":0.5})"},
+        {nlohmann::json::parse("[2.5]").dump(), "[2.5]"},
+    };
+    std::setlocale(LC_NUMERIC, before.c_str());
+    for (const auto& [got, expected] : written) {
+        EXPECT_EQ(got, expected);
+    }
 }
 
 TEST(WebViewPolicies, ASuggestedDownloadNameBecomesASafeBaseName) {
