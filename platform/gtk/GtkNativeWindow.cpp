@@ -120,6 +120,7 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
     // Size and position changes arrive as configure events.
     g_signal_connect(widget_, "configure-event", G_CALLBACK(onConfigure), this);
+    g_signal_connect(widget_, "window-state-event", G_CALLBACK(onWindowState), this);
     g_signal_connect(widget_, "notify::is-active", G_CALLBACK(onActiveChanged), this);
     g_signal_connect(widget_, "notify::scale-factor", G_CALLBACK(onScaleChanged), this);
     GtkSettings* settings = gtk_settings_get_default();
@@ -391,11 +392,24 @@ void GtkNativeWindow::toggleMaximize() {
     if (widget_ == nullptr) {
         return;
     }
-    if (isMaximized()) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool pending = maximizeAsked_ && now - maximizeAsked_->at < kMaximizeAnswerWait;
+    const bool maximized = pending ? maximizeAsked_->maximized : isMaximized();
+    maximizeAsked_ = MaximizeAsked{!maximized, now};
+    if (maximized) {
         gtk_window_unmaximize(GTK_WINDOW(widget_));
     } else {
         gtk_window_maximize(GTK_WINDOW(widget_));
     }
+}
+
+int GtkNativeWindow::onWindowState(GtkWidget*, void* event, GtkNativeWindow* self) {
+    const auto* state = static_cast<const GdkEventWindowState*>(event);
+    const bool maximized = (state->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (self->maximizeAsked_ && self->maximizeAsked_->maximized == maximized) {
+        self->maximizeAsked_.reset(); // the window manager did what was asked
+    }
+    return FALSE;
 }
 
 void GtkNativeWindow::present(const std::string& activationToken) {

@@ -4,6 +4,7 @@
 #include "platform/NativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -63,6 +64,7 @@ private:
     static void onActiveChanged(GtkWidget*, void*, GtkNativeWindow* self);
     static void onScaleChanged(GtkWidget*, void*, GtkNativeWindow* self);
     static void onThemeSettingChanged(void* settings, void*, GtkNativeWindow* self);
+    static int onWindowState(GtkWidget*, void* event, GtkNativeWindow* self);
     void disconnect();
 
     GtkEventLoop& loop_;
@@ -90,6 +92,15 @@ private:
     PhysicalPosition reportedPosition_;
     bool reportedFocus_ = false;
     Theme reportedTheme_ = Theme::Light;
+    // The maximized state last asked of the window manager, which answers in its own time: a
+    // toggle before the answer toggles from what was asked, not from GDK's older state. Kept
+    // until GDK reports it, or kMaximizeAnswerWait has passed.
+    struct MaximizeAsked {
+        bool maximized;
+        std::chrono::steady_clock::time_point at;
+    };
+    static constexpr std::chrono::seconds kMaximizeAnswerWait{2};
+    std::optional<MaximizeAsked> maximizeAsked_;
 };
 
 // A monitor description from GDK: geometry and work area in logical pixels, and the scale.

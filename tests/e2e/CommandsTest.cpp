@@ -179,13 +179,19 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                       await current.toggleMaximize();
                       const toggled = await until(maximized, !first);
                       await current.toggleMaximize();
-                      return {first, toggled, back: await until(maximized, first)};)");
+                      const back = await until(maximized, first);
+                      // Two toggles in a row, before the window manager has answered the first:
+                      // each toggles, so the window ends as it was.
+                      await Promise.all([current.toggleMaximize(), current.toggleMaximize()]);
+                      await new Promise((r) => setTimeout(r, 1500));
+                      return {first, toggled, back, twice: await maximized()};)");
                   ASSERT_TRUE(toggles) << toggles.error().description;
                   EXPECT_EQ((*toggles)["first"], false);
                   EXPECT_EQ((*toggles)["toggled"], true)
                       << "the window manager did not maximize the window";
                   EXPECT_EQ((*toggles)["back"], true)
                       << "the window manager did not restore the window";
+                  EXPECT_EQ((*toggles)["twice"], false) << "two toggles maximized the window";
               });
 }
 
