@@ -274,6 +274,10 @@ Result<menu::AboutRecord> MenuFactory::aboutRecord(const Json& value, std::strin
     }
     about.authors = authors->value_or(std::vector<std::string>{});
     if (auto it = value.find("icon"); it != value.end()) {
+        // An image argument: a string would be a file path, which is not read.
+        if (it->is_string()) {
+            return fail("expected RGBA image data, found a file path");
+        }
         auto picture = icon(*it, key);
         if (!picture) {
             return std::unexpected(picture.error());

@@ -43,6 +43,23 @@ Result<std::pair<ResourceId, std::string>> decodeReference(const Json& value) {
     return std::pair(*rid, std::move(*kind));
 }
 
+// The `kind` argument: one of the six kind names.
+Result<Kind> decodeKind(const Json& value) {
+    std::vector<std::string> names;
+    for (Kind k : {Kind::Menu, Kind::MenuItem, Kind::Predefined, Kind::Submenu, Kind::Check,
+                   Kind::Icon}) {
+        names.emplace_back(menu::kindName(k));
+    }
+    if (!value.is_string()) {
+        return std::unexpected(json::invalidType(value, "a string"));
+    }
+    auto named = menu::kindFromName(value.get<std::string>());
+    if (!named) {
+        return std::unexpected(json::unknownVariant(value.get<std::string>(), names));
+    }
+    return *named;
+}
+
 class MenuCommands : public std::enable_shared_from_this<MenuCommands> {
 public:
     explicit MenuCommands(const PluginDependencies& d)
@@ -79,18 +96,11 @@ public:
             if (!rid) {
                 return std::unexpected(rid.error());
             }
-            auto kindName = optionalArgument<std::string>(call, "kind");
-            if (!kindName) {
-                return std::unexpected(kindName.error());
+            auto kind = argumentWith<Kind>(call, "kind", decodeKind);
+            if (!kind) {
+                return std::unexpected(kind.error());
             }
-            std::optional<Kind> kind;
-            if (*kindName) {
-                kind = menu::kindFromName(**kindName);
-                if (!kind) {
-                    return std::unexpected(invalidMenuResource(*rid));
-                }
-            }
-            auto node = factory->held(*rid, kind);
+            auto node = factory->held(*rid, *kind);
             if (!node) {
                 return std::unexpected(node.error());
             }
@@ -106,21 +116,7 @@ public:
         if (!factory) {
             return std::unexpected(factory.error());
         }
-        auto kind = argumentWith<Kind>(call, "kind", [](const Json& value) -> Result<Kind> {
-            std::vector<std::string> names;
-            for (Kind k : {Kind::Menu, Kind::MenuItem, Kind::Predefined, Kind::Submenu, Kind::Check,
-                           Kind::Icon}) {
-                names.emplace_back(menu::kindName(k));
-            }
-            if (!value.is_string()) {
-                return std::unexpected(json::invalidType(value, "a string"));
-            }
-            auto named = menu::kindFromName(value.get<std::string>());
-            if (!named) {
-                return std::unexpected(json::unknownVariant(value.get<std::string>(), names));
-            }
-            return *named;
-        });
+        auto kind = argumentWith<Kind>(call, "kind", decodeKind);
         if (!kind) {
             return std::unexpected(kind.error());
         }
@@ -450,11 +446,12 @@ Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
     ui("set_icon",
        c.on({Kind::Icon},
             [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto given = argument<Json>(call, "icon");
+                // "icon or null": absent is null, and removes the icon.
+                auto given = optionalArgument<Json>(call, "icon");
                 if (!given) {
                     return std::unexpected(given.error());
                 }
-                auto icon = f.icon(*given, "icon");
+                auto icon = f.icon(given->value_or(Json()), "icon");
                 if (!icon) {
                     return std::unexpected(icon.error());
                 }

@@ -33,6 +33,9 @@ protected:
         server.route("/files/bundle.zip", [](const ServedRequest&) {
             return ServedResponse{.contentType = "application/zip", .body = "PK zip bytes"};
         });
+        server.route("/files/page.html", [](const ServedRequest&) {
+            return ServedResponse{.contentType = "text/html", .body = "<p>a page</p>"};
+        });
         server.route("/files/hostile", [](const ServedRequest&) {
             return ServedResponse{
                 .contentType = "application/octet-stream",
@@ -195,10 +198,16 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
         ASSERT_TRUE(wait(5)) << testing::PrintToString(downloaded());
         ASSERT_TRUE(evaluate(view, "location.href = '/files/hostile';"));
         ASSERT_TRUE(wait(6)) << testing::PrintToString(downloaded());
+        // A download link to a page the engine could show: saved, not shown.
+        ASSERT_TRUE(evaluate(view, "document.body.insertAdjacentHTML('beforeend', "
+                                   "'<a id=html download href=/files/page.html>h</a>'); "
+                                   "html.click();"));
+        ASSERT_TRUE(wait(7)) << testing::PrintToString(downloaded());
         spinFor(500ms);
-        EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip",
+        EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip", "page.html",
                                                           "report (1).tar.gz", "report (2).tar.gz",
                                                           "report (3).tar.gz", "report.tar.gz"}));
+        EXPECT_EQ(contents("page.html"), "<p>a page</p>");
         EXPECT_EQ(contents("report (3).tar.gz"), "report bytes");
         EXPECT_TRUE(fs::is_symlink(downloads() / "report (2).tar.gz"));
         gchar* kept = nullptr;

@@ -105,9 +105,31 @@ TEST_F(MenuCommandsTest, ErrorsInThePagesWords) {
          error("The resource id 9 is invalid.")},
         {make("Icon", {{"text", "x"}, {"icon", {137, 80, 78, 71}}}),
          error("expected RGBA image data, found raw bytes")},
+        // Every command on an object names its kind.
+        {run("text", {{"rid", item[0]}}),
+         error("invalid args `kind` for command `text`: command text missing required key kind")},
+        {on(item, "Tray", "text"),
+         error("invalid args `kind` for command `text`: unknown variant `Tray`, expected one of "
+               "`Menu`, `MenuItem`, `Predefined`, `Submenu`, `Check`, `Icon`")},
+        // An About item's icon is an image argument: a string would be a path.
+        {make("Predefined", {{"item", {{"About", {{"icon", "/etc/passwd"}}}}}}),
+         error("expected RGBA image data, found a file path")},
     };
     for (const auto& [answer, expected] : cases) {
         EXPECT_EQ(answer, expected);
+    }
+}
+
+// `set_icon` takes "icon or null": an absent icon removes it, as null does.
+TEST_F(MenuCommandsTest, SetIconWithoutAnIconRemovesIt) {
+    for (const json& payload : {json::object(), json{{"icon", nullptr}}}) {
+        const json icon = make("Icon", {{"text", "Add"}, {"icon", "Add"}});
+        const json file = make("Submenu", {{"text", "File"}, {"items", {{icon[0], "Icon"}}}});
+        const json menu = make("Menu", {{"items", {{file[0], "Submenu"}}}});
+        ASSERT_TRUE(on(menu, "Menu", "set_as_app_menu").is_array());
+        ASSERT_TRUE(bar().children.at(0).children.at(0).icon.has_value());
+        EXPECT_EQ(on(icon, "Icon", "set_icon", payload), nullptr) << payload;
+        EXPECT_FALSE(bar().children.at(0).children.at(0).icon.has_value()) << payload;
     }
 }
 
