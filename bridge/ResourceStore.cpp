@@ -3,6 +3,7 @@
 
 #include "base/Entropy.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +28,13 @@ ResourceStore::ResourceStore(IdSource idSource, ResourceLimits limits)
 
 Result<ResourceId> ResourceStore::add(std::shared_ptr<Resource> resource) {
     const std::size_t footprint = resource->footprint();
-    auto entries = entries_.lock();
+    auto entries = entries_->lock();
     if (entries->objects.size() >= limits_.entries) {
         return fail("resource limit reached: a web view holds at most " +
                     std::to_string(limits_.entries) + " objects; close some first");
     }
-    if (footprint > limits_.bytes - entries->bytes) {
-        return fail("resource limit reached: a web view holds at most " +
-                    std::to_string(limits_.bytes) + " bytes of objects; close some first");
+    if (footprint > limits_.bytes - std::min(limits_.bytes, entries->bytes + entries->reserved)) {
+        return std::unexpected(tooManyBytes());
     }
     ResourceId id = idSource_();
     while (entries->objects.contains(id)) {
@@ -46,7 +46,7 @@ Result<ResourceId> ResourceStore::add(std::shared_ptr<Resource> resource) {
 }
 
 std::shared_ptr<Resource> ResourceStore::get(ResourceId id) const {
-    auto entries = entries_.lock();
+    auto entries = entries_->lock();
     auto it = entries->objects.find(id);
     return it == entries->objects.end() ? nullptr : it->second;
 }
@@ -54,7 +54,7 @@ std::shared_ptr<Resource> ResourceStore::get(ResourceId id) const {
 bool ResourceStore::close(ResourceId id) {
     std::shared_ptr<Resource> dropped;
     {
-        auto entries = entries_.lock();
+        auto entries = entries_->lock();
         auto it = entries->objects.find(id);
         if (it == entries->objects.end()) {
             return false;
@@ -68,13 +68,39 @@ bool ResourceStore::close(ResourceId id) {
 }
 
 void ResourceStore::clear() {
-    Entries dropped;
-    std::swap(*entries_.lock(), dropped);
-    // Objects are destroyed outside the lock: their destructors may use other stores.
+    std::unordered_map<ResourceId, std::shared_ptr<Resource>> dropped;
+    {
+        auto entries = entries_->lock();
+        std::swap(entries->objects, dropped);
+        entries->bytes = 0;
+    }
+    // Objects are destroyed outside the lock: their destructors may use other stores (and give
+    // back their reservations to this one).
+}
+
+Error ResourceStore::tooManyBytes() const {
+    return Error{"resource limit reached: a web view holds at most " +
+                 std::to_string(limits_.bytes) + " bytes of objects; close some first"};
+}
+
+Result<ResourceStore::Reservation> ResourceStore::reserve(std::size_t bytes) {
+    {
+        auto entries = entries_->lock();
+        if (bytes > limits_.bytes - std::min(limits_.bytes, entries->bytes + entries->reserved)) {
+            return std::unexpected(tooManyBytes());
+        }
+        entries->reserved += bytes;
+    }
+    std::weak_ptr<Guarded<Entries>> store = entries_;
+    return Reservation(static_cast<const void*>(nullptr), [store, bytes](const void*) {
+        if (auto entries = store.lock()) {
+            entries->lock()->reserved -= bytes;
+        }
+    });
 }
 
 std::size_t ResourceStore::size() const {
-    return entries_.lock()->objects.size();
+    return entries_->lock()->objects.size();
 }
 
 } // namespace dovrel

@@ -43,19 +43,28 @@ public:
     std::shared_ptr<Resource> get(ResourceId id) const;
     // Removes the entry; false when the id was not in the store.
     bool close(ResourceId id);
-    // Drops every entry (at exit).
+    // Drops every entry (at exit, and when a new document is shown). Reservations stay.
     void clear();
     std::size_t size() const;
+
+    // Memory a page's object keeps outside the store (an image's pixels that a menu icon keeps
+    // after the image's own id is closed) is charged against the store's bytes for as long as
+    // the reservation lives, and may outlive the store. Fails, reserving nothing, past the bound.
+    using Reservation = std::shared_ptr<const void>;
+    Result<Reservation> reserve(std::size_t bytes);
 
 private:
     struct Entries {
         std::unordered_map<ResourceId, std::shared_ptr<Resource>> objects;
-        std::size_t bytes = 0;
+        std::size_t bytes = 0;    // charged by the objects
+        std::size_t reserved = 0; // charged by reservations
     };
+    Error tooManyBytes() const;
 
     IdSource idSource_;
     ResourceLimits limits_;
-    Guarded<Entries> entries_;
+    // Shared with the reservations, which give their bytes back when they go.
+    std::shared_ptr<Guarded<Entries>> entries_ = std::make_shared<Guarded<Entries>>();
 };
 
 // Four bytes from the operating system's entropy source.

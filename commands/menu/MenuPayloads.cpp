@@ -233,10 +233,20 @@ Result<std::optional<MenuIcon>> MenuFactory::icon(const Json& value, std::string
     } else {
         return std::unexpected(argumentError(key, json::invalidType(value, "enum Icon")));
     }
-    // The pixels stay with the image object, which the icon keeps alive.
-    const std::vector<std::uint8_t>& pixels = image->rgba();
+    // The pixels stay with the image object, which the icon keeps alive, charged to the calling
+    // web view's store for as long as the icon lives: closing the image's own id, or making the
+    // image inline, does not free the page of their cost.
+    auto charge = c_.store.reserve(image->footprint());
+    if (!charge) {
+        return std::unexpected(charge.error());
+    }
+    struct ChargedImage {
+        std::shared_ptr<ImageResource> image;
+        ResourceStore::Reservation charge;
+    };
+    auto held = std::make_shared<const ChargedImage>(ChargedImage{image, std::move(*charge)});
     return std::optional<MenuIcon>(MenuIcon{.themeName = {},
-                                            .rgba = {image, &pixels},
+                                            .rgba = {held, &held->image->rgba()},
                                             .width = image->width(),
                                             .height = image->height()});
 }

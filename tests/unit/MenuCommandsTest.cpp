@@ -1,6 +1,7 @@
 // The menu plugin on the headless backend: objects held by id, the kind and id rules, items lists
 // mixing references and payloads, the application menu's exchange, changes reaching a shown
 // menu, and clicks over the item's channel.
+#include "commands/image/ImagePlugin.h"
 #include "commands/menu/MenuPayloads.h"
 #include "commands/menu/MenuPlugin.h"
 #include "tests/support/TestPluginHost.h"
@@ -131,6 +132,26 @@ TEST_F(MenuCommandsTest, SetIconWithoutAnIconRemovesIt) {
         EXPECT_EQ(on(icon, "Icon", "set_icon", payload), nullptr) << payload;
         EXPECT_FALSE(bar().children.at(0).children.at(0).icon.has_value()) << payload;
     }
+}
+
+// An icon keeps its image's pixels, and they stay charged to the page's store after the image's
+// own id is closed: a page cannot grow memory by making icons and closing their images.
+TEST_F(MenuCommandsTest, IconPixelsStayChargedAfterTheirImageIsClosed) {
+    ResourceStore& store = *host.windows.webviewResources("main");
+    const std::size_t side = 1024; // 4 MiB of pixels
+    json last;
+    std::vector<json> icons;
+    for (int i = 0; i < 100 && !last.is_object(); ++i) {
+        auto image = ImageResource::make(std::vector<std::uint8_t>(side * side * 4), side, side);
+        ASSERT_TRUE(image);
+        const ResourceId rid = store.add(*image).value();
+        last = make("Icon", {{"text", "x"}, {"icon", rid}});
+        ASSERT_TRUE(store.close(rid));
+        icons.push_back(last);
+    }
+    EXPECT_EQ(last, error("resource limit reached: a web view holds at most 268435456 bytes of "
+                          "objects; close some first"));
+    EXPECT_LT(icons.size(), 70u);
 }
 
 TEST_F(MenuCommandsTest, ItemsListsMixReferencesAndPayloads) {

@@ -64,5 +64,27 @@ TEST(ResourceStore, RefusesWhatWouldPassItsLimitsAndCountsClosedObjectsOut) {
     }
 }
 
+TEST(ResourceStore, ReservationsCountUntilTheyGoEvenPastAClearOrTheStore) {
+    ResourceId next = 0;
+    std::optional<ResourceStore> store(std::in_place, [&] { return next++; },
+                                       ResourceLimits{.entries = 10, .bytes = 1000});
+    auto kept = store->reserve(600);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(store->add(std::make_shared<Sized>(401)));
+    EXPECT_FALSE(store->reserve(401));
+    ASSERT_TRUE(store->add(std::make_shared<Sized>(400)));
+    // A new document empties the store's entries; what an object still keeps stays charged.
+    store->clear();
+    EXPECT_FALSE(store->add(std::make_shared<Sized>(401)));
+    kept->reset();
+    EXPECT_TRUE(store->add(std::make_shared<Sized>(1000)));
+    // A reservation may outlive its store.
+    store->clear();
+    auto late = store->reserve(10);
+    ASSERT_TRUE(late);
+    store.reset();
+    late->reset();
+}
+
 } // namespace
 } // namespace dovrel
