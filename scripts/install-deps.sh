@@ -10,7 +10,7 @@ packages=(
     # a compiler cache and a fast linker (the build uses them when they are there)
     ccache mold
     # libraries
-    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+    libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libenchant-2-dev
     nlohmann-json3-dev libicu-dev libpng-dev
     # tests and benchmarks; clang with libFuzzer and the sanitizer runtimes for the fuzz tests
     libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
@@ -27,6 +27,8 @@ packages=(
     nodejs node-typescript
     # a comma-decimal locale, under which the tests check the numbers the program writes
     locales
+    # the English dictionary the spell-checking tests use
+    hunspell-en-us
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSandbox.h"
+#include "platform/gtk/GtkSpellChecking.h"
 #include "platform/gtk/GtkSupport.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
@@ -126,6 +127,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         if (auto confined = confineWebProcesses(context.get()); !confined) {
             return std::unexpected(confined.error());
         }
+        checkSpellingInUsersLanguages(context.get());
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),

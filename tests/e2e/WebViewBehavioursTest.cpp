@@ -56,21 +56,6 @@ protected:
                         scenario(app, view);
                     });
     }
-    // Runs xdotool at (x, y) of the web view, as the X server places it: `actions` such as
-    // {"click", "1"}. False when the window is not found or xdotool fails.
-    static bool inView(WebKitWebView* view, int x, int y, const std::vector<std::string>& actions) {
-        const auto window = findWindow("Dovrel");
-        if (!window) {
-            return false;
-        }
-        GtkAllocation inWindow;
-        gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
-        std::vector<std::string> command = {"xdotool", "mousemove",
-                                            std::to_string(window->x + inWindow.x + x),
-                                            std::to_string(window->y + inWindow.y + y)};
-        command.insert(command.end(), actions.begin(), actions.end());
-        return runCommand(command).status == 0;
-    }
     // The user's download folder in the test desktop (with-display.sh names it).
     static fs::path downloads() { return fs::path(runDirectory()) / "downloads"; }
     static std::vector<std::string> downloaded() {
@@ -135,7 +120,7 @@ TEST_F(WebViewBehavioursTest, APageThatAsksBeforeItIsLeftIsLeftWithoutAsking) {
         ASSERT_TRUE(evaluate(view, R"(
             addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; });)"));
         // The engine asks only for a page the user has used: click into it first.
-        ASSERT_TRUE(inView(view, 300, 300, {"click", "1"}));
+        ASSERT_TRUE(actAtViewPoint(view, 300, 300, {"click", "1"}));
         spinFor(300ms);
         const std::string next = "https://" + server.host() + "/desktop?next";
         webkit_web_view_load_uri(view, next.c_str());
@@ -268,7 +253,7 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
         EXPECT_NE(std::ranges::find(harness.process.errorLines, std::string(kRefusedDownloadLine)),
                   harness.process.errorLines.end());
         // The user's own click on that page's link.
-        ASSERT_TRUE(inView(view, 100, 100, {"click", "1"}));
+        ASSERT_TRUE(actAtViewPoint(view, 100, 100, {"click", "1"}));
         ASSERT_TRUE(spinUntil([&] {
             return downloaded() == std::vector<std::string>{"clicked.bin"} &&
                    contents("clicked.bin") == "bytes";
@@ -288,7 +273,7 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
                 e.shiftKey]));
             history.pushState({}, '', '#second');)");
         ASSERT_TRUE(ready) << ready.error().description;
-        ASSERT_TRUE(inView(view, 100, 80,
+        ASSERT_TRUE(actAtViewPoint(view, 100, 80,
                            {"click", "8", "keydown", "shift", "click", "9", "keyup", "shift"}));
         ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
             << evaluate(view, "return seen;").value_or("?");
@@ -330,7 +315,7 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
               '<input type=file id=one style="position:fixed;left:20px;top:120px">');
             window.changes = 0;
             many.addEventListener('change', () => ++changes);)"));
-        auto clickAt = [&](int x, int y) { ASSERT_TRUE(inView(view, x, y, {"click", "1"})); };
+        auto clickAt = [&](int x, int y) { ASSERT_TRUE(actAtViewPoint(view, x, y, {"click", "1"})); };
         // Several files for a `multiple` input, chosen while the main loop runs on.
         clickAt(40, 50);
         GtkFileChooser* chooser = nullptr;

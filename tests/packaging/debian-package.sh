@@ -24,9 +24,11 @@ field() { sed -n "s/^ $1: //p" <<<"$info"; }
 [[ -n "$(field Maintainer)" ]] || fail "no Maintainer"
 [[ -n "$(field Description)" ]] || fail "no Description"
 depends=$(field Depends)
-for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libsoup-3.0-0 libc6; do
+for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libsoup-3.0-0 libc6 libenchant-2-2; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
+[[ "$(field Recommends)" == "hunspell-en-us | hunspell-dictionary" ]] ||
+    fail "Recommends: $(field Recommends)"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep -v '/$' | sort)
 wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/lib/dovrel/web-extensions/libdovrel-web-extension.so \

@@ -96,4 +96,18 @@ bool waitUntilPage(WebKitWebView* view, const std::string& condition,
     return false;
 }
 
+bool actAtViewPoint(WebKitWebView* view, int x, int y, const std::vector<std::string>& actions) {
+    const auto window = findWindow("Dovrel");
+    if (!window) {
+        return false;
+    }
+    GtkAllocation inWindow;
+    gtk_widget_get_allocation(GTK_WIDGET(view), &inWindow);
+    std::vector<std::string> command = {"xdotool", "mousemove",
+                                        std::to_string(window->x + inWindow.x + x),
+                                        std::to_string(window->y + inWindow.y + y)};
+    command.insert(command.end(), actions.begin(), actions.end());
+    return runCommand(command).status == 0;
+}
+
 } // namespace dovrel::e2e

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -28,6 +29,11 @@ bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = 15s);
 // result and returns it as JSON (undefined becomes null). A thrown error is an error value.
 Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
                                 std::chrono::milliseconds timeout = 15s);
+
+// Runs xdotool at (x, y) of the web view, as the X server places its window ("Dovrel"), with
+// `actions` after the move, such as {"click", "1"}: the user's own input. False when the window
+// is not found or xdotool fails.
+bool actAtViewPoint(WebKitWebView* view, int x, int y, const std::vector<std::string>& actions);
 
 // Evaluates the page expression `condition` until it is truthy; false on timeout.
 bool waitUntilPage(WebKitWebView* view, const std::string& condition,
