@@ -19,12 +19,28 @@
   // the engine's random source per 128 invokes instead of two per invoke.
   const randomIds = new Uint32Array(256)
   let nextRandomId = randomIds.length
-  function uid() {
+  function draw() {
     if (nextRandomId === randomIds.length) {
       window.crypto.getRandomValues(randomIds)
       nextRandomId = 0
     }
     return randomIds[nextRandomId++]
+  }
+  // An id in use is never given again: it would replace the older entry, whose call would then
+  // never settle (with 10 000 calls in flight, two of 20 000 random ids are equal about once in
+  // twenty page loads). A source that keeps repeating itself gets the next free id.
+  function uid() {
+    for (let tries = 0; tries < 8; tries++) {
+      const id = draw()
+      if (!callbacks.has(id)) {
+        return id
+      }
+    }
+    let id = draw()
+    while (callbacks.has(id)) {
+      id = (id + 1) >>> 0
+    }
+    return id
   }
 
   Object.defineProperty(internals, 'transformCallback', {
@@ -79,13 +95,15 @@
       return new Promise((resolve, reject) => {
         // The pair is registered directly: whichever runs first removes both, so the
         // once-wrappers of transformCallback would only add a call and a closure each.
+        // The error id is drawn once the callback id is taken, so the two always differ.
         const callback = uid()
-        const error = uid()
+        let error = 0
         callbacks.set(callback, (value) => {
           callbacks.delete(callback)
           callbacks.delete(error)
           resolve(value)
         })
+        error = uid()
         callbacks.set(error, (value) => {
           callbacks.delete(callback)
           callbacks.delete(error)

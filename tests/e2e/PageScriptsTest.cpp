@@ -188,6 +188,28 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
     });
 }
 
+// Callback ids are random, and an id in use is never drawn again: here the random source gives
+// one number over and over, and every call still settles with its own answer.
+TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        for (const char* path : {"/desktop", "/strict"}) {
+            open(view, path);
+            auto result = evaluate(view, R"(
+                Crypto.prototype.getRandomValues = function (array) { return array.fill(7); };
+                const invoke = __SHELL__.core.invoke;
+                // Past the ids drawn before the source changed, so every later draw is 7.
+                const answers = await Promise.all(Array.from({length: 600}, (_, i) =>
+                  invoke('plugin:path|basename', {path: '/x/' + i})));
+                return {own: answers.every((a, i) => a === String(i)),
+                        left: __SHELL_INTERNALS__.callbacks.size};)",
+                                   30s);
+            ASSERT_TRUE(result) << path << ": " << result.error().description;
+            EXPECT_EQ(*result, json({{"own", true}, {"left", 0}})) << path;
+        }
+    });
+}
+
 TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
