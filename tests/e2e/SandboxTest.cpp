@@ -103,10 +103,7 @@ TEST_F(SandboxTest, WhenTheSandboxCannotStartTheProgramSaysWhyInsteadOfShowingPa
     ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") > 0 || app.exited(); }))
         << app.stderrText();
     ASSERT_FALSE(app.exited()) << app.stderrText();
-    ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
-    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitStatus(), 0) << app.stderrText();
+    EXPECT_EQ(closeWindowOf(app), 0) << app.stderrText();
 }
 
 } // namespace

@@ -110,10 +110,7 @@ TEST_F(SpellingTest, WithoutADictionaryTheProgramSaysWhichPackageWouldBringOne) 
                                      "for de_DE (the package hunspell-de-de brings one)\n") !=
                std::string::npos;
     })) << app.stderrText();
-    ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
-    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
-    ASSERT_TRUE(app.waitForExit());
-    EXPECT_EQ(app.exitStatus(), 0) << app.stderrText();
+    EXPECT_EQ(closeWindowOf(app), 0) << app.stderrText();
 }
 
 } // namespace

@@ -172,4 +172,12 @@ int ChildProcess::terminationSignal() const {
     return WIFSIGNALED(waitStatus_) ? WTERMSIG(waitStatus_) : 0;
 }
 
+std::optional<int> closeWindowOf(ChildProcess& app) {
+    if (!spinUntil([] { return findWindow("Dovrel").has_value(); }) ||
+        runCommand({"wmctrl", "-c", "Dovrel"}).status != 0 || !app.waitForExit()) {
+        return std::nullopt;
+    }
+    return app.exitedNormally() ? std::optional<int>(app.exitStatus()) : std::nullopt;
+}
+
 } // namespace dovrel::e2e

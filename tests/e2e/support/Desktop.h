@@ -66,4 +66,8 @@ private:
     unsigned reader_ = 0;
 };
 
+// Closes the program's window ("Dovrel") as the user would, once it shows, and waits for `app` to
+// end: its exit status, or nothing when the window never showed or the program did not end.
+std::optional<int> closeWindowOf(ChildProcess& app);
+
 } // namespace dovrel::e2e
