@@ -12,7 +12,8 @@ std::size_t hashOf(std::string_view url) {
     return std::hash<std::string_view>{}(url);
 }
 
-template <typename T> void remember(std::deque<T>& seen, T entry) {
+template <typename T>
+void remember(std::deque<T>& seen, T entry) {
     seen.push_back(std::move(entry));
     if (seen.size() > DownloadJudge::kRemembered) {
         seen.pop_front();
@@ -22,7 +23,8 @@ template <typename T> void remember(std::deque<T>& seen, T entry) {
 } // namespace
 
 const DownloadJudge::Seen* DownloadJudge::latest(std::size_t url) const {
-    const auto found = std::ranges::find(navigations_.rbegin(), navigations_.rend(), url, &Seen::url);
+    const auto found =
+        std::ranges::find(navigations_.rbegin(), navigations_.rend(), url, &Seen::url);
     return found == navigations_.rend() ? nullptr : &*found;
 }
 
@@ -34,7 +36,8 @@ bool DownloadJudge::responseMayDownload(std::string_view url, bool mainFrameMain
                                         bool fromProduct) {
     const std::size_t hash = hashOf(url);
     const Seen* led = latest(hash);
-    const bool allowed = (mainFrameMainResource && fromProduct) || (led != nullptr && led->userGesture);
+    const bool allowed =
+        (mainFrameMainResource && fromProduct) || (led != nullptr && led->userGesture);
     if (allowed) {
         remember(allowedResponses_, hash);
     }

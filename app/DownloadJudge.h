@@ -37,7 +37,7 @@ private:
     };
     const Seen* latest(std::size_t url) const;
 
-    std::deque<Seen> navigations_;        // newest last
+    std::deque<Seen> navigations_;             // newest last
     std::deque<std::size_t> allowedResponses_; // responses sent to the download folder
     bool contextMenuOpened_ = false;
 };

@@ -1,7 +1,6 @@
 // Hand-overs from second launches.
 #include "app/HandOver.h"
 
-
 namespace dovrel {
 
 bool HandOverPresents::shouldPresent(std::string_view token, Clock::time_point now) {

@@ -40,8 +40,9 @@ void GrantedSynchronousCall(benchmark::State& state) {
     std::size_t answered = 0;
     UrlCache urls(16);
     for (auto _ : state) {
-        auto received = receiveIpcRequest(request, environment.page, true, urls,
-                                          [&](std::string_view k) { return dispatcher.acceptsKey(k); });
+        auto received =
+            receiveIpcRequest(request, environment.page, true, urls,
+                              [&](std::string_view k) { return dispatcher.acceptsKey(k); });
         dispatcher.dispatch(std::get<BridgeRequest>(std::move(received)),
                             BridgeResponder(loop,
                                             [&](BridgeResponse r) {

@@ -35,7 +35,8 @@ bool Dispatcher::acceptsKey(std::string_view key) {
     if (constantTimeEquals(key, invokeKey_)) {
         return true;
     }
-    if (auto line = wrongKeys_.note("dovrel: dropped a bridge request that carried a wrong invoke key")) {
+    if (auto line =
+            wrongKeys_.note("dovrel: dropped a bridge request that carried a wrong invoke key")) {
         log_(*line);
     }
     return false;

@@ -163,8 +163,6 @@ Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& pa
     out.command = encodeUtf8(decodeUtf8(percentDecode(path)));
 
     // Media type. An unsupported one is reported at the body step, after the headers.
-    bool& json = head.json;
-    std::optional<std::string>& unsupported = head.unsupported;
     const std::string* contentType = findHeader(request.headers, "Content-Type");
     if (contentType != nullptr && isPrintableHeaderValue(*contentType)) {
         auto media = parseMediaType(*contentType);
@@ -172,9 +170,10 @@ Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& pa
             return fail("unknown content type");
         }
         if (!media->hasParameters && media->essence == "application/json") {
-            json = true;
+            head.json = true;
         } else if (media->hasParameters || media->essence != "application/octet-stream") {
-            unsupported = "content type " + std::string(trim(*contentType)) + " is not implemented";
+            head.unsupported =
+                "content type " + std::string(trim(*contentType)) + " is not implemented";
         }
     }
 
@@ -249,9 +248,8 @@ Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddre
     return decodeSchemeBody(std::move(*head));
 }
 
-
-SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page,
-                                 bool webviewExists, UrlCache& urls, const KeyCheck& acceptsKey) {
+SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page, bool webviewExists,
+                                 UrlCache& urls, const KeyCheck& acceptsKey) {
     if (request.method == "OPTIONS") {
         SchemeResponse response{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
         addCorsHeaders(response);

@@ -36,8 +36,8 @@ using SchemeReceived = std::variant<SchemeResponse, BridgeRequest, ForeignKey>;
 
 // Method and web-view checks, then decoding with the key compared by `acceptsKey` before the
 // body is parsed: an immediate answer, a request to dispatch, or a foreign key.
-SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page,
-                                 bool webviewExists, UrlCache& urls, const KeyCheck& acceptsKey);
+SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page, bool webviewExists,
+                                 UrlCache& urls, const KeyCheck& acceptsKey);
 
 // The HTTP answer of a bridge response: status 200, Shell-Response ok or error.
 SchemeResponse schemeAnswer(BridgeResponse response);

@@ -131,8 +131,7 @@ inline constexpr std::string_view kCycleMessage =
     "Adding this submenu would create a cycle; a submenu cannot contain itself";
 inline constexpr std::string_view kTooManyChildrenMessage =
     "a menu or submenu holds at most 4096 items";
-inline constexpr std::string_view kTooDeepMessage =
-    "menus nest at most 64 levels deep";
+inline constexpr std::string_view kTooDeepMessage = "menus nest at most 64 levels deep";
 inline constexpr std::string_view kNotChildMessage =
     "This menu item is not a child of this `Menu` or `Submenu`";
 

@@ -46,8 +46,8 @@ Result<std::pair<ResourceId, std::string>> decodeReference(const Json& value) {
 // The `kind` argument: one of the six kind names.
 Result<Kind> decodeKind(const Json& value) {
     std::vector<std::string> names;
-    for (Kind k : {Kind::Menu, Kind::MenuItem, Kind::Predefined, Kind::Submenu, Kind::Check,
-                   Kind::Icon}) {
+    for (Kind k :
+         {Kind::Menu, Kind::MenuItem, Kind::Predefined, Kind::Submenu, Kind::Check, Kind::Icon}) {
         names.emplace_back(menu::kindName(k));
     }
     if (!value.is_string()) {

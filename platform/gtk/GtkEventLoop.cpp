@@ -4,11 +4,11 @@
 #include "platform/gtk/GtkSupport.h"
 
 #include <cstdlib>
-#include <string>
-#include <utility>
 #include <gtk/gtk.h>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 // The application on the session bus. GApplication passes no launcher token from a second
 // launch to the running one by itself: the second adds its own to the activation's platform
@@ -28,8 +28,8 @@ constexpr const char* kTokenKey = "dovrel-activation-token";
 
 // The platform data keys for the two kinds of token, and the variables a launcher sets them in.
 constexpr std::pair<const char*, const char*> kTokens[] = {
-    {"activation-token", "XDG_ACTIVATION_TOKEN"},     // Wayland
-    {"desktop-startup-id", "DESKTOP_STARTUP_ID"},      // X11
+    {"activation-token", "XDG_ACTIVATION_TOKEN"}, // Wayland
+    {"desktop-startup-id", "DESKTOP_STARTUP_ID"}, // X11
 };
 
 } // namespace
@@ -136,9 +136,9 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
         return LaunchRole::Only;
     }
     g_object_unref(bus);
-    auto* application = G_APPLICATION(g_object_new(dovrel_application_get_type(), "application-id",
-                                                   name.c_str(), "flags",
-                                                   G_APPLICATION_DEFAULT_FLAGS, nullptr));
+    auto* application =
+        G_APPLICATION(g_object_new(dovrel_application_get_type(), "application-id", name.c_str(),
+                                   "flags", G_APPLICATION_DEFAULT_FLAGS, nullptr));
     g_signal_connect(application, "activate", G_CALLBACK(onActivate), this);
     GError* error = nullptr;
     if (!g_application_register(application, nullptr, &error)) {
@@ -176,7 +176,8 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
 
 void GtkEventLoop::onActivate(void* application, void* data) {
     auto* loop = static_cast<GtkEventLoop*>(data);
-    const auto* token = static_cast<const char*>(g_object_get_data(G_OBJECT(application), kTokenKey));
+    const auto* token =
+        static_cast<const char*>(g_object_get_data(G_OBJECT(application), kTokenKey));
     const std::string activationToken = token != nullptr ? token : "";
     g_object_set_data(G_OBJECT(application), kTokenKey, nullptr);
     if (loop->handler_ != nullptr) {

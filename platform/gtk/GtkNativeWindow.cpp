@@ -424,7 +424,8 @@ void GtkNativeWindow::present(const std::string& activationToken) {
         // X11 the start-up id carries the time of the user's action; on Wayland the compositor
         // checks the token it issued.
 #ifdef GDK_WINDOWING_WAYLAND
-        if (GdkDisplay* display = gtk_widget_get_display(widget_); GDK_IS_WAYLAND_DISPLAY(display)) {
+        if (GdkDisplay* display = gtk_widget_get_display(widget_);
+            GDK_IS_WAYLAND_DISPLAY(display)) {
             gdk_wayland_display_set_startup_notification_id(display, activationToken.c_str());
         }
 #endif

@@ -24,14 +24,14 @@ std::string firstLine(const char* text) {
 // run (a few milliseconds): `true` in the namespaces the engine unshares for a page's process.
 std::optional<std::string> launcherProblem() {
     const std::string launcher(kSandboxLauncher);
-    const char* argv[] = {launcher.c_str(), "--ro-bind", "/", "/", "--unshare-all",
-                          "--die-with-parent", "true", nullptr};
+    const char* argv[] = {launcher.c_str(), "--ro-bind",         "/",    "/",
+                          "--unshare-all",  "--die-with-parent", "true", nullptr};
     gchar* rawErr = nullptr;
     gint status = 0;
     GError* rawError = nullptr;
-    const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                                  G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr, &rawErr,
-                                  &status, &rawError);
+    const bool ran =
+        g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                     nullptr, nullptr, nullptr, &rawErr, &status, &rawError);
     const gtk::OwnedString err(rawErr);
     gtk::OwnedError error(rawError);
     if (!ran) {

@@ -160,19 +160,18 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitWebVie
 // Camera and microphone: the policy decides by the document the main frame has committed (the
 // request names no origin, and the view's URI already names a page still loading); frames of
 // another origin get them only where the page's permissions policy delegates them (`allow=`),
-// which the engine enforces. Every other request, screen capture included, is denied: locations and device details are nothing the product's page needs and no
-// other site may get; the page's notifications go through the shell's own notification API, not
-// the engine's.
+// which the engine enforces. Every other request, screen capture included, is denied: locations
+// and device details are nothing the product's page needs and no other site may get; the page's
+// notifications go through the shell's own notification API, not the engine's.
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
                              WebViewPolicy* policy) {
     gtk::requireUiThread();
-    const GtkNativeWebView* shown = GtkNativeWebView::fromView(view);
     // The screen is never shared: a request for it names no frame either, and nothing of the
     // product needs it.
     const bool camera = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
                         !webkit_user_media_permission_is_for_display_device(
                             WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-    if (camera && shown != nullptr && policy->allowsMediaCapture(shown->url())) {
+    if (camera && policy->allowsMediaCapture(committedUrl(view))) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);

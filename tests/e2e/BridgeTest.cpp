@@ -44,27 +44,26 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
         const std::string key = app.invokeKey();
-        auto result = evaluate(
-            view, kSend +
-                      "return {"
-                      "ok: await send('plugin:app|version', '" +
-                      key +
-                      "'),"
-                      "acl: await send('plugin:window|close', '" +
-                      key +
-                      "'),"
-                      "tray: await send('plugin:tray|new', '" +
-                      key +
-                      "'),"
-                      "badJson: await send('plugin:app|version', '" +
-                      key +
-                      "', '{'),"
-                      "charset: await send('plugin:app|version', '" +
-                      key +
-                      "', '{}', 'application/json; charset=utf-8'),"
-                      "wrongKey: await orTimeout(send('plugin:app|version', "
-                      "'x'.repeat(20)).catch((e) => e.name)),"
-                      "}");
+        auto result = evaluate(view, kSend +
+                                         "return {"
+                                         "ok: await send('plugin:app|version', '" +
+                                         key +
+                                         "'),"
+                                         "acl: await send('plugin:window|close', '" +
+                                         key +
+                                         "'),"
+                                         "tray: await send('plugin:tray|new', '" +
+                                         key +
+                                         "'),"
+                                         "badJson: await send('plugin:app|version', '" +
+                                         key +
+                                         "', '{'),"
+                                         "charset: await send('plugin:app|version', '" +
+                                         key +
+                                         "', '{}', 'application/json; charset=utf-8'),"
+                                         "wrongKey: await orTimeout(send('plugin:app|version', "
+                                         "'x'.repeat(20)).catch((e) => e.name)),"
+                                         "}");
         ASSERT_TRUE(result) << result.error().description;
         const json& r = *result;
         EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
@@ -333,10 +332,9 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
         const double before = residentMiB();
         const auto start = std::chrono::steady_clock::now();
         auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
-                                                             start)
-                .count();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
         ASSERT_TRUE(settled) << settled.error().description;
         EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
         ASSERT_TRUE(evaluate(view, "flood = null; return true;"));

@@ -33,12 +33,14 @@ protected:
     // only fails, with `environment` (NAME=value words) added.
     std::vector<std::string> withBrokenLauncher(const std::vector<std::string>& environment) {
         std::vector<std::string> argv = {
-            "unshare", "--map-root-user", "--mount", "sh", "-c",
-            "mount --bind /bin/false /usr/bin/bwrap && exec env \"$@\"", "sh"};
+            "unshare", "--map-root-user",
+            "--mount", "sh",
+            "-c",      "mount --bind /bin/false /usr/bin/bwrap && exec env \"$@\"",
+            "sh"};
         argv.insert(argv.end(), environment.begin(), environment.end());
-        for (const std::string& word : {std::string(DOVREL_E2E_APP), std::string("--host"),
-                                        server.host(), std::string("--certificate"),
-                                        server.certificatePath()}) {
+        for (const std::string& word :
+             {std::string(DOVREL_E2E_APP), std::string("--host"), server.host(),
+              std::string("--certificate"), server.certificatePath()}) {
             argv.push_back(word);
         }
         return argv;
@@ -59,27 +61,26 @@ TEST_F(SandboxTest, APageProcessHasItsOwnMountsAndSeesNoneOfTheUsersFiles) {
     std::ofstream(planted) << "not for pages";
     const fs::path extensionFolder =
         fs::canonical("/proc/self/exe").parent_path().parent_path() / "lib/dovrel/web-extensions";
-    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                [&](Application& app) {
-                    WebKitWebView* view = engineView(app);
-                    ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-                    const std::vector<int> pages = descendantsOf(getpid(), kWebProcessCommand);
-                    ASSERT_FALSE(pages.empty());
-                    const fs::path ourMounts = linkTarget("/proc/self/ns/mnt");
-                    ASSERT_FALSE(ourMounts.empty());
-                    for (int pid : pages) {
-                        const fs::path proc = "/proc/" + std::to_string(pid);
-                        EXPECT_NE(linkTarget(proc / "ns/mnt"), ourMounts) << pid;
-                        // Its view of the files: the program's extension folder is bound in…
-                        EXPECT_TRUE(fs::exists(proc / "root" / extensionFolder.relative_path()))
-                            << pid;
-                        // …the user's file is not, though this process sees it.
-                        ASSERT_TRUE(fs::exists(planted));
-                        EXPECT_FALSE(fs::exists(proc / "root" / planted.relative_path())) << pid;
-                    }
-                    // The extension works inside: the page's document reports itself.
-                    EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('shown')"));
-                });
+    harness.run(
+        buildAppContextFor(server.host(), server.certificatePem()).value(), [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+            const std::vector<int> pages = descendantsOf(getpid(), kWebProcessCommand);
+            ASSERT_FALSE(pages.empty());
+            const fs::path ourMounts = linkTarget("/proc/self/ns/mnt");
+            ASSERT_FALSE(ourMounts.empty());
+            for (int pid : pages) {
+                const fs::path proc = "/proc/" + std::to_string(pid);
+                EXPECT_NE(linkTarget(proc / "ns/mnt"), ourMounts) << pid;
+                // Its view of the files: the program's extension folder is bound in…
+                EXPECT_TRUE(fs::exists(proc / "root" / extensionFolder.relative_path())) << pid;
+                // …the user's file is not, though this process sees it.
+                ASSERT_TRUE(fs::exists(planted));
+                EXPECT_FALSE(fs::exists(proc / "root" / planted.relative_path())) << pid;
+            }
+            // The extension works inside: the page's document reports itself.
+            EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('shown')"));
+        });
 }
 
 TEST_F(SandboxTest, WhenTheSandboxCannotStartTheProgramSaysWhyInsteadOfShowingPages) {

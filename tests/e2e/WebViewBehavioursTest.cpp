@@ -273,8 +273,8 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
                 e.shiftKey]));
             history.pushState({}, '', '#second');)");
         ASSERT_TRUE(ready) << ready.error().description;
-        ASSERT_TRUE(actAtViewPoint(view, 100, 80,
-                           {"click", "8", "keydown", "shift", "click", "9", "keyup", "shift"}));
+        ASSERT_TRUE(actAtViewPoint(
+            view, 100, 80, {"click", "8", "keydown", "shift", "click", "9", "keyup", "shift"}));
         ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
             << evaluate(view, "return seen;").value_or("?");
         spinFor(500ms);
@@ -315,7 +315,9 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
               '<input type=file id=one style="position:fixed;left:20px;top:120px">');
             window.changes = 0;
             many.addEventListener('change', () => ++changes);)"));
-        auto clickAt = [&](int x, int y) { ASSERT_TRUE(actAtViewPoint(view, x, y, {"click", "1"})); };
+        auto clickAt = [&](int x, int y) {
+            ASSERT_TRUE(actAtViewPoint(view, x, y, {"click", "1"}));
+        };
         // Several files for a `multiple` input, chosen while the main loop runs on.
         clickAt(40, 50);
         GtkFileChooser* chooser = nullptr;
@@ -398,7 +400,8 @@ TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
         // A frame of another site inside the trusted page, not delegated the camera.
         const std::string inFrame = R"(
             const frame = document.createElement('iframe');
-            frame.src = 'https://)" + foreign.host() + R"(/ask';
+            frame.src = 'https://)" +
+                                    foreign.host() + R"(/ask';
             document.body.appendChild(frame);
             return await new Promise((r) => addEventListener('message', (e) => r(e.data)));)";
         EXPECT_EQ(evaluate(view, inFrame).value_or("?"), "NotAllowedError");

@@ -67,8 +67,12 @@ protected:
 
 TEST_F(DispatcherTest, WrongKeysGetNoAnswerAndAtMostALineASecondThatNamesNoKey) {
     const std::string key = kKey;
-    const std::string wrongKeys[] = {std::string(), key.substr(0, 19), key + "k", " " + key,
-                                     key + key, std::string(20, 'a'),
+    const std::string wrongKeys[] = {std::string(),
+                                     key.substr(0, 19),
+                                     key + "k",
+                                     " " + key,
+                                     key + key,
+                                     std::string(20, 'a'),
                                      std::string(key.rbegin(), key.rend())};
     for (const std::string& wrong : wrongKeys) {
         EXPECT_FALSE(call("plugin:window|title", "https://dovrel.com", wrong)) << wrong;

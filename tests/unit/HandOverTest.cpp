@@ -1,5 +1,6 @@
 // Second launches handing over: which bring the window forward, and the launcher's tokens.
 #include "app/HandOver.h"
+
 #include "platform/ActivationToken.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,8 @@ TEST(HandOver, WithoutATokenTheWindowComesForwardAtMostOnceASecond) {
         bool presented;
     };
     const Step steps[] = {
-        {0ms, "", true},        {300ms, "", false},   {400ms, "x_TIME5", true},
-        {500ms, "x_TIME6", true}, {999ms, "", false}, {1000ms, "", true},
-        {1001ms, "", false},    {5000ms, "", true},
+        {0ms, "", true},    {300ms, "", false}, {400ms, "x_TIME5", true}, {500ms, "x_TIME6", true},
+        {999ms, "", false}, {1000ms, "", true}, {1001ms, "", false},      {5000ms, "", true},
     };
     for (const auto& [at, token, presented] : steps) {
         EXPECT_EQ(presents.shouldPresent(token, start + at), presented) << at.count();

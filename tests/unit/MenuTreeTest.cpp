@@ -1,6 +1,7 @@
 // The live menu model: the default menu in its build order, children, cycles and kinds.
-#include "menu/MenuIds.h"
 #include "menu/MenuTree.h"
+
+#include "menu/MenuIds.h"
 #include "menu/ShownMenus.h"
 #include "platform/headless/HeadlessMenuSystem.h"
 

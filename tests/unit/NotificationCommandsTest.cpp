@@ -187,9 +187,9 @@ TEST_F(NotificationCommandsTest, TheActionTypeRegistryIsBounded) {
               errorText("too many actions in notification action type: at most 16"));
     EXPECT_EQ(run("register_action_types", withActions(1, longest + "x")),
               errorText("notification action type text too long: at most 256 bytes"));
-    EXPECT_EQ(
-        run("register_action_types", {{"types", {{{"id", longest + "x"}, {"actions", json::array()}}}}}),
-        errorText("notification action type text too long: at most 256 bytes"));
+    EXPECT_EQ(run("register_action_types",
+                  {{"types", {{{"id", longest + "x"}, {"actions", json::array()}}}}}),
+              errorText("notification action type text too long: at most 256 bytes"));
 }
 
 TEST(NotificationTexts, AreCutAtACharacterBoundaryAndSoundsAreThemeNames) {

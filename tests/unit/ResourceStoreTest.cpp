@@ -66,8 +66,8 @@ TEST(ResourceStore, RefusesWhatWouldPassItsLimitsAndCountsClosedObjectsOut) {
 
 TEST(ResourceStore, ReservationsCountUntilTheyGoEvenPastAClearOrTheStore) {
     ResourceId next = 0;
-    std::optional<ResourceStore> store(std::in_place, [&] { return next++; },
-                                       ResourceLimits{.entries = 10, .bytes = 1000});
+    std::optional<ResourceStore> store(
+        std::in_place, [&] { return next++; }, ResourceLimits{.entries = 10, .bytes = 1000});
     auto kept = store->reserve(600);
     ASSERT_TRUE(kept);
     EXPECT_FALSE(store->add(std::make_shared<Sized>(401)));

@@ -237,7 +237,8 @@ TEST(SchemeCarrier, AnotherLaunchsKeyEndsUnansweredBeforeItsBodyIsRead) {
     const std::pair<HttpHeaders, std::string> earlier[] = {
         {with(foreign, "Content-Type", "no/ type"), "unknown content type"},
         {with(foreign, "Origin", std::nullopt), "missing Origin header"},
-        {with(foreign, "Shell-Callback", "x"), "Shell-Callback header value must be a numeric string"},
+        {with(foreign, "Shell-Callback", "x"),
+         "Shell-Callback header value must be a numeric string"},
     };
     for (const auto& [headers, message] : earlier) {
         const SchemeReceived received = receive(post(headers), true);

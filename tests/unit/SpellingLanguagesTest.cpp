@@ -28,8 +28,11 @@ TEST(SpellChecking, TheUsersLanguagesWithADictionaryOrEnglishOrNoneWithAWarning)
          {},
          "dovrel: spell checking is off: no dictionary is installed for de_DE (the package "
          "hunspell-de-de brings one)"},
-        {{"C"}, {}, {}, "dovrel: spell checking is off: no dictionary is installed for en_US (the "
-                        "package hunspell-en-us brings one)"},
+        {{"C"},
+         {},
+         {},
+         "dovrel: spell checking is off: no dictionary is installed for en_US (the "
+         "package hunspell-en-us brings one)"},
         // Names that are no language are never asked for.
         {{"../../x", "de_DE"}, {"../../x", "de_DE"}, {"de_DE"}, ""},
     };

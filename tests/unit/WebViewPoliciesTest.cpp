@@ -26,9 +26,10 @@ protected:
                                .startUrl = std::string(kProduct),
                                .appName = "Dovrel",
                                .log = [this](std::string_view line) { log.emplace_back(line); },
-                               .trustedPage = [](std::string_view url) {
-                                   return url.starts_with("https://dovrel.com/");
-                               }}};
+                               .trustedPage =
+                                   [](std::string_view url) {
+                                       return url.starts_with("https://dovrel.com/");
+                                   }}};
     std::vector<std::string> log;
 
     // An <a download> link followed: its navigation, then the engine's download.
@@ -41,8 +42,10 @@ protected:
     NavigationDecision response(std::string_view url, bool click, bool mainFrame,
                                 std::string_view shown) {
         policy.navigation({.url = url, .userGesture = click, .committedUrl = shown});
-        const NavigationDecision decision = policy.response(
-            {.url = url, .canShow = false, .mainFrameMainResource = mainFrame, .committedUrl = shown});
+        const NavigationDecision decision = policy.response({.url = url,
+                                                             .canShow = false,
+                                                             .mainFrameMainResource = mainFrame,
+                                                             .committedUrl = shown});
         if (decision == NavigationDecision::Download) {
             EXPECT_TRUE(policy.downloadMayStart(url)) << url;
         }
@@ -63,8 +66,8 @@ TEST_F(DownloadsTest, OnlyTheProductsDocumentOrTheUsersClickSavesAFile) {
     EXPECT_EQ(response("https://elsewhere.example/d.zip", true, true, kOther), Download);
     EXPECT_EQ(response("https://elsewhere.example/e.zip", true, false, kProduct), Download);
     // What the engine can show is shown, whoever asked.
-    EXPECT_EQ(policy.response({.url = "https://elsewhere.example/", .canShow = true,
-                               .committedUrl = kOther}),
+    EXPECT_EQ(policy.response(
+                  {.url = "https://elsewhere.example/", .canShow = true, .committedUrl = kOther}),
               Allow);
     // Three refusals at once: one line.
     EXPECT_EQ(log, std::vector<std::string>{std::string(kRefusedDownloadLine)});
