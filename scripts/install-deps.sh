@@ -18,6 +18,8 @@ packages=(
     xvfb xauth openbox dbus wmctrl xdotool x11-utils x11-xserver-utils openssl python3-dbusmock
     # a display with two monitors: an X server with the dummy video driver
     xserver-xorg-core xserver-xorg-video-dummy
+    # a Wayland session: Weston's headless compositor
+    weston
     # the notification bench's baseline
     libnotify-bin
     # packaging: the Debian package's computed dependencies, and the desktop-entry and

@@ -364,6 +364,11 @@ Result<void> GtkMenuSystem::popup(const MenuEntry& menu, NativeWindow& window,
     if (toplevel == nullptr || gtk_widget_get_window(toplevel) == nullptr) {
         return fail("window not found");
     }
+    // A pop-up grabs the pointer and keyboard while it is open; a display without a seat (a
+    // headless compositor) has neither, and GTK would fail on every step.
+    if (!gtk::hasSeat(gtk_widget_get_display(toplevel))) {
+        return fail("the display has no pointer or keyboard to use a pop-up menu with");
+    }
     GtkWidget* shell = gtk_menu_new();
     g_object_set_data(G_OBJECT(shell), kShellWindowKey, toplevel);
     track(shells_, menu.node, shell);
@@ -417,8 +422,11 @@ void GtkMenuSystem::update(const MenuEntry& entry) {
             entry.shortcut ? modifiersOf(*entry.shortcut) : GdkModifierType(0);
         if (keyval == 0) {
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(shown->label), 0, GdkModifierType(0));
-        } else if (shown->shortcuts != nullptr && gtk_accelerator_valid(keyval, modifiers)) {
-            // In a menu bar the shortcut works; the label shows it by itself.
+        } else if (shown->shortcuts != nullptr && gtk_accelerator_valid(keyval, modifiers) &&
+                   gtk::hasSeat(gtk_widget_get_display(item))) {
+            // In a menu bar the shortcut works; the label shows it by itself. A display without
+            // a seat has no keyboard to press it on (and GTK's keyboard calls fail there): the
+            // label alone shows it.
             gtk_widget_add_accelerator(item, "activate", shown->shortcuts, keyval, modifiers,
                                        GTK_ACCEL_VISIBLE);
             shown->keyval = keyval;

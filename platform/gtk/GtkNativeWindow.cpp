@@ -80,22 +80,21 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     // Size limits as window-manager hints, so the user cannot drag the content area past them.
     // The size and position are the program's explicit choice (user-specified in X terms), so
     // the window manager neither shrinks a window larger than the screen nor moves it.
-    GdkGeometry limits{};
-    int hints = GDK_HINT_USER_SIZE;
+    sizeHints_ = GDK_HINT_USER_SIZE;
     if (options.minContentSize) {
-        limits.min_width = static_cast<int>(std::ceil(options.minContentSize->width));
-        limits.min_height = static_cast<int>(std::ceil(options.minContentSize->height));
-        hints |= GDK_HINT_MIN_SIZE;
+        sizeLimits_.min_width = static_cast<int>(std::ceil(options.minContentSize->width));
+        sizeLimits_.min_height = static_cast<int>(std::ceil(options.minContentSize->height));
+        sizeHints_ |= GDK_HINT_MIN_SIZE;
     }
     if (options.maxContentSize) {
-        limits.max_width = static_cast<int>(std::floor(options.maxContentSize->width));
-        limits.max_height = static_cast<int>(std::floor(options.maxContentSize->height));
-        hints |= GDK_HINT_MAX_SIZE;
+        sizeLimits_.max_width = static_cast<int>(std::floor(options.maxContentSize->width));
+        sizeLimits_.max_height = static_cast<int>(std::floor(options.maxContentSize->height));
+        sizeHints_ |= GDK_HINT_MAX_SIZE;
     }
     if (options.contentPosition) {
-        hints |= GDK_HINT_USER_POS;
+        sizeHints_ |= GDK_HINT_USER_POS;
     }
-    gtk_window_set_geometry_hints(window, nullptr, &limits, GdkWindowHints(hints));
+    applySizeLimits(false);
 
     if (options.icon) {
         if (const auto icon = pixbufFromRgba(*options.icon)) {
@@ -157,11 +156,15 @@ int GtkNativeWindow::onConfigure(GtkWidget*, void* event, GtkNativeWindow* self)
     // back from the window system.
     const auto* configure = static_cast<const GdkEventConfigure*>(event);
     const PhysicalSize size = physicalSize(self->widget_, configure->width, configure->height);
-    const PhysicalPosition position = self->outerPosition();
     if (size != self->reportedSize_) {
         self->reportedSize_ = size;
         self->observer_.onResized(*self, size);
     }
+    // Where the compositor keeps window positions to itself, a window never reports a move.
+    if (!gtk::knowsScreenPositions(gtk_widget_get_display(self->widget_))) {
+        return FALSE;
+    }
+    const PhysicalPosition position = self->outerPosition();
     if (position != self->reportedPosition_) {
         self->reportedPosition_ = position;
         self->observer_.onMoved(*self, position);
@@ -292,10 +295,12 @@ PhysicalSize GtkNativeWindow::outerSize() const {
     return physicalSize(widget_, frame.width, frame.height);
 }
 
+// Where the display gives no screen positions (Wayland), both positions are the origin: the
+// window's place is the compositor's, unknown to the program.
 PhysicalPosition GtkNativeWindow::innerPosition() const {
     gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
-    if (gdk == nullptr) {
+    if (gdk == nullptr || !gtk::knowsScreenPositions(gdk_window_get_display(gdk))) {
         return {};
     }
     int x = 0;
@@ -307,7 +312,7 @@ PhysicalPosition GtkNativeWindow::innerPosition() const {
 PhysicalPosition GtkNativeWindow::outerPosition() const {
     gtk::requireUiThread();
     GdkWindow* gdk = widget_ != nullptr ? gtk_widget_get_window(widget_) : nullptr;
-    if (gdk == nullptr) {
+    if (gdk == nullptr || !gtk::knowsScreenPositions(gdk_window_get_display(gdk))) {
         return {};
     }
     GdkRectangle frame;
@@ -387,6 +392,19 @@ WindowTraits GtkNativeWindow::traits() const {
             .alwaysOnTop = (windowState(widget_) & GDK_WINDOW_STATE_ABOVE) != 0};
 }
 
+void GtkNativeWindow::applySizeLimits(bool maximized) {
+    const int hints =
+        maximized ? sizeHints_ & ~(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE) : sizeHints_;
+    sizeLimitsLifted_ = maximized;
+    gtk_window_set_geometry_hints(GTK_WINDOW(widget_), nullptr, &sizeLimits_,
+                                  GdkWindowHints(hints));
+    // GTK hands new hints to the window system at its next layout; a maximize asked right after
+    // must already be judged by them.
+    if (GdkWindow* gdk = gtk_widget_get_window(widget_)) {
+        gdk_window_set_geometry_hints(gdk, &sizeLimits_, GdkWindowHints(hints));
+    }
+}
+
 void GtkNativeWindow::toggleMaximize() {
     gtk::requireUiThread();
     if (widget_ == nullptr) {
@@ -399,6 +417,9 @@ void GtkNativeWindow::toggleMaximize() {
     if (maximized) {
         gtk_window_unmaximize(GTK_WINDOW(widget_));
     } else {
+        if (!gtk::knowsScreenPositions(gtk_widget_get_display(widget_))) {
+            applySizeLimits(true); // restored when the window is no longer maximized
+        }
         gtk_window_maximize(GTK_WINDOW(widget_));
     }
 }
@@ -408,6 +429,10 @@ int GtkNativeWindow::onWindowState(GtkWidget*, void* event, GtkNativeWindow* sel
     const bool maximized = (state->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     if (self->maximizeAsked_ && self->maximizeAsked_->maximized == maximized) {
         self->maximizeAsked_.reset(); // the window manager did what was asked
+    }
+    const bool pending = self->maximizeAsked_ && self->maximizeAsked_->maximized;
+    if (self->sizeLimitsLifted_ && !maximized && !pending) {
+        self->applySizeLimits(false);
     }
     return FALSE;
 }

@@ -66,6 +66,8 @@ private:
     static void onThemeSettingChanged(void* settings, void*, GtkNativeWindow* self);
     static int onWindowState(GtkWidget*, void* event, GtkNativeWindow* self);
     void disconnect();
+    // Sets the size limits as window-manager hints, or only what a maximized window may have.
+    void applySizeLimits(bool maximized);
 
     GtkEventLoop& loop_;
     WindowObserver& observer_;
@@ -74,6 +76,12 @@ private:
     // decides): those two answers come from the options the window was made with.
     bool maximizable_ = true;
     bool minimizable_ = true;
+    // The size limits of the options; while a Wayland compositor maximizes the window they are
+    // lifted: it must take exactly the size the compositor gives, which may be below the
+    // minimum (a compositor ends a program whose maximized window has another size).
+    GdkGeometry sizeLimits_{};
+    int sizeHints_ = 0;
+    bool sizeLimitsLifted_ = false;
     GtkWidget* widget_ = nullptr;
     GtkWidget* content_ = nullptr;
     GtkWidget* menuBar_ = nullptr;

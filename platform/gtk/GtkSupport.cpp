@@ -1,10 +1,13 @@
-// The UI-thread check and GError's text.
+// The UI-thread check, GError's text, and what the display can tell.
 #include "platform/gtk/GtkSupport.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace dovrel::gtk {
 namespace {
@@ -29,6 +32,19 @@ void requireUiThread(std::source_location where) {
 
 std::string errorText(const GError* error, const char* fallback) {
     return error != nullptr && error->message != nullptr ? error->message : fallback;
+}
+
+bool knowsScreenPositions(GdkDisplay* display) {
+#ifdef GDK_WINDOWING_WAYLAND
+    if (display != nullptr && GDK_IS_WAYLAND_DISPLAY(display)) {
+        return false;
+    }
+#endif
+    return display != nullptr;
+}
+
+bool hasSeat(GdkDisplay* display) {
+    return display != nullptr && gdk_display_get_default_seat(display) != nullptr;
 }
 
 } // namespace dovrel::gtk

@@ -1,7 +1,8 @@
 // Thread: UI. What every GTK adapter uses: the UI-thread check at its entries, owners for
-// GObjects, GErrors, GBytes and GLib strings, and GError's text.
+// GObjects, GErrors, GBytes and GLib strings, GError's text, and what the display can tell.
 #pragma once
 
+#include <gdk/gdk.h>
 #include <glib-object.h>
 #include <memory>
 #include <source_location>
@@ -49,5 +50,14 @@ Owned<T> retain(T* object) {
 
 // The error's message, or `fallback` when there is no error or message.
 std::string errorText(const GError* error, const char* fallback = "unknown error");
+
+// Whether the display tells a program where its windows and the pointer are on the screen. X11
+// does; a Wayland compositor does not: it places windows itself and gives a program only
+// positions relative to its own surfaces.
+bool knowsScreenPositions(GdkDisplay* display);
+
+// Whether the display has a seat (a pointer and keyboard). A compositor may run without one (a
+// headless one does); GTK's keyboard calls then fail with criticals.
+bool hasSeat(GdkDisplay* display);
 
 } // namespace dovrel::gtk

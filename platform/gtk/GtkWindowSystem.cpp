@@ -89,8 +89,13 @@ std::optional<Monitor> GtkWindowSystem::primaryMonitor() const {
 Result<CursorPosition> GtkWindowSystem::cursorPosition() const {
     gtk::requireUiThread();
     GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    // A Wayland compositor tells a program where the pointer is only over the program's own
+    // surfaces, never on the screen: there is no position to give.
+    if (!gtk::knowsScreenPositions(display) || !gtk::hasSeat(display)) {
+        return fail("failed to get cursor position");
+    }
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = gdk_seat_get_pointer(seat);
     if (pointer == nullptr) {
         return fail("failed to get cursor position");
     }

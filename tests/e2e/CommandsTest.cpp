@@ -11,6 +11,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 #include <optional>
 #include <regex>
 #include <webkit2/webkit2.h>
@@ -339,6 +342,92 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                   ASSERT_TRUE(off) << off.error().description;
                   ASSERT_EQ((*off)["moved"], true) << *off;
                   EXPECT_TRUE((*off)["monitor"].is_null()) << *off;
+              });
+}
+
+// Under a Wayland compositor (the fixture's --wayland display, one output, no seat): GTK knows
+// the window's size, scale and output, but neither where the window is on the screen nor where
+// the pointer is; positions answer the origin and no move is ever reported.
+TEST_F(CommandsTest, OnWaylandQueriesAnswerWhatTheCompositorTells) {
+    const char* outputScale = std::getenv("DOVREL_E2E_OUTPUT_SCALE");
+    ASSERT_NE(outputScale, nullptr) << "not under the fixture's Wayland display";
+    onDesktop(R"(
+            window.seen = [];
+            await current.onResized((e) => window.seen.push(['resized', e.payload]));
+            await current.onMoved((e) => window.seen.push(['moved', e.payload]));
+            const inner = await current.innerSize();
+            return {
+              inner: [inner.width, inner.height],
+              positions: JSON.stringify([await current.innerPosition(),
+                                         await current.outerPosition()]),
+              scale: await current.scaleFactor(),
+              monitors: await invoke('plugin:window|available_monitors'),
+              current: await shell.window.currentMonitor(),
+              primary: await shell.window.primaryMonitor(),
+              atPoint: await shell.window.monitorFromPoint(100, 100),
+              offScreen: await shell.window.monitorFromPoint(5000, 5000),
+              cursor: await settle(shell.window.cursorPosition()),
+            };)",
+              [&](const json& r, WebKitWebView* view) {
+                  const double scale = std::atof(outputScale);
+                  EXPECT_TRUE(GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(view))));
+                  // The window's content size (without the decorations GTK draws itself on
+                  // Wayland) in the output's pixels.
+                  int width = 0;
+                  int height = 0;
+                  gtk_window_get_size(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), &width,
+                                      &height);
+                  EXPECT_EQ(r["inner"], (json{width * scale, height * scale}));
+                  EXPECT_EQ(r["positions"], R"([{"x":0,"y":0},{"x":0,"y":0}])");
+                  EXPECT_EQ(r["scale"], scale);
+                  // The one output, 1920 x 1080 physical pixels whatever its scale; the work
+                  // area is the whole output (no protocol tells panels' room).
+                  const json origin = {{"x", 0}, {"y", 0}};
+                  const json size = {{"width", 1920}, {"height", 1080}};
+                  ASSERT_EQ(r["monitors"].size(), 1u) << r["monitors"];
+                  const json& output = r["monitors"][0];
+                  EXPECT_EQ(output["size"], size);
+                  EXPECT_EQ(output["position"], origin);
+                  EXPECT_EQ(output["workArea"], (json{{"position", origin}, {"size", size}}));
+                  EXPECT_EQ(output["scaleFactor"], scale);
+                  for (const char* found : {"current", "primary", "atPoint"}) {
+                      EXPECT_EQ(r[found]["name"], output["name"]) << found;
+                      EXPECT_EQ(r[found]["size"]["width"], 1920) << found;
+                      EXPECT_EQ(r[found]["scaleFactor"], scale) << found;
+                  }
+                  EXPECT_TRUE(r["offScreen"].is_null()) << r["offScreen"];
+                  EXPECT_EQ(r["cursor"],
+                            (json{{"error", "runtime error: failed to get cursor position"}}));
+
+                  // The compositor maximizes the window when asked, to the output's size less
+                  // its panel, which at scale 2 is below the window's minimum content size: the
+                  // window takes it (a compositor ends a program that does not). The page hears
+                  // the new size, and still no move.
+                  auto maximized = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                      const before = await current.innerSize();
+                      await current.toggleMaximize();
+                      const done = await until(() => current.isMaximized(), true);
+                      await new Promise((r) => setTimeout(r, 300));
+                      const after = await current.innerSize();
+                      const seen = [...window.seen];
+                      await current.toggleMaximize();
+                      const restored = await until(async () =>
+                          (await current.innerSize()).width, before.width);
+                      return {done, changed: after.width !== before.width, seen,
+                              size: [after.width, after.height], restored,
+                              maximizedAfter: await current.isMaximized()};)");
+                  ASSERT_TRUE(maximized) << maximized.error().description;
+                  EXPECT_EQ((*maximized)["done"], true) << "the compositor did not maximize";
+                  EXPECT_EQ((*maximized)["changed"], true) << *maximized;
+                  EXPECT_EQ((*maximized)["restored"], true) << *maximized;
+                  EXPECT_EQ((*maximized)["maximizedAfter"], false) << *maximized;
+                  const json& seen = (*maximized)["seen"];
+                  ASSERT_FALSE(seen.empty());
+                  EXPECT_EQ(seen.back()[0], "resized") << seen;
+                  EXPECT_EQ(seen.back()[1]["width"], (*maximized)["size"][0]) << seen;
+                  for (const json& event : seen) {
+                      EXPECT_NE(event[0], "moved") << seen;
+                  }
               });
 }
 

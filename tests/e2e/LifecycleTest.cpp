@@ -168,6 +168,44 @@ TEST_F(LifecycleTest, ASecondLaunchPassesItsLaunchersTokenToTheRunningInstance) 
     ASSERT_TRUE(first.waitForExit());
 }
 
+// Under a Wayland compositor (the fixture's --wayland display): the window reaches it with the
+// desktop file's app id, by which the compositor finds the application's name and icon, and its
+// title; a second launch hands over, and the running instance shows still one window. What the
+// program says to the compositor is read from its protocol log (WAYLAND_DEBUG).
+TEST_F(LifecycleTest, OnWaylandTheCompositorKnowsTheAppAndASecondLaunchHandsOver) {
+    std::vector<std::string> logged = {"/usr/bin/env", "WAYLAND_DEBUG=client"};
+    for (const std::string& word : appCommand()) {
+        logged.push_back(word);
+    }
+    ChildProcess first(logged);
+    const auto said = [&](const std::string& request) {
+        return first.stderrText().find(request) != std::string::npos;
+    };
+    const auto toplevels = [&] {
+        const std::string& log = first.stderrText();
+        std::size_t count = 0;
+        for (std::size_t at = log.find(".get_toplevel("); at != std::string::npos;
+             at = log.find(".get_toplevel(", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") == 1; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return said(R"(.set_app_id("com.dovrel.desktop"))") && said(R"(.set_title("Dovrel"))");
+    })) << first.stderrText().substr(0, 4000);
+    EXPECT_EQ(toplevels(), 1u);
+
+    ChildProcess second(appCommand());
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_TRUE(second.exitedNormally()) << second.stderrText();
+    EXPECT_EQ(second.exitStatus(), 0) << second.stderrText();
+    spinFor(500ms);
+    EXPECT_FALSE(first.exited()) << first.stderrText().substr(0, 4000);
+    EXPECT_EQ(toplevels(), 1u);
+    EXPECT_EQ(requestsFor("/desktop"), 1u); // the second launch loaded nothing
+}
+
 // Without a session bus nobody can be asked: every launch runs on its own, as before.
 TEST_F(LifecycleTest, WithoutASessionBusEveryLaunchRunsOnItsOwn) {
     std::vector<std::string> command = {

@@ -92,10 +92,12 @@ TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
         EXPECT_EQ(gtk_about_dialog_get_copyright(about), nullptr);
         gtk_widget_destroy(GTK_WIDGET(about));
         // The window keeps its content size; the web view gives the bar its height.
-        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        EXPECT_EQ(gtk_widget_get_allocated_height(toplevel),
-                  gtk_widget_get_allocated_height(bar) +
-                      gtk_widget_get_allocated_height(GTK_WIDGET(view)));
+        // (The window's size without the decorations GTK draws itself on Wayland.)
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))), &width, &height);
+        EXPECT_EQ(height, gtk_widget_get_allocated_height(bar) +
+                              gtk_widget_get_allocated_height(GTK_WIDGET(view)));
     });
 }
 
@@ -208,6 +210,31 @@ TEST_F(MenusTest, APopupOpensAtItsPointAndClosingItLeavesTheAppResponsive) {
         ASSERT_EQ(runCommand({"xdotool", "key", "Escape"}).status, 0);
         EXPECT_TRUE(spinUntil([] { return openPopup() == nullptr; }));
         EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
+    });
+}
+
+// A display without a seat (the fixture's headless Wayland compositor) has no pointer or keyboard:
+// a pop-up cannot open and the page is told so; menu items still show their shortcuts.
+TEST_F(MenusTest, WithoutASeatAPopupIsRefusedAndShortcutsAreStillShown) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        ASSERT_EQ(gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(view))), nullptr)
+            << "the display has a seat";
+        EXPECT_EQ(page(view, R"(
+            const menu = await Menu.new({items: [{text: 'Cut'}, {text: 'Copy'}]});
+            return settle(menu.popup(new shell.dpi.LogicalPosition(120, 90)));)"),
+                  (json{{"error", "menu error: the display has no pointer or keyboard to use a "
+                                  "pop-up menu with"}}));
+        spinFor(300ms);
+        EXPECT_EQ(openPopup(), nullptr);
+        EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
+
+        GtkWidget* quit = childrenOf(submenuOf(menuBarOf(view), 0)).back();
+        guint key = 0;
+        GdkModifierType modifiers{};
+        gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(quit))), &key,
+                                  &modifiers);
+        EXPECT_EQ(key, guint(GDK_KEY_q));
+        EXPECT_EQ(modifiers, GDK_CONTROL_MASK);
     });
 }
 

@@ -5,15 +5,20 @@
 # 1280x1024 monitors side by side: GTK 3 counts a monitor only when it has a connected RandR
 # output, and Xvfb has one output (its `xrandr --setmonitor` monitors without an output are
 # skipped, and a second Xvfb screen is not seen at all).
-# usage: with-display.sh [--scale N] [--two-monitors] command [args...]
+# With --wayland the display is a private Weston compositor on its headless backend instead (one
+# output of 1920x1080 physical pixels at the given scale, no seat: no pointer, keyboard or focus), reached through a
+# socket in the run's own runtime folder, with GDK_BACKEND=wayland and no DISPLAY.
+# usage: with-display.sh [--scale N] [--two-monitors | --wayland] command [args...]
 set -euo pipefail
 
 scale=1
 monitors=1
+wayland=""
 while true; do
     case "${1:-}" in
     --scale) scale=$2; shift 2 ;;
     --two-monitors) monitors=2; shift ;;
+    --wayland) wayland=yes; shift ;;
     *) break ;;
     esac
 done
@@ -21,9 +26,11 @@ done
 tmp=$(mktemp -d /tmp/dovrel-e2e.XXXXXX)
 xvfb_pid=""
 wm_pid=""
+weston_pid=""
 cleanup() {
     [[ -n "$wm_pid" ]] && kill "$wm_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    [[ -n "$weston_pid" ]] && kill "$weston_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$tmp"
 }
@@ -38,6 +45,38 @@ echo "XDG_DOWNLOAD_DIR=\"$tmp/downloads\"" > "$tmp/config/user-dirs.dirs"
 unset WAYLAND_DISPLAY
 # No accessibility bus: it is not under test and only adds start-up noise.
 export NO_AT_BRIDGE=1
+
+run_command() {
+    set +e
+    dbus-run-session -- "$@"
+    status=$?
+    set -e
+    exit "$status"
+}
+
+# The socket is named relative to the runtime folder: the engine's sandboxed web processes see
+# that folder's Wayland socket by that name only (an absolute path is not bound into them).
+if [[ -n "$wayland" ]]; then
+    # The output's size is given in logical pixels: 1920x1080 physical ones at any scale.
+    weston --backend=headless-backend.so --socket=wayland-dovrel \
+        --width=$((1920 / scale)) --height=$((1080 / scale)) --scale="$scale" --idle-time=0 --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+    weston_pid=$!
+    for _ in $(seq 600); do
+        [[ -S "$XDG_RUNTIME_DIR/wayland-dovrel" ]] && break
+        kill -0 "$weston_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [[ ! -S "$XDG_RUNTIME_DIR/wayland-dovrel" ]]; then
+        echo "with-display: could not start weston" >&2
+        cat "$tmp/weston.log" >&2 2>/dev/null || true
+        exit 1
+    fi
+    unset DISPLAY
+    export WAYLAND_DISPLAY=wayland-dovrel GDK_BACKEND=wayland DOVREL_E2E_WM_PID=""
+    # What the output's scale is, for tests to compare with what the program reads.
+    export DOVREL_E2E_OUTPUT_SCALE="$scale"
+    run_command "$@"
+fi
 
 # Xvfb picks a free display number and writes it to fd 3 once it accepts connections. Two
 # fixtures starting at once can race for a number, so each start is checked and retried.
@@ -122,8 +161,4 @@ if [[ "$scale" != 1 ]]; then
 fi
 # A test that needs the window without a window manager ends this one.
 export DOVREL_E2E_WM_PID="$wm_pid"
-set +e
-dbus-run-session -- "$@"
-status=$?
-set -e
-exit "$status"
+run_command "$@"
