@@ -655,8 +655,17 @@ declare namespace DovrelShell {
     static getByLabel(label: string): Promise<Window | null>
     static getCurrent(): Window
     static getAll(): Promise<Window[]>
+    /**
+     * Physical pixels per logical pixel. In a Wayland session it is the output's scale, known
+     * once the window is shown on that output; `onScaleChanged` reports a change.
+     */
     scaleFactor(): Promise<number>
+    /**
+     * The content area's top-left on the screen. In a Wayland session the compositor places
+     * windows and tells no program where: both positions are then `{x: 0, y: 0}`.
+     */
     innerPosition(): Promise<PhysicalPosition>
+    /** The frame's top-left on the screen; `{x: 0, y: 0}` in a Wayland session. */
     outerPosition(): Promise<PhysicalPosition>
     innerSize(): Promise<PhysicalSize>
     outerSize(): Promise<PhysicalSize>
@@ -679,6 +688,7 @@ declare namespace DovrelShell {
     /** Refused by the access rules: a page cannot close or destroy a window. */
     destroy(): Promise<void>
     onResized(handler: EventCallback<PhysicalSize>): Promise<UnlistenFn>
+    /** Never called in a Wayland session: positions on the screen are the compositor's. */
     onMoved(handler: EventCallback<PhysicalPosition>): Promise<UnlistenFn>
     /** true when the window gains focus, false when it loses it. */
     onFocusChanged(handler: EventCallback<boolean>): Promise<UnlistenFn>
@@ -750,12 +760,22 @@ declare namespace DovrelShell {
     UserAttentionType: UserAttentionTypes
     Window: typeof Window
     availableMonitors(): Promise<Monitor[]>
-    /** null when the window lies on no display. */
+    /**
+     * The display showing the window (in a Wayland session, the output the compositor shows it
+     * on); null when the window lies on no display.
+     */
     currentMonitor(): Promise<Monitor | null>
+    /**
+     * The pointer on the screen. Rejects with "runtime error: failed to get cursor position" in
+     * a Wayland session (no program is told where the pointer is) and without a pointer.
+     */
     cursorPosition(): Promise<PhysicalPosition>
     getAllWindows(): Promise<Window[]>
     getCurrentWindow(): Window
-    /** The display holding the point (physical pixels), or null. */
+    /**
+     * The display holding the point (physical pixels), or null. In a Wayland session the points
+     * are the compositor's layout of its outputs, which it tells every program.
+     */
     monitorFromPoint(x: number, y: number): Promise<Monitor | null>
     primaryMonitor(): Promise<Monitor | null>
   }
