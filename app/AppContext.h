@@ -41,6 +41,9 @@ struct AppContextParts {
     std::vector<std::pair<std::string, std::string>> trustedCertificates; // host, PEM
     // Host (and optional port) of the desktop page.
     std::string webHost;
+    // Whether the page's calls go through the frames' call function where the platform gives one
+    // (its fastest carrier). Off only to measure or test the custom scheme.
+    bool frameCalls = true;
 };
 
 class AppContext {
@@ -55,6 +58,8 @@ public:
     }
     const AccessRules& accessRules() const { return *parts_.accessRules; }
     BridgePattern bridgePattern() const { return parts_.bridgePattern; }
+    bool frameCalls() const { return parts_.frameCalls; }
+    void setFrameCalls(bool on) { parts_.frameCalls = on; }
     const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
         return parts_.globalApiScripts;
     }

@@ -58,6 +58,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
     options.userScripts = std::move(userScripts);
     options.customSchemes = {"ipc", "shell"};
     options.framePostFunction = std::string(kIpcPostFunction);
+    options.frameCallFunction = std::string(kIpcCallFunction);
     // Named like the instance: a development build, which may run beside the installed program,
     // keeps its cookies and site data apart instead of sharing one store between two engines.
     options.dataStoreName = context.singleInstanceName();

@@ -3,6 +3,7 @@
 
 #include "app/CorePlugins.h"
 #include "bridge/BridgeScript.h"
+#include "bridge/PageScriptAssembly.h"
 
 #include <optional>
 
@@ -23,9 +24,6 @@ void runApplication(StartupEnvironment& env) {
         return;
     }
 
-    // The bridge script, rendered with this launch's values.
-    std::string bridgeScript = renderBridgeScript(env.platform.os.osName, *invokeKey);
-
     // The context, built off the main thread's stack.
     std::optional<Result<AppContext>> built;
     auto ran = env.runThread(kContextThreadStackSize, [&] { built.emplace(env.buildContext()); });
@@ -40,6 +38,11 @@ void runApplication(StartupEnvironment& env) {
         return;
     }
     auto context = std::make_shared<const AppContext>(std::move(**built));
+
+    // The bridge script, rendered with this launch's values.
+    std::string bridgeScript =
+        renderBridgeScript(env.platform.os.osName, *invokeKey,
+                           context->frameCalls() ? kIpcCallFunction : std::string_view());
 
     // The event loop, on the main thread only.
     if (!env.platform.eventLoop.onMainThread()) {

@@ -1,5 +1,5 @@
-// Thread: any. The bridge's sender script, rendered once per launch with the OS name and the invoke
-// key.
+// Thread: any. The bridge's sender script, rendered once per launch with the OS name, the invoke
+// key and the name of the frames' call function (empty: calls go by the custom scheme).
 #pragma once
 
 #include <string>
@@ -7,6 +7,7 @@
 
 namespace dovrel {
 
-std::string renderBridgeScript(std::string_view osName, std::string_view invokeKey);
+std::string renderBridgeScript(std::string_view osName, std::string_view invokeKey,
+                               std::string_view callFunction = {});
 
 } // namespace dovrel

@@ -13,6 +13,9 @@ namespace dovrel {
 // The function every frame is given to post a message to the shell (the platform reports which
 // frame called it); window.ipc.postMessage in the main frame goes through it.
 inline constexpr std::string_view kIpcPostFunction = "__SHELL_IPC_POST__";
+// The function every frame is given beside it to make a call and receive its answer, where the
+// platform offers one: the sender's fastest carrier.
+inline constexpr std::string_view kIpcCallFunction = "__SHELL_IPC_CALL__";
 
 struct PageScriptInputs {
     std::string_view osName;

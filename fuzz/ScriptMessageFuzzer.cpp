@@ -1,16 +1,47 @@
-// Frame messages as a web process hands them over (the frame's URL, then what any frame can
-// post): decoded or refused, the text decoded as a script message judged by that URL or refused
-// with a console.error, and the answer scripts for what decodes written without failing.
+// Frame messages and calls as a web process hands them over (the frame's URL, then what any frame
+// can post or call): decoded or refused. A message's text is decoded as a script message judged
+// by that URL or refused with a console.error, and the answer scripts for what decodes are
+// written without failing; a call is received as the request it stands for, and its answer reads
+// back as written.
 #include "base/Url.h"
+#include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
 #include "fuzz/FuzzInput.h"
+#include "platform/FrameCall.h"
 #include "platform/FrameMessage.h"
 
 #include <cstdlib>
 
+namespace {
+
+void receiveCall(std::string_view input) {
+    using namespace dovrel;
+    auto call = decodeFrameCall(input);
+    if (!call) {
+        return;
+    }
+    static UrlCache urls(16); // shared between inputs, as between calls
+    auto received =
+        receiveIpcRequest(schemeRequestOf(std::move(*call)), PageAddress{"main", 1, 1}, true, urls,
+                          [](std::string_view key) { return key == "0123456789abcdefghij"; });
+    const auto* answer = std::get_if<SchemeResponse>(&received);
+    if (answer == nullptr) {
+        return;
+    }
+    const FrameAnswer written = frameAnswerOf(*answer);
+    auto read = decodeFrameAnswer(encodeFrameAnswer(written));
+    if (!read || read->ok != written.ok || read->kind != written.kind ||
+        read->body != written.body) {
+        std::abort();
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace dovrel;
     const std::string_view input = fuzz::text(data, size);
+    receiveCall(input);
     auto message = decodeFrameMessage(input);
     if (!message) {
         return 0;

@@ -1,4 +1,4 @@
-// The frame-message codec: a length-prefixed first field, then the rest as it is.
+// The frame-message codecs: length-prefixed fields, then the rest as it is.
 #include "platform/FrameMessage.h"
 
 #include <charconv>
@@ -18,12 +18,9 @@ std::string withLength(std::string_view first, std::string_view rest) {
     return out;
 }
 
-struct Split {
-    std::string_view first;
-    std::string_view rest;
-};
+} // namespace
 
-Result<Split> splitWithLength(std::string_view bytes) {
+Result<LengthPrefixed> splitWithLength(std::string_view bytes) {
     const std::size_t colon = bytes.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon > kMaxLengthDigits) {
         return fail("frame message: no length before ':'");
@@ -42,10 +39,8 @@ Result<Split> splitWithLength(std::string_view bytes) {
     if (length > after.size()) {
         return fail("frame message: the length runs past the end");
     }
-    return Split{after.substr(0, length), after.substr(length)};
+    return LengthPrefixed{after.substr(0, length), after.substr(length)};
 }
-
-} // namespace
 
 std::string encodeFrameMessage(std::string_view frameUrl, std::string_view body) {
     return withLength(frameUrl, body);
@@ -62,19 +57,50 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes) {
     return FrameMessage{std::string(split->first), std::string(split->rest)};
 }
 
+std::string encodeFrameCall(std::string_view frameUrl, std::string_view requestUrl,
+                            std::string_view headersJson, std::string_view body) {
+    return withLength(frameUrl, withLength(requestUrl, withLength(headersJson, body)));
+}
+
+std::string encodeFrameAnswer(const FrameAnswer& answer) {
+    std::string out;
+    out.reserve(2 + answer.body.size());
+    out += answer.ok ? 'o' : 'e';
+    out += static_cast<char>(answer.kind);
+    out += answer.body;
+    return out;
+}
+
+std::optional<FrameAnswerView> decodeFrameAnswer(std::string_view bytes) {
+    if (bytes.size() < kFrameAnswerHeadSize || (bytes[0] != 'o' && bytes[0] != 'e')) {
+        return std::nullopt;
+    }
+    const auto kind = static_cast<FrameAnswerKind>(bytes[1]);
+    if (kind != FrameAnswerKind::Json && kind != FrameAnswerKind::Text &&
+        kind != FrameAnswerKind::Bytes) {
+        return std::nullopt;
+    }
+    return FrameAnswerView{bytes[0] == 'o', kind, bytes.substr(kFrameAnswerHeadSize)};
+}
+
 std::string encodeWebExtensionSettings(const WebExtensionSettings& settings) {
-    return withLength(settings.buildId, settings.postFunction);
+    return withLength(settings.buildId, withLength(settings.postFunction, settings.callFunction));
 }
 
 Result<WebExtensionSettings> decodeWebExtensionSettings(std::string_view bytes) {
-    auto split = splitWithLength(bytes);
-    if (!split) {
-        return std::unexpected(split.error());
+    auto build = splitWithLength(bytes);
+    if (!build) {
+        return std::unexpected(build.error());
     }
-    if (split->first.empty() || split->rest.empty()) {
+    auto post = splitWithLength(build->rest);
+    if (!post) {
+        return std::unexpected(post.error());
+    }
+    if (build->first.empty() || post->first.empty() || post->rest.empty()) {
         return fail("web extension settings: no build id or no function name");
     }
-    return WebExtensionSettings{std::string(split->first), std::string(split->rest)};
+    return WebExtensionSettings{std::string(build->first), std::string(post->first),
+                                std::string(post->rest)};
 }
 
 } // namespace dovrel

@@ -1,14 +1,25 @@
-// Thread: any. What a frame's posted message carries from the web process to the UI process: the
-// URL of the frame's document, read by the engine when the frame called, and the text it posted.
-// The bytes come from a process that runs any page, so the UI side decodes them as untrusted.
+// Thread: any. What a frame's messages carry between the web process extension and the UI process:
+// a posted text, or a call awaiting its answer, each with the URL of the frame's document when
+// the frame called; and the call's answer. The bytes from the web process come from a process
+// that runs any page, so the UI side decodes them as untrusted.
 #pragma once
 
 #include "base/Error.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace dovrel {
+
+// "<decimal length>:<field>" read off the front of `bytes`: the field and what follows it, or
+// why the bytes do not start with one (no length, one that is not plain decimal or runs past
+// the end). Every message here is built of such fields.
+struct LengthPrefixed {
+    std::string_view first;
+    std::string_view rest;
+};
+Result<LengthPrefixed> splitWithLength(std::string_view bytes);
 
 // The name of the engine message that carries a frame's message to its web view.
 inline constexpr std::string_view kFrameMessageName = "dovrel.frame-message";
@@ -27,12 +38,47 @@ std::string encodeFrameMessage(std::string_view frameUrl, std::string_view body)
 // runs past the end, an empty URL).
 Result<FrameMessage> decodeFrameMessage(std::string_view bytes);
 
+// The name of the engine message that carries a frame's call, answered by the engine's reply.
+inline constexpr std::string_view kFrameCallName = "dovrel.frame-call";
+
+// The frame URL, the request URL and the headers (a JSON array of [name, value] pairs, as the
+// page wrote them) each with its length, then the body as it is.
+std::string encodeFrameCall(std::string_view frameUrl, std::string_view requestUrl,
+                            std::string_view headersJson, std::string_view body);
+
+// A call's answer, in the terms the page's sender reads an `ipc` response in: whether the call
+// succeeded (the Shell-Response header) and how the body reads (its media type).
+enum class FrameAnswerKind : char { Json = 'j', Text = 't', Bytes = 'b' };
+struct FrameAnswer {
+    bool ok = false;
+    FrameAnswerKind kind = FrameAnswerKind::Text;
+    std::string body;
+
+    friend bool operator==(const FrameAnswer&, const FrameAnswer&) = default;
+};
+
+// "o" or "e", the kind's letter, then the body; "" for no answer at all (the call is dropped,
+// as a request whose load failed).
+std::string encodeFrameAnswer(const FrameAnswer& answer);
+inline constexpr std::string_view kNoFrameAnswer = "";
+// The answer read in place (the body a view into `bytes`), or nothing for no answer or bytes
+// that are not one.
+struct FrameAnswerView {
+    bool ok = false;
+    FrameAnswerKind kind = FrameAnswerKind::Text;
+    std::string_view body;
+};
+inline constexpr std::size_t kFrameAnswerHeadSize = 2;
+std::optional<FrameAnswerView> decodeFrameAnswer(std::string_view bytes);
+
 // What the UI process hands the web process extension when it starts: the build it belongs to,
-// and the name of the function it gives every frame. Encoded like a message: the build id with
-// its length, then the name.
+// and the names of the functions it gives every frame (to post a text, to make a call). Encoded
+// like a message: the build id and the post function's name with their lengths, then the call
+// function's name.
 struct WebExtensionSettings {
     std::string buildId;
     std::string postFunction;
+    std::string callFunction;
 
     friend bool operator==(const WebExtensionSettings&, const WebExtensionSettings&) = default;
 };

@@ -73,6 +73,11 @@ struct WebViewOptions {
     // a text to the shell, reported with the URL of the frame whose document called it. Empty
     // for none.
     std::string framePostFunction;
+    // Name of the function every frame of every page gets beside it to make a call: a request of
+    // the `ipc` scheme, answered through WebViewObserver::onSchemeRequest with the Origin of the
+    // frame's document, whose answer comes back to the frame's reply function. Used only with a
+    // post function.
+    std::string frameCallFunction;
     // Name of the persistent website data store (the application identity): cookies, storage
     // and caches live under the user's data directory in a folder of this name.
     std::string dataStoreName;

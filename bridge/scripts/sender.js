@@ -1,13 +1,20 @@
-// The sender: posts a bridge message by the custom scheme, or by a script message once the
-// custom scheme has failed at the network level in this document.
+// The sender: makes a bridge call through the frame's call function where the platform gives one
+// (the request the custom scheme would carry, without the network stack); otherwise by the custom
+// scheme, or by a script message once the custom scheme has failed at the network level in this
+// document.
 ;(function () {
   // Kept in this closure only: no property exposes the key.
   const invokeKey = __TEMPLATE_invoke_key__
   const osName = __TEMPLATE_os_name__
   const fetchChannelDataCommand = __TEMPLATE_fetch_channel_data_command__
+  const callFunctionName = __TEMPLATE_call_function__
   const processIpcMessage = __RAW_process_ipc_message_fn__
 
   const internals = window.__SHELL_INTERNALS__
+  const frameCall =
+    callFunctionName !== null && typeof window[callFunctionName] === 'function'
+      ? window[callFunctionName]
+      : null
   let customProtocolFailed = false
 
   // What a Headers instance takes as it is: a name that is an HTTP token, a string value of
@@ -16,6 +23,7 @@
   const tokenName = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/
   const unsafeValue = /[\0\r\n\u0100-\uffff]/
   const bridgeNames = ['content-type', 'shell-callback', 'shell-error', 'shell-invoke-key']
+  const httpSpace = /^[\t\n\r ]+|[\t\n\r ]+$/g
   const objectPrototype = Object.prototype
 
   // The caller's headers first; the bridge's own override them whatever their case. The engine
@@ -64,8 +72,9 @@
     window.ipc.postMessage(data)
   }
 
-  function sendCustomProtocol(message) {
-    const { cmd, callback, error, payload, options } = message
+  // The request's headers and body as the custom scheme sends them.
+  function request(message) {
+    const { callback, error, payload, options } = message
     const { contentType, data } = processIpcMessage(payload)
     const bridgeHeaders = {
       'Content-Type': contentType,
@@ -76,6 +85,36 @@
     const headers =
       options && options.headers ? mergeHeaders(options.headers, bridgeHeaders) : bridgeHeaders
     const body = Array.isArray(data) ? new Uint8Array(data) : data
+    return { headers, body }
+  }
+
+  // The same request through the frame's call function: its headers as [name, value] pairs,
+  // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
+  // arrives as the value the custom scheme's response would read as.
+  function sendFrameCall(message) {
+    const { cmd, callback, error } = message
+    const { headers, body } = request(message)
+    const pairs = headers instanceof Headers ? [...headers] : Object.entries(headers)
+    const bytes =
+      body === undefined || body === null
+        ? ''
+        : typeof body === 'string' || body instanceof Uint8Array || body instanceof ArrayBuffer
+          ? body
+          : ArrayBuffer.isView(body)
+            ? new Uint8Array(body.buffer, body.byteOffset, body.byteLength)
+            : new Uint8Array(body)
+    frameCall(
+      internals.convertFileSrc(cmd, 'ipc'),
+      // Values trimmed of HTTP whitespace, as a request's headers are.
+      JSON.stringify(pairs.map(([name, value]) => [name, String(value).replace(httpSpace, '')])),
+      bytes,
+      (ok, value) => internals.runCallback(ok ? callback : error, value)
+    )
+  }
+
+  function sendCustomProtocol(message) {
+    const { cmd, callback, error } = message
+    const { headers, body } = request(message)
 
     const fallBack = (reason) => {
       console.warn(
@@ -102,6 +141,10 @@
   }
 
   function sendMessage(message) {
+    if (frameCall !== null) {
+      sendFrameCall(message)
+      return
+    }
     const useCustomProtocol =
       !customProtocolFailed && (osName !== 'android' || message.cmd === fetchChannelDataCommand)
     if (useCustomProtocol) {

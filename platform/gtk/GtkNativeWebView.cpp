@@ -1,6 +1,7 @@
 // WebKitGTK web view set-up and its bridge hooks.
 #include "platform/gtk/GtkNativeWebView.h"
 
+#include "platform/FrameCall.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
@@ -43,6 +44,39 @@ public:
 
 private:
     gtk::Owned<WebKitURISchemeRequest> request_;
+    bool answered_ = false;
+};
+
+// Answers a frame's call with the engine's reply to its message, once. A responder that goes
+// unanswered lets the message go, and the engine then ends the call in the web process.
+class GtkFrameCallResponder final : public SchemeResponder {
+public:
+    explicit GtkFrameCallResponder(WebKitUserMessage* message) : message_(gtk::retain(message)) {}
+
+    void respond(SchemeResponse response) override {
+        reply(encodeFrameAnswer(frameAnswerOf(response)));
+    }
+    void failLoad() override { reply(std::string(kNoFrameAnswer)); }
+
+private:
+    void reply(std::string answer) {
+        gtk::requireUiThread();
+        if (answered_) {
+            return;
+        }
+        answered_ = true;
+        auto* bytes = new std::string(std::move(answer));
+        GBytes* owned = g_bytes_new_with_free_func(
+            bytes->data(), bytes->size(),
+            [](gpointer data) { delete static_cast<std::string*>(data); }, bytes);
+        GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, owned, TRUE);
+        g_bytes_unref(owned);
+        webkit_user_message_send_reply(
+            message_.get(),
+            webkit_user_message_new(std::string(kFrameCallName).c_str(), parameters));
+    }
+
+    gtk::Owned<WebKitUserMessage> message_;
     bool answered_ = false;
 };
 
@@ -360,7 +394,8 @@ void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
 
 int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
                                     GtkNativeWebView* self) {
-    if (webkit_user_message_get_name(message) != kFrameMessageName) {
+    const std::string_view name = webkit_user_message_get_name(message);
+    if (name != kFrameMessageName && name != kFrameCallName) {
         return FALSE; // not the extension's
     }
     GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -370,6 +405,10 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     }
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+    if (name == kFrameCallName) {
+        self->handleFrameCall(message, std::string_view(bytes, size));
+        return TRUE;
+    }
     auto decoded = decodeFrameMessage(std::string_view(bytes, size));
     if (!decoded) {
         std::fprintf(stderr, "dovrel: a web process sent a malformed frame message: %s\n",
@@ -381,6 +420,26 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     self->observer_.onScriptMessage(*self, std::move(decoded->body), std::move(decoded->frameUrl),
                                     self->document_);
     return TRUE;
+}
+
+// A frame's call: the request it stands for, within the same body limits as the scheme's,
+// answered through the engine's reply to the message.
+void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_view bytes) {
+    auto responder = std::make_unique<GtkFrameCallResponder>(message);
+    auto decoded = decodeFrameCall(bytes);
+    if (!decoded) {
+        std::fprintf(stderr, "dovrel: a web process sent a malformed frame call: %s\n",
+                     decoded.error().description.c_str());
+        responder->failLoad();
+        return;
+    }
+    std::string body = std::move(decoded->body);
+    SchemeRequest request = schemeRequestOf(std::move(*decoded));
+    request.document = document_;
+    request.bodyLease = std::make_shared<ByteBudget::Lease>(requestBodies_.inFlight);
+    collect(request, requestBodies_, reinterpret_cast<const std::uint8_t*>(body.data()),
+            body.size());
+    observer_.onSchemeRequest(*this, std::move(request), std::move(responder));
 }
 
 } // namespace dovrel

@@ -51,6 +51,7 @@ public:
 
 private:
     static int onUserMessage(WebKitWebView*, WebKitUserMessage* message, GtkNativeWebView* self);
+    void handleFrameCall(WebKitUserMessage* message, std::string_view bytes);
     static void onViewDestroyed(GtkWidget*, GtkNativeWebView* self);
     static void onLoadChanged(WebKitWebView* view, int event, GtkNativeWebView* self);
     static void onUriChanged(WebKitWebView* view, void*, GtkNativeWebView* self);

@@ -31,10 +31,12 @@ std::string inDirectory(const char* base, const std::string& name) {
     return path.get();
 }
 
-// The web process extension that reports which frame posted a message: part of the program,
+// The web process extension that reports which frame posted a message or made a call: part of
+// the program,
 // found beside it (never through the environment), and handed this build's id, so an
 // extension of another build refuses to start.
-Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& postFunction) {
+Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& postFunction,
+                                const std::string& callFunction) {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) {
@@ -48,7 +50,7 @@ Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& po
     }
     webkit_web_context_set_web_extensions_directory(context, folder.c_str());
     const std::string settings =
-        encodeWebExtensionSettings({std::string(kWebExtensionBuildId), postFunction});
+        encodeWebExtensionSettings({std::string(kWebExtensionBuildId), postFunction, callFunction});
     webkit_web_context_set_web_extensions_initialization_user_data(
         context,
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, settings.data(), settings.size(), 1));
@@ -151,7 +153,8 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
                                                               trusted.host.c_str());
         }
         if (!options.framePostFunction.empty()) {
-            if (auto loaded = loadFrameMessenger(context.get(), options.framePostFunction);
+            if (auto loaded = loadFrameMessenger(context.get(), options.framePostFunction,
+                                                 options.frameCallFunction);
                 !loaded) {
                 return std::unexpected(loaded.error());
             }

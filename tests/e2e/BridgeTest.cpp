@@ -226,6 +226,115 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
     });
 }
 
+// The same frames make calls through the function that answers the caller: each call is the
+// request of the custom scheme with the Origin of the frame's own document. The product's frame
+// is granted; another site is refused by the access rules; a frame whose document has an opaque
+// origin (sandboxed, about:blank) has no Origin to judge. A function kept from a frame's earlier
+// document calls for no one. Calls that are not well formed get no answer, and the shell goes on.
+TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
+    // Each frame document calls with what the product page hands it and reports the answer.
+    const std::string caller = R"(<script>addEventListener('message', (e) => {
+        const [name, url, headers, body] = e.data;
+        __SHELL_IPC_CALL__(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));
+      })</script>)";
+    server.route("/desktop", [](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+    });
+    server.route("/frame", [&](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + caller};
+    });
+    TestServer foreign(runDirectory(), true);
+    const std::string productFrame = "https://" + server.host() + "/frame";
+    foreign.route("/frame", [&](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + caller};
+    });
+    foreign.route("/keeper",
+                  [&](const ServedRequest&) {
+                      return ServedResponse{.body = R"(<!doctype html><script>
+            addEventListener('message', async (e) => {
+              const [name, url, headers, body] = e.data;
+              const inner = document.createElement('iframe');
+              document.body.appendChild(inner);
+              const kept = inner.contentWindow.__SHELL_IPC_CALL__;
+              inner.src = ')" + productFrame + R"(';
+              await new Promise(r => inner.onload = r);
+              kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));
+            });
+            </script>)"};
+                  });
+    harness.run(context(), [&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+        auto result = evaluate(view,
+                               R"(
+            const key = ')" + app.invokeKey() +
+                                   R"(';
+            const caller = )" + json(caller).dump() +
+                                   R"(;
+            const heard = [];
+            await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
+            const answers = {};
+            addEventListener('message', (e) => {
+              const [name, ok, value] = e.data;
+              (answers[name] = answers[name] || []).push([ok, value]);
+            });
+            const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
+            const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
+            const frames = {
+              same: await make(f => f.src = ')" +
+                                   productFrame + R"('),
+              cross: await make(f => f.src = 'https://)" +
+                                   foreign.host() + R"(/frame'),
+              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = caller; }),
+              blank: await make(() => {}),
+              kept: await make(f => f.src = 'https://)" +
+                                   foreign.host() + R"(/keeper'),
+            };
+            const headers = (id) => JSON.stringify([['Content-Type', 'application/json'],
+              ['Shell-Callback', '1'], ['Shell-Error', '2'], ['Shell-Invoke-Key', key],
+              ['Origin', location.origin]]);
+            const url = (cmd) => 'ipc://localhost/' + encodeURIComponent(cmd);
+            for (const [name, frame] of Object.entries(frames)) {
+              const call = (cmd, body) => {
+                const message = [name, url(cmd), headers(), body];
+                if (name === 'blank') {
+                  frame.contentWindow.__SHELL_IPC_CALL__(url(cmd), headers(), body,
+                    (ok, value) => { (answers[name] = answers[name] || []).push([ok, value]); });
+                } else {
+                  frame.contentWindow.postMessage(message, '*');
+                }
+              };
+              call('plugin:app|name', '{}');
+              call('plugin:event|emit', JSON.stringify({event: 'forged', payload: name}));
+            }
+            // Not calls: no answer comes, and later calls are answered.
+            const malformed = [];
+            const note = (tag) => (ok, value) => malformed.push([tag, ok, value]);
+            __SHELL_IPC_CALL__(url('plugin:app|name'), 'not json', '{}', note('headers'));
+            __SHELL_IPC_CALL__('https://example.com/x', headers(), '{}', note('scheme'));
+            __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), 42, note('body'));
+            __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}');
+            __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}', note('granted'));
+            await new Promise(r => setTimeout(r, 3000));
+            return {answers, heard, malformed};)",
+                               30s);
+        ASSERT_TRUE(result) << result.error().description;
+        const auto refused = [](const char* command) -> json {
+            return json::array({false, std::string("Command ") + command + " not allowed by ACL"});
+        };
+        const json noOrigin = json::array({false, "Origin header is not a valid URL"});
+        const json expectedAnswers = {
+            {"same", json::array({json::array({true, "Dovrel"}), json::array({true, nullptr})})},
+            {"cross", json::array({refused("plugin:app|name"), refused("plugin:event|emit")})},
+            {"sandboxed", json::array({noOrigin, noOrigin})},
+            {"blank", json::array({noOrigin, noOrigin})},
+        };
+        EXPECT_EQ((*result)["answers"], expectedAnswers);
+        EXPECT_EQ((*result)["heard"], json::array({"same"}));
+        EXPECT_EQ((*result)["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
+    });
+}
+
 TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);

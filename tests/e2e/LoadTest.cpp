@@ -36,10 +36,12 @@ protected:
         });
     }
     std::string address(const std::string& path) const { return "https://" + server.host() + path; }
-    void runWithEchoPlugin(const std::function<void(Application&)>& scenario) {
+    void runWithEchoPlugin(const std::function<void(Application&)>& scenario,
+                           bool frameCalls = true) {
         auto context =
             buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
         ASSERT_TRUE(context) << context.error().description;
+        context->setFrameCalls(frameCalls);
         harness.run(*context, scenario, {test::makeEchoPlugin});
     }
     // Spins until the shell holds nothing more for the page; false when something stays.
@@ -55,14 +57,18 @@ protected:
     // Ten thousand calls at once: JSON and bytes both ways, small and 1 MiB answers, errors,
     // and channels streaming in between. Each call checks that its answer is its own; a
     // callback answered twice would find nothing the second time and warn.
-    void tenThousandCallsOn(const std::string& path) {
-        runWithEchoPlugin([&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            webkit_web_view_load_uri(view, address(path).c_str());
-            ASSERT_TRUE(waitForPageAt(view, address(path)));
-            const std::string carrier =
-                std::string("const SCRIPT_MESSAGES = ") + (path == "/strict" ? "true;" : "false;");
-            auto result = evaluate(view, carrier + R"(
+    // By frame calls, or without them by the custom scheme ("/desktop") or script messages
+    // ("/strict", whose policy refuses the custom scheme).
+    void tenThousandCallsOn(const std::string& path, bool frameCalls) {
+        runWithEchoPlugin(
+            [&](Application& app) {
+                WebKitWebView* view = engineView(app);
+                webkit_web_view_load_uri(view, address(path).c_str());
+                ASSERT_TRUE(waitForPageAt(view, address(path)));
+                const bool scriptMessages = !frameCalls && path == "/strict";
+                const std::string carrier =
+                    std::string("const SCRIPT_MESSAGES = ") + (scriptMessages ? "true;" : "false;");
+                auto result = evaluate(view, carrier + R"(
                 const invoke = __SHELL__.core.invoke;
                 // A callback answered twice finds nothing the second time, and says so here.
                 const warnings = [];
@@ -134,35 +140,40 @@ protected:
                 return {sent, settled, wrong: wrong.slice(0, 10), warnings: warnings.slice(0, 3),
                         ordered: channels.every((c) => c.ordered), channels: channels.length,
                         left: __SHELL_INTERNALS__.callbacks.size};)",
-                                   90s);
-            // Calls that never settle would leave the test waiting; say how far they came.
-            ASSERT_TRUE(result) << result.error().description << "; progress "
-                                << evaluate(view, "return {...window.loadProgress, registry: "
-                                                  "__SHELL_INTERNALS__.callbacks.size};")
-                                       .value_or("?")
-                                << "; " << describe(app.backlog());
-            const json& r = *result;
-            EXPECT_EQ(r["sent"], 9990);
-            EXPECT_EQ(r["settled"], 9990);
-            EXPECT_EQ(r["wrong"], json::array());
-            EXPECT_EQ(r["warnings"], json::array());
-            EXPECT_EQ(r["channels"], 10);
-            EXPECT_EQ(r["ordered"], true);
-            EXPECT_EQ(r["left"], 0);
-            EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
-        });
+                                       90s);
+                // Calls that never settle would leave the test waiting; say how far they came.
+                ASSERT_TRUE(result) << result.error().description << "; progress "
+                                    << evaluate(view, "return {...window.loadProgress, registry: "
+                                                      "__SHELL_INTERNALS__.callbacks.size};")
+                                           .value_or("?")
+                                    << "; " << describe(app.backlog());
+                const json& r = *result;
+                EXPECT_EQ(r["sent"], 9990);
+                EXPECT_EQ(r["settled"], 9990);
+                EXPECT_EQ(r["wrong"], json::array());
+                EXPECT_EQ(r["warnings"], json::array());
+                EXPECT_EQ(r["channels"], 10);
+                EXPECT_EQ(r["ordered"], true);
+                EXPECT_EQ(r["left"], 0);
+                EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
+            },
+            frameCalls);
     }
 
     TestServer server;
     AppHarness harness;
 };
 
+TEST_F(LoadTest, TenThousandCallsInFlightThroughFrameCalls) {
+    tenThousandCallsOn("/desktop", true);
+}
+
 TEST_F(LoadTest, TenThousandCallsInFlightThroughTheCustomScheme) {
-    tenThousandCallsOn("/desktop");
+    tenThousandCallsOn("/desktop", false);
 }
 
 TEST_F(LoadTest, TenThousandCallsInFlightThroughScriptMessages) {
-    tenThousandCallsOn("/strict");
+    tenThousandCallsOn("/strict", false);
 }
 
 // The page starts its calls and a channel as it loads and reloads itself at once, a hundred

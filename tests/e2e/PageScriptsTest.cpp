@@ -30,7 +30,9 @@ protected:
         });
     }
     AppContext context() {
-        return buildAppContextFor(server.host(), server.certificatePem()).value();
+        AppContext built = buildAppContextFor(server.host(), server.certificatePem()).value();
+        built.setFrameCalls(frameCalls);
+        return built;
     }
     // Loads `path` from the test server and waits for it.
     void open(WebKitWebView* view, const std::string& path) {
@@ -44,11 +46,27 @@ protected:
         auto echoContext =
             buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
         ASSERT_TRUE(echoContext) << echoContext.error().description;
+        echoContext->setFrameCalls(frameCalls);
         harness.run(*echoContext, scenario, {test::makeEchoPlugin});
     }
 
+    // Cases run once per way a call can travel: by the frames' call function (the default), and
+    // with it turned off, by the custom scheme (each case's "/desktop") or by script messages
+    // (its "/strict", whose policy refuses the custom scheme).
+    void invokeSettles();
+    void callsInFlightNeverShareACallbackId();
+    void largeAndBinaryValuesTravelBothWays();
+    void aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
+    void channelMessagesArriveInOrderDirectOrFetched();
+
+    bool frameCalls = true;
     TestServer server;
     AppHarness harness;
+};
+
+class PageScriptsWithoutFrameCallsTest : public PageScriptsTest {
+protected:
+    PageScriptsWithoutFrameCallsTest() { frameCalls = false; }
 };
 
 TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
@@ -140,10 +158,14 @@ TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
     });
 }
 
-TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
+void PageScriptsTest::invokeSettles() {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
         const std::string calls = R"(
+            // The custom scheme goes through fetch: counted, to tell the carriers apart.
+            let fetches = 0;
+            const realFetch = window.fetch;
+            window.fetch = (...args) => { fetches++; return realFetch(...args); };
             const invoke = __SHELL__.core.invoke;
             const settle = (p) => p.then(v => ['ok', v], e => ['error', e]);
             const many = await Promise.all(Array.from({length: 40}, (_, i) =>
@@ -157,6 +179,7 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
               many,
               // Every settled call took both of its callbacks out of the registry.
               left: __SHELL_INTERNALS__.callbacks.size,
+              fetches,
             };)";
         json expectedMany = json::array();
         for (int i = 0; i < 40; ++i) {
@@ -177,9 +200,21 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
             open(view, path);
             auto result = evaluate(view, calls);
             ASSERT_TRUE(result) << path << ": " << result.error().description;
+            // By frame calls nothing is fetched; by the custom scheme every call is (45); under
+            // the strict policy at most once: the first refused fetch (maybe the page's own, as
+            // it loaded) moves the page to script messages.
+            const int fetches = (*result)["fetches"];
+            result->erase("fetches");
             EXPECT_EQ(*result, expected) << path;
-            // Under the strict policy the custom scheme is refused: the calls above went by
-            // script messages.
+            if (frameCalls) {
+                EXPECT_EQ(fetches, 0) << path;
+            } else if (std::string(path) == "/strict") {
+                EXPECT_LE(fetches, 1) << path;
+            } else {
+                EXPECT_EQ(fetches, 45) << path;
+            }
+            // Under the strict policy the custom scheme is refused: without frame calls the
+            // calls above went by script messages; frame calls pass no network policy.
             auto direct = evaluate(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
                                          ".then(() => 'allowed', () => 'blocked')");
             ASSERT_TRUE(direct);
@@ -188,9 +223,17 @@ TEST_F(PageScriptsTest, InvokeSettlesThroughBothCarriers) {
     });
 }
 
+TEST_F(PageScriptsTest, InvokeSettlesThroughFrameCalls) {
+    invokeSettles();
+}
+
+TEST_F(PageScriptsWithoutFrameCallsTest, InvokeSettlesThroughTheCustomSchemeOrScriptMessages) {
+    invokeSettles();
+}
+
 // Callback ids are random, and an id in use is never drawn again: here the random source gives
 // one number over and over, and every call still settles with its own answer.
-TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
+void PageScriptsTest::callsInFlightNeverShareACallbackId() {
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
         for (const char* path : {"/desktop", "/strict"}) {
@@ -208,6 +251,14 @@ TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
             EXPECT_EQ(*result, json({{"own", true}, {"left", 0}})) << path;
         }
     });
+}
+
+TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
+    callsInFlightNeverShareACallbackId();
+}
+
+TEST_F(PageScriptsWithoutFrameCallsTest, CallsInFlightNeverShareACallbackId) {
+    callsInFlightNeverShareACallbackId();
 }
 
 TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
@@ -369,7 +420,7 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
     });
 }
 
-TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
+void PageScriptsTest::largeAndBinaryValuesTravelBothWays() {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         const std::string calls = R"(
@@ -400,7 +451,15 @@ TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
     });
 }
 
-TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
+TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
+    largeAndBinaryValuesTravelBothWays();
+}
+
+TEST_F(PageScriptsWithoutFrameCallsTest, LargeAndBinaryValuesTravelBothWays) {
+    largeAndBinaryValuesTravelBothWays();
+}
+
+void PageScriptsTest::aCallersHeadersReachTheCommandAndTheBridgesOwnWin() {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         const std::string calls = R"(
@@ -437,7 +496,15 @@ TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
     });
 }
 
-TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
+TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
+    aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
+}
+
+TEST_F(PageScriptsWithoutFrameCallsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
+    aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
+}
+
+void PageScriptsTest::channelMessagesArriveInOrderDirectOrFetched() {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
@@ -465,6 +532,14 @@ TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
         EXPECT_EQ((*result)["ended"], true);
         EXPECT_EQ((*result)["again"], json({"refused", "data not found"}));
     });
+}
+
+TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
+    channelMessagesArriveInOrderDirectOrFetched();
+}
+
+TEST_F(PageScriptsWithoutFrameCallsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
+    channelMessagesArriveInOrderDirectOrFetched();
 }
 
 TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {

@@ -1,6 +1,9 @@
-// The frame-message codec between the web process extension and the UI process: what it writes
-// reads back unchanged, and bytes that are not a message are refused, never read past their end.
+// The frame-message codecs between the web process extension and the UI process: what they write
+// reads back unchanged, and bytes that are not a message or call are refused, never read past
+// their end.
 #include "platform/FrameMessage.h"
+
+#include "platform/FrameCall.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +53,102 @@ TEST(FrameMessageTest, BytesThatAreNotAMessageAreRefused) {
     }
 }
 
-TEST(FrameMessageTest, ExtensionSettingsNeedABuildIdAndAFunctionName) {
-    const WebExtensionSettings settings{"0123abcd", "__SHELL_IPC_POST__"};
+TEST(FrameMessageTest, ExtensionSettingsNeedABuildIdAndBothFunctionNames) {
+    const WebExtensionSettings settings{"0123abcd", "__SHELL_IPC_POST__", "__SHELL_IPC_CALL__"};
     EXPECT_EQ(decodeWebExtensionSettings(encodeWebExtensionSettings(settings)), settings);
-    for (const std::string bytes : {"0:__SHELL_IPC_POST__", "8:0123abcd", "", "8:0123"}) {
+    for (const std::string bytes :
+         {"0:18:__SHELL_IPC_POST__x", "8:0123abcd", "8:0123abcd18:__SHELL_IPC_POST__", "", "8:0123",
+          "8:0123abcd0:x", "8:0123abcd__SHELL_IPC_POST__"}) {
         EXPECT_FALSE(decodeWebExtensionSettings(bytes)) << bytes;
+    }
+}
+
+TEST(FrameMessageTest, CallsReadBackAsTheRequestTheyStandFor) {
+    using namespace std::string_literals;
+    const std::string bytes = encodeFrameCall(
+        "https://dovrel.com/desktop", "ipc://localhost/plugin%3Aapp%7Cname",
+        R"([["Content-Type","application/json"],["Origin","https://other.example"],)"
+        R"(["X-Latin","café"]])",
+        "\0{}\xff"s);
+    auto call = decodeFrameCall(bytes);
+    ASSERT_TRUE(call) << call.error().description;
+    EXPECT_EQ(call->frameUrl, "https://dovrel.com/desktop");
+    EXPECT_EQ(call->body, "\0{}\xff"s);
+    // A header's characters are its bytes: U+00E9 is the one byte 0xE9.
+    EXPECT_EQ(call->headers, (HttpHeaders{{"Content-Type", "application/json"},
+                                          {"Origin", "https://other.example"},
+                                          {"X-Latin", "caf\xe9"}}));
+    // The request carries the Origin of the frame's document, never one the page wrote; an
+    // opaque origin is "null".
+    const SchemeRequest request = schemeRequestOf(*call);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.url, "ipc://localhost/plugin%3Aapp%7Cname");
+    EXPECT_EQ(request.headers, (HttpHeaders{{"Content-Type", "application/json"},
+                                            {"X-Latin", "caf\xe9"},
+                                            {"Origin", "https://dovrel.com"}}));
+    EXPECT_EQ(request.body, (std::vector<std::uint8_t>{0, '{', '}', 0xff}));
+    call->frameUrl = "about:srcdoc";
+    EXPECT_EQ(schemeRequestOf(*call).headers.back(),
+              (std::pair<std::string, std::string>{"Origin", "null"}));
+}
+
+TEST(FrameMessageTest, BytesThatAreNotACallAreRefused) {
+    const auto call = [](std::string_view requestUrl, std::string_view headers) {
+        return encodeFrameCall("https://dovrel.com/desktop", requestUrl, headers, "{}");
+    };
+    const struct {
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"", "frame message: no length before ':'"},
+        {"0:13:ipc://x/a2:[]", "frame message: no frame URL"},
+        {"5:about", "frame message: no length before ':'"},
+        {call("shell://localhost/x", "[]"), "frame call: the request is not of the ipc scheme"},
+        {call("https://dovrel.com/x", "[]"), "frame call: the request is not of the ipc scheme"},
+        {call("ipc://localhost/x", "{}"), "frame call: the headers are not a JSON array"},
+        {call("ipc://localhost/x", "[1e999]"), "frame call: the headers are not a JSON array"},
+        {call("ipc://localhost/x", R"([["a"]])"),
+         "frame call: a header is not a [name, value] pair"},
+        {call("ipc://localhost/x", R"([["a", 1]])"),
+         "frame call: a header is not text of byte-sized characters"},
+        {call("ipc://localhost/x", R"([["a", "Ā"]])"),
+         "frame call: a header is not text of byte-sized characters"},
+    };
+    for (const auto& c : cases) {
+        auto decoded = decodeFrameCall(c.bytes);
+        ASSERT_FALSE(decoded) << c.bytes;
+        EXPECT_EQ(decoded.error().description, c.error) << c.bytes;
+    }
+}
+
+// What the page's sender reads from a custom-scheme answer, the extension reads from the frame
+// answer: ok or error by Shell-Response, and the body by the first media type.
+TEST(FrameMessageTest, AnswersKeepWhatTheSenderReadsFromTheSchemesResponse) {
+    const auto answer = [](std::vector<std::pair<std::string, std::string>> headers) {
+        return frameAnswerOf(SchemeResponse{200, std::move(headers), {'4', '2'}});
+    };
+    EXPECT_EQ(answer({{"Content-Type", "application/json"}, {"Shell-Response", "ok"}}),
+              (FrameAnswer{true, FrameAnswerKind::Json, "42"}));
+    EXPECT_EQ(answer({{"Content-Type", "application/octet-stream"}, {"Shell-Response", "ok"}}),
+              (FrameAnswer{true, FrameAnswerKind::Bytes, "42"}));
+    EXPECT_EQ(answer({{"Content-Type", "application/json"}, {"Shell-Response", "error"}}),
+              (FrameAnswer{false, FrameAnswerKind::Json, "42"}));
+    EXPECT_EQ(answer({{"Content-Type", "text/plain"}}),
+              (FrameAnswer{false, FrameAnswerKind::Text, "42"}));
+    EXPECT_EQ(answer({{"Content-Type", "text/plain,application/json"}}),
+              (FrameAnswer{false, FrameAnswerKind::Text, "42"}));
+    EXPECT_EQ(answer({}), (FrameAnswer{false, FrameAnswerKind::Bytes, "42"}));
+
+    const FrameAnswer binary{true, FrameAnswerKind::Bytes, std::string("\0\xff", 2)};
+    const std::string bytes = encodeFrameAnswer(binary);
+    auto read = decodeFrameAnswer(bytes);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->ok);
+    EXPECT_EQ(read->kind, FrameAnswerKind::Bytes);
+    EXPECT_EQ(read->body, binary.body);
+    for (const std::string_view none : {kNoFrameAnswer, std::string_view("o"),
+                                        std::string_view("xj{}"), std::string_view("oq{}")}) {
+        EXPECT_FALSE(decodeFrameAnswer(none)) << none;
     }
 }
 

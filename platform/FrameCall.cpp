@@ -1,0 +1,110 @@
+// Frame calls read from the extension's bytes, and scheme answers turned into frame answers.
+#include "platform/FrameCall.h"
+
+#include "base/Ascii.h"
+#include "base/JsonReader.h"
+#include "base/Url.h"
+#include "base/Utf8.h"
+
+namespace dovrel {
+namespace {
+
+// A header's text as the page wrote it (UTF-8 from the engine) back to its bytes: every
+// character of a header fits in one.
+std::optional<std::string> headerBytes(const nlohmann::json& text) {
+    if (!text.is_string()) {
+        return std::nullopt;
+    }
+    std::string out;
+    for (const char32_t c : decodeUtf8(text.get_ref<const std::string&>())) {
+        if (c > 0xFF) {
+            return std::nullopt;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+Result<HttpHeaders> decodeHeaders(std::string_view text) {
+    auto parsed = json::read(text);
+    if (!parsed || !parsed->is_array()) {
+        return fail("frame call: the headers are not a JSON array");
+    }
+    HttpHeaders headers;
+    headers.reserve(parsed->size());
+    for (const nlohmann::json& pair : *parsed) {
+        if (!pair.is_array() || pair.size() != 2) {
+            return fail("frame call: a header is not a [name, value] pair");
+        }
+        auto name = headerBytes(pair[0]);
+        auto value = headerBytes(pair[1]);
+        if (!name || !value) {
+            return fail("frame call: a header is not text of byte-sized characters");
+        }
+        headers.emplace_back(std::move(*name), std::move(*value));
+    }
+    return headers;
+}
+
+} // namespace
+
+Result<FrameCall> decodeFrameCall(std::string_view bytes) {
+    auto frame = splitWithLength(bytes);
+    if (!frame) {
+        return std::unexpected(frame.error());
+    }
+    if (frame->first.empty()) {
+        return fail("frame message: no frame URL");
+    }
+    auto request = splitWithLength(frame->rest);
+    if (!request) {
+        return std::unexpected(request.error());
+    }
+    if (!request->first.starts_with("ipc:")) {
+        return fail("frame call: the request is not of the ipc scheme");
+    }
+    auto headerText = splitWithLength(request->rest);
+    if (!headerText) {
+        return std::unexpected(headerText.error());
+    }
+    auto headers = decodeHeaders(headerText->first);
+    if (!headers) {
+        return std::unexpected(headers.error());
+    }
+    return FrameCall{std::string(frame->first), std::string(request->first), std::move(*headers),
+                     std::string(headerText->rest)};
+}
+
+SchemeRequest schemeRequestOf(FrameCall call) {
+    SchemeRequest request;
+    request.method = "POST";
+    request.url = std::move(call.requestUrl);
+    request.headers = std::move(call.headers);
+    std::erase_if(request.headers, [](const auto& header) {
+        return ascii::equalsIgnoringCase(header.first, "Origin");
+    });
+    if (auto frame = Url::parse(call.frameUrl)) {
+        request.headers.emplace_back("Origin", frame->origin());
+    }
+    request.body.assign(call.body.begin(), call.body.end());
+    return request;
+}
+
+FrameAnswer frameAnswerOf(const SchemeResponse& response) {
+    FrameAnswer answer;
+    std::string_view type;
+    for (const auto& [name, value] : response.headers) {
+        if (name == "Shell-Response") {
+            answer.ok = value == "ok";
+        } else if (name == "Content-Type") {
+            type = std::string_view(value).substr(0, value.find(','));
+        }
+    }
+    answer.kind = type == "application/json" ? FrameAnswerKind::Json
+                  : type == "text/plain"     ? FrameAnswerKind::Text
+                                             : FrameAnswerKind::Bytes;
+    answer.body.assign(response.body.begin(), response.body.end());
+    return answer;
+}
+
+} // namespace dovrel
