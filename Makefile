@@ -96,6 +96,7 @@ bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(BENCH_TARGETS)
 	./$(BUILD_DIR)/bin/dovrel_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_e2e_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_e2e_bench --without-frame-calls
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_notify_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_startup_bench
 

@@ -2,12 +2,15 @@
 // per second of invoke('plugin:app|name') sequentially and with 100 calls in flight, against raw
 // baselines measured in the same run and page: a custom-scheme handler that answers at once
 // without any bridge logic, and a raw script message answered by one evaluated script. Also the
-// throughput of a 1 MiB binary answer over the custom scheme, and channels from native code to the
-// page: a 10 MiB binary stream in 64 KiB messages against raw fetches of the same chunks, and
-// 10 000 small JSON messages against raw evaluated scripts; and window|inner_size, a command run
-// on the worker pool that reads the window on the UI thread, against app|name. Run under a
-// display:
-//   tests/e2e/with-display.sh build/bench/dovrel_e2e_bench   (or `make bench`)
+// throughput of 1 MiB binary answers and of a 1 MiB binary argument echoed back, and channels
+// from native code to the page: a 10 MiB binary stream in 64 KiB messages against raw fetches of
+// the same chunks, and 10 000 small JSON messages against raw evaluated scripts; and
+// window|inner_size, a command run on the worker pool that reads the window on the UI thread,
+// against app|name. By default the page calls through the frames' call function (the default
+// path); with --without-frame-calls, by the custom scheme and, under a policy that refuses it,
+// by script messages. Run under a display:
+//   tests/e2e/with-display.sh build/bench/dovrel_e2e_bench [--without-frame-calls]
+//   (or `make bench`, which runs both)
 #include "app/AppContext.h"
 #include "app/Startup.h"
 #include "platform/gtk/GtkNativeWebView.h"
@@ -21,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <vector>
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -34,7 +39,8 @@ constexpr const char* kOrigin = "https://bench.invalid/desktop";
 
 constexpr int kChunk = 64 * 1024;
 
-// The raw custom-scheme baseline: answers at once, "Dovrel" as JSON, 1 MiB or 64 KiB of bytes.
+// The raw custom-scheme baseline: answers at once, "Dovrel" as JSON, 1 MiB or 64 KiB of bytes
+// (whatever the request carried).
 void answerRaw(WebKitURISchemeRequest* request, gpointer) {
     static const std::string name = "\"Dovrel\"";
     static const std::string megabyte(1 << 20, 'x');
@@ -142,6 +148,7 @@ const char* kMeasure = R"(
     }
     return n / ((performance.now() - t0) / 1000);
   }
+  // The default path is measured against the faster raw baseline, the script message.
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
   // Warm up until the engine has compiled both paths in its optimising tiers: the bridge's path
   // is longer and takes more calls to get there. The figures are the steady state.
@@ -149,7 +156,7 @@ const char* kMeasure = R"(
   const result = {};
   [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 2000);
   [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
-  if (MODE === 'scheme') {
+  if (MODE !== 'message') {
     // A command run on the worker pool that reads the window on the UI thread, against one
     // answered on the UI thread at once.
     const innerSize = () => invoke('plugin:window|inner_size');
@@ -158,13 +165,22 @@ const char* kMeasure = R"(
         await sequential(innerSize, kinds.bridge, 2000);
     [result.innerSizeConcurrent, result.nameConcurrent] =
         await concurrent(innerSize, kinds.bridge, 2000);
-    [result.splitBridgePage, result.splitRawHandler] =
-        await sequential(kinds.bridgePageRawHandler, raw, 2000);
-    [result.splitRawPage, result.splitRawBaseline] =
-        await sequential(kinds.rawPageBridgeHandler, raw, 2000);
+    if (MODE === 'scheme') {
+      [result.splitBridgePage, result.splitRawHandler] =
+          await sequential(kinds.bridgePageRawHandler, raw, 2000);
+      [result.splitRawPage, result.splitRawBaseline] =
+          await sequential(kinds.rawPageBridgeHandler, raw, 2000);
+    }
     result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
     result.rawMiB = await megabytes(
       () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
+    // A 1 MiB binary argument, echoed back: the raw side sends the same bytes to the raw handler,
+    // which answers 1 MiB.
+    const argument = new Uint8Array(1 << 20).map((_, i) => i & 255);
+    result.bridgeArgumentMiB = await megabytes(() => invoke('plugin:test|echo', argument), 20);
+    result.rawArgumentMiB = await megabytes(
+      () => fetch('rawbench://localhost/bytes', {method: 'POST', body: argument})
+              .then(r => r.arrayBuffer()), 20);
     // Channels: seconds until every message has arrived.
     const seconds = (t0) => (performance.now() - t0) / 1000;
     const stream = (count, binary) => new Promise((resolve, reject) => {
@@ -211,14 +227,41 @@ void report(const char* carrier, const std::map<std::string, std::vector<double>
                 median(bridge), median(raw), median(ratios), low, high);
 }
 
+// The rows every carrier that carries bytes has: binary answers and arguments, channels, and a
+// pool command against a UI-thread one.
+void reportBytesAndChannels(const char* carrier,
+                            const std::map<std::string, std::vector<double>>& samples) {
+    report(carrier, samples, "bridgeMiB", "rawMiB", "1 MiB binary answers");
+    report(carrier, samples, "bridgeArgumentMiB", "rawArgumentMiB", "1 MiB binary argument");
+    report(carrier, samples, "channelMiB", "rawChunksMiB", "channel: 10 MiB binary");
+    report(carrier, samples, "channelJson", "rawJson", "channel: 10 000 small JSON");
+    std::printf("\nA pool command against a UI-thread one, both through the bridge: "
+                "\"bridge\" is window|inner_size, \"raw\" is app|name\n\n");
+    report(carrier, samples, "innerSizeSequential", "nameSequential", "inner_size: sequential");
+    report(carrier, samples, "innerSizeConcurrent", "nameConcurrent", "inner_size: 100 in flight");
+}
+
+void reportCarrier(const char* carrier, const std::map<std::string, std::vector<double>>& samples) {
+    report(carrier, samples, "bridgeSequential", "rawSequential", "sequential calls");
+    report(carrier, samples, "bridgeConcurrent", "rawConcurrent", "100 in flight");
+    std::printf("\n\"raw\" above: the raw script message; below: the raw custom scheme (bytes) "
+                "and evaluated scripts (JSON messages)\n\n");
+    reportBytesAndChannels(carrier, samples);
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool frameCalls = !(argc > 1 && std::string_view(argv[1]) == "--without-frame-calls");
     test::FakeProcessControl process;
     GtkPlatform gtk;
     StartupEnvironment env{.platform = gtk.platform(), .process = process};
-    env.buildContext = [] {
-        return buildAppContextFor("bench.invalid", "", test::echoPluginCommands());
+    env.buildContext = [frameCalls]() -> Result<AppContext> {
+        auto context = buildAppContextFor("bench.invalid", "", test::echoPluginCommands());
+        if (context) {
+            context->setFrameCalls(frameCalls);
+        }
+        return context;
     };
     env.extraPlugins.push_back(test::makeEchoPlugin);
     int status = 1;
@@ -245,10 +288,13 @@ int main() {
 
             std::map<std::string, std::map<std::string, std::vector<double>>> samples;
             bool ok = true;
-            for (const std::string mode : {"scheme", "message"}) {
+            const std::vector<std::string> modes =
+                frameCalls ? std::vector<std::string>{"frame"}
+                           : std::vector<std::string>{"scheme", "message"};
+            for (const std::string& mode : modes) {
                 // The script-message page refuses the custom scheme, so the bridge falls back.
                 const std::string page =
-                    mode == "scheme"
+                    mode != "message"
                         ? "<p>bench</p>"
                         : "<meta http-equiv=Content-Security-Policy content=\"connect-src 'self'\">"
                           "<p>bench</p>";
@@ -282,6 +328,12 @@ int main() {
                             std::string(28, '-').c_str(), std::string(14, '-').c_str(),
                             std::string(14, '-').c_str(), std::string(7, '-').c_str(),
                             std::string(11, '-').c_str());
+                if (frameCalls) {
+                    reportCarrier("frame call", samples["frame"]);
+                    status = 0;
+                    app.quit();
+                    return;
+                }
                 report("custom scheme", samples["scheme"], "bridgeSequential", "rawSequential",
                        "sequential calls");
                 report("custom scheme", samples["scheme"], "bridgeConcurrent", "rawConcurrent",
@@ -290,18 +342,7 @@ int main() {
                        "split: bridge page only");
                 report("custom scheme", samples["scheme"], "splitRawPage", "splitRawBaseline",
                        "split: bridge handler only");
-                report("custom scheme", samples["scheme"], "bridgeMiB", "rawMiB",
-                       "1 MiB binary answers");
-                report("custom scheme", samples["scheme"], "channelMiB", "rawChunksMiB",
-                       "channel: 10 MiB binary");
-                report("custom scheme", samples["scheme"], "channelJson", "rawJson",
-                       "channel: 10 000 small JSON");
-                std::printf("\nA pool command against a UI-thread one, both through the bridge: "
-                            "\"bridge\" is window|inner_size, \"raw\" is app|name\n\n");
-                report("custom scheme", samples["scheme"], "innerSizeSequential", "nameSequential",
-                       "inner_size: sequential");
-                report("custom scheme", samples["scheme"], "innerSizeConcurrent", "nameConcurrent",
-                       "inner_size: 100 in flight");
+                reportBytesAndChannels("custom scheme", samples["scheme"]);
                 std::printf("\n");
                 report("script message", samples["message"], "bridgeSequential", "rawSequential",
                        "sequential calls");
