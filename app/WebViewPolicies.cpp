@@ -2,6 +2,8 @@
 #include "app/WebViewPolicies.h"
 
 #include "base/Utf8.h"
+#include "bridge/PageScripts.h"
+#include "bridge/ScriptTemplate.h"
 
 #include <algorithm>
 #include <array>
@@ -13,17 +15,6 @@ namespace dovrel {
 namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
-
-// Cuts `text` to at most `size` bytes without splitting a UTF-8 sequence.
-std::string_view prefixOfAtMost(std::string_view text, std::size_t size) {
-    if (text.size() <= size) {
-        return text;
-    }
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) {
-        --size;
-    }
-    return text.substr(0, size);
-}
 
 } // namespace
 
@@ -67,8 +58,8 @@ std::string safeDownloadName(std::string_view suggested) {
                                                ? std::string_view(name).substr(dot)
                                                : std::string_view();
         const std::string stem(
-            prefixOfAtMost(std::string_view(name).substr(0, name.size() - extension.size()),
-                           kMaxNameBytes - extension.size()));
+            utf8PrefixOfAtMost(std::string_view(name).substr(0, name.size() - extension.size()),
+                               kMaxNameBytes - extension.size()));
         name = stem + std::string(extension);
     }
     return name;
@@ -108,7 +99,7 @@ AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_cloc
 std::string extraButtonScript(const ExtraButtonEvent& e) {
     // Written with std::to_chars: std::to_string follows the C library's LC_NUMERIC, which GTK
     // sets from the user's locale, and a comma-decimal locale would write "400,500000".
-    auto number = [](double value) {
+    const auto number = [](double value) {
         if (!std::isfinite(value)) {
             return std::string("0");
         }
@@ -116,25 +107,26 @@ std::string extraButtonScript(const ExtraButtonEvent& e) {
         const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
         return std::string(text.data(), written.ptr);
     };
-    auto flag = [](bool value) {
-        return value ? "true" : "false";
+    const auto flag = [](bool value) {
+        return std::string(value ? "true" : "false");
     };
-    return std::string("(() => {\n") + "  const x = " + number(e.x) + ", y = " + number(e.y) +
-           ";\n" +
-           "  const target = document.elementFromPoint(x, y) ?? document.documentElement;\n"
-           "  if (!target) return;\n"
-           "  target.dispatchEvent(new MouseEvent('" +
-           (e.down ? "mousedown" : "mouseup") +
-           "', {\n"
-           "    bubbles: true, cancelable: true, composed: true, view: window,\n"
-           "    button: " +
-           std::to_string(e.button) + ", buttons: " + std::to_string(e.buttons) +
-           ", detail: " + std::to_string(e.clickCount) +
-           ",\n"
-           "    clientX: x, clientY: y, screenX: window.screenX + x, screenY: window.screenY + y,\n"
-           "    ctrlKey: " +
-           flag(e.ctrlKey) + ", metaKey: " + flag(e.metaKey) + ", shiftKey: " + flag(e.shiftKey) +
-           ", altKey: " + flag(e.altKey) + "\n  }));\n})();\n";
+    const std::string x = number(e.x);
+    const std::string y = number(e.y);
+    const std::string button = std::to_string(e.button);
+    const std::string buttons = std::to_string(e.buttons);
+    const std::string detail = std::to_string(e.clickCount);
+    const std::string ctrl = flag(e.ctrlKey);
+    const std::string meta = flag(e.metaKey);
+    const std::string shift = flag(e.shiftKey);
+    const std::string alt = flag(e.altKey);
+    return renderTemplate(embedded::kExtraButtonScript,
+                          {TemplateSlot::raw("x", x), TemplateSlot::raw("y", y),
+                           TemplateSlot::raw("type", e.down ? "'mousedown'" : "'mouseup'"),
+                           TemplateSlot::raw("button", button),
+                           TemplateSlot::raw("buttons", buttons),
+                           TemplateSlot::raw("detail", detail), TemplateSlot::raw("ctrl", ctrl),
+                           TemplateSlot::raw("meta", meta), TemplateSlot::raw("shift", shift),
+                           TemplateSlot::raw("alt", alt)});
 }
 
 namespace {

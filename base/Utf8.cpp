@@ -108,4 +108,15 @@ std::string encodeUtf8(std::u32string_view codePoints) {
     return out;
 }
 
+std::string_view utf8PrefixOfAtMost(std::string_view text, std::size_t size) {
+    if (text.size() <= size) {
+        return text;
+    }
+    // Step back over continuation bytes (10xxxxxx) to the start of the sequence cut through.
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) {
+        --size;
+    }
+    return text.substr(0, size);
+}
+
 } // namespace dovrel

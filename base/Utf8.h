@@ -15,6 +15,9 @@ std::u32string decodeUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
 void appendUtf8(std::string& out, char32_t codePoint);
+
+// The longest start of `text` of at most `size` bytes that splits no UTF-8 sequence.
+std::string_view utf8PrefixOfAtMost(std::string_view text, std::size_t size);
 std::string encodeUtf8(std::u32string_view codePoints);
 
 } // namespace dovrel

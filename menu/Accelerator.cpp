@@ -1,6 +1,8 @@
 // The shortcut parser: modifiers by name, then one key by its name, code or character.
 #include "menu/Accelerator.h"
 
+#include "base/Ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -10,14 +12,6 @@
 
 namespace dovrel::menu {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
@@ -104,7 +98,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 52> kNamedKe
 }};
 
 std::optional<std::string> keyCode(std::string_view name) {
-    const std::string key = lower(name);
+    const std::string key = ascii::toLower(name);
     if (key.size() == 1 && std::isalpha(static_cast<unsigned char>(key[0]))) {
         return "Key" + std::string(1, char(std::toupper(static_cast<unsigned char>(key[0]))));
     }
@@ -169,7 +163,7 @@ Result<Accelerator> parseAccelerator(std::string_view text, const OsProfile& pro
         start = plus + 1;
     }
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::string name = lower(tokens[i]);
+        const std::string name = ascii::toLower(tokens[i]);
         const bool last = i + 1 == tokens.size();
         bool modifier = false;
         for (const auto& [known, bit] : kModifiers) {

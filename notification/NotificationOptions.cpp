@@ -2,12 +2,12 @@
 // error texts; the options record also accepts its values as an array in documented order.
 #include "notification/NotificationOptions.h"
 
+#include "base/Ascii.h"
 #include "base/Entropy.h"
 #include "base/JsonDecode.h"
 #include "base/Url.h"
 
 #include <array>
-#include <cctype>
 #include <random>
 
 namespace dovrel {
@@ -235,10 +235,7 @@ Result<Schedule> decodeSchedule(const Value& value) {
     if (!kind) {
         return std::unexpected(kind.error());
     }
-    std::string lower = *kind;
-    for (char& c : lower) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string lower = ascii::toLower(*kind);
     for (const auto& [name, written] : kEveryKinds) {
         if (lower == name) {
             out.every = written;

@@ -3,6 +3,7 @@
 #include "notification/NotificationService.h"
 
 #include "base/UiHandOff.h"
+#include "base/Utf8.h"
 #include "bridge/PluginDependencies.h"
 
 #include <algorithm>
@@ -12,19 +13,6 @@
 
 namespace dovrel {
 
-std::string cutText(std::string text, std::size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    std::size_t end = limit;
-    // Step back over continuation bytes (10xxxxxx) to the start of the character cut through.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    text.resize(end);
-    return text;
-}
-
 NotificationService::NotificationService(const AppIdentity& identity, UiHandOff& ui,
                                          NotificationCenter& center, const ChannelQueue& documents)
     : identity_(identity), ui_(ui), center_(center), documents_(documents) {}
@@ -33,8 +21,9 @@ void NotificationService::notify(NotificationOptions options) {
     OsNotificationRequest request;
     request.identity = identity_.identifier;
     request.appName = identity_.name;
-    request.title = cutText(options.title.value_or(identity_.name), kMaxNotificationTitle);
-    request.body = cutText(options.body.value_or(""), kMaxNotificationBody);
+    request.title = std::string(
+        utf8PrefixOfAtMost(options.title.value_or(identity_.name), kMaxNotificationTitle));
+    request.body = std::string(utf8PrefixOfAtMost(options.body.value_or(""), kMaxNotificationBody));
     request.sound = options.sound;
 
     // Only listeners of documents still open hear an answer: those of pages that went do not
@@ -56,7 +45,8 @@ void NotificationService::notify(NotificationOptions options) {
         auto types = actionTypes_.lock();
         if (auto type = types->find(*options.actionTypeId); type != types->end()) {
             for (const NotificationAction& action : type->second.actions) {
-                request.actions.push_back({action.id, cutText(action.title, kMaxActionTitle)});
+                request.actions.push_back(
+                    {action.id, std::string(utf8PrefixOfAtMost(action.title, kMaxActionTitle))});
             }
         }
     }

@@ -34,9 +34,6 @@ inline constexpr std::size_t kMaxNotificationActionTypes = 1024;
 inline constexpr std::size_t kMaxActionsPerType = 16;
 inline constexpr std::size_t kMaxActionText = 256;
 
-// `text` cut to at most `limit` bytes without splitting a UTF-8 character.
-std::string cutText(std::string text, std::size_t limit);
-
 // Made with std::make_shared: work handed to the UI thread and the notification centre holds it
 // weakly, so an answer that comes after the service has gone reaches nothing.
 class NotificationService : public std::enable_shared_from_this<NotificationService> {

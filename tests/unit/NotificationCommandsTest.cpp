@@ -1,5 +1,6 @@
 // The notification plugin on the headless backend: what reaches the desktop, which notifications
 // are tracked, and how the user's answer reaches the page's listeners.
+#include "base/Utf8.h"
 #include "notification/NotificationPlugin.h"
 #include "notification/NotificationService.h"
 #include "platform/OsProfile.h"
@@ -193,10 +194,10 @@ TEST_F(NotificationCommandsTest, TheActionTypeRegistryIsBounded) {
 }
 
 TEST(NotificationTexts, AreCutAtACharacterBoundaryAndSoundsAreThemeNames) {
-    EXPECT_EQ(cutText("abc", 3), "abc");
-    EXPECT_EQ(cutText("abcd", 3), "abc");
-    EXPECT_EQ(cutText("a\xC3\xA9", 2), "a"); // é is two bytes: not split
-    EXPECT_EQ(cutText("\xE2\x82\xAC\xE2\x82\xAC", 4), "\xE2\x82\xAC");
+    EXPECT_EQ(utf8PrefixOfAtMost("abc", 3), "abc");
+    EXPECT_EQ(utf8PrefixOfAtMost("abcd", 3), "abc");
+    EXPECT_EQ(utf8PrefixOfAtMost("a\xC3\xA9", 2), "a"); // é is two bytes: not split
+    EXPECT_EQ(utf8PrefixOfAtMost("\xE2\x82\xAC\xE2\x82\xAC", 4), "\xE2\x82\xAC");
     const std::pair<std::optional<std::string>, std::optional<std::string>> sounds[] = {
         {std::nullopt, std::nullopt},
         {"", std::nullopt},
