@@ -41,7 +41,7 @@ constexpr std::array<std::pair<std::string_view, std::uint8_t>, 14> kModifiers =
     {"primary", 0},
 }};
 
-// Named keys, lower-cased, with their codes.
+// Named keys, lower-cased, with their codes: every name of a code, and only codes of the list.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 52> kNamedKeys = {{
     {"backquote", "Backquote"},
     {"`", "Backquote"},
@@ -96,6 +96,21 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 52> kNamedKe
     {"numpadmultiply", "NumpadMultiply"},
     {"numpaddivide", "NumpadDivide"},
 }};
+static_assert(std::ranges::all_of(kNamedKeys,
+                                  [](const auto& named) {
+                                      return std::ranges::find(kNamedKeyCodes, named.second) !=
+                                             kNamedKeyCodes.end();
+                                  }),
+              "a key name maps to a code that is not in kNamedKeyCodes");
+static_assert(
+    std::ranges::all_of(kNamedKeyCodes,
+                        [](std::string_view code) {
+                            return std::ranges::find(
+                                       kNamedKeys, code,
+                                       &std::pair<std::string_view, std::string_view>::second) !=
+                                   kNamedKeys.end();
+                        }),
+    "a key code has no name");
 
 std::optional<std::string> keyCode(std::string_view name) {
     const std::string key = ascii::toLower(name);

@@ -6,43 +6,48 @@
 namespace dovrel::menu {
 namespace {
 
+using enum StandardAction;
+
 struct Row {
     PredefinedItem item;
     std::string_view title;
     bool appendsAppName;
     std::string_view macShortcut;
-    std::string_view macAction;
+    std::string_view macSelector;
     // Linux: Control where macOS has Command, except Toggle Full Screen, which is F11 there
-    // (Control+F is the page's find key). An empty action: not realised on Linux (hiding
-    // applications, the Services menu and bringing all windows forward are macOS ideas).
+    // (Control+F is the page's find key).
     std::string_view linuxShortcut;
-    std::string_view linuxAction;
+    StandardAction action;
+    // Hiding applications, the Services menu and bringing all windows forward are macOS ideas:
+    // not realised on Linux.
+    bool onLinux = true;
 };
 
 constexpr Row kCatalogue[] = {
-    {PredefinedItem::Separator, "", false, "", "separator", "", "separator"},
-    {PredefinedItem::Copy, "&Copy", false, "Command+C", "copy:", "Control+C", "Copy"},
-    {PredefinedItem::Cut, "Cu&t", false, "Command+X", "cut:", "Control+X", "Cut"},
-    {PredefinedItem::Paste, "&Paste", false, "Command+V", "paste:", "Control+V", "Paste"},
+    {PredefinedItem::Separator, "", false, "", "separator", "", None},
+    {PredefinedItem::Copy, "&Copy", false, "Command+C", "copy:", "Control+C", Copy},
+    {PredefinedItem::Cut, "Cu&t", false, "Command+X", "cut:", "Control+X", Cut},
+    {PredefinedItem::Paste, "&Paste", false, "Command+V", "paste:", "Control+V", Paste},
     {PredefinedItem::SelectAll, "Select &All", false, "Command+A", "selectAll:", "Control+A",
-     "SelectAll"},
-    {PredefinedItem::Undo, "Undo", false, "Command+Z", "undo:", "Control+Z", "Undo"},
-    {PredefinedItem::Redo, "Redo", false, "Shift+Command+Z", "redo:", "Shift+Control+Z", "Redo"},
+     SelectAll},
+    {PredefinedItem::Undo, "Undo", false, "Command+Z", "undo:", "Control+Z", Undo},
+    {PredefinedItem::Redo, "Redo", false, "Shift+Command+Z", "redo:", "Shift+Control+Z", Redo},
     {PredefinedItem::Minimize, "&Minimize", false, "Command+M", "performMiniaturize:", "Control+M",
-     "minimize"},
-    {PredefinedItem::Maximize, "Zoom", false, "", "performZoom:", "", "maximize"},
+     Minimize},
+    {PredefinedItem::Maximize, "Zoom", false, "", "performZoom:", "", Maximize},
     {PredefinedItem::Fullscreen, "Toggle Full Screen", false, "Control+Command+F",
-     "toggleFullScreen:", "F11", "fullscreen"},
-    {PredefinedItem::Hide, "Hide", true, "Command+H", "hide:", "", ""},
+     "toggleFullScreen:", "F11", Fullscreen},
+    {PredefinedItem::Hide, "Hide", true, "Command+H", "hide:", "", None, false},
     {PredefinedItem::HideOthers, "Hide Others", false, "Option+Command+H",
-     "hideOtherApplications:", "", ""},
-    {PredefinedItem::ShowAll, "Show All", false, "", "unhideAllApplications:", "", ""},
+     "hideOtherApplications:", "", None, false},
+    {PredefinedItem::ShowAll, "Show All", false, "", "unhideAllApplications:", "", None, false},
     {PredefinedItem::CloseWindow, "C&lose Window", false, "Command+W", "performClose:", "Control+W",
-     "close"},
-    {PredefinedItem::Quit, "Quit", true, "Command+Q", "terminate:", "Control+Q", "quit"},
-    {PredefinedItem::About, "About", true, "", "orderFrontStandardAboutPanel:", "", "about"},
-    {PredefinedItem::Services, "Services", false, "", "", "", ""},
-    {PredefinedItem::BringAllToFront, "Bring All to Front", false, "", "arrangeInFront:", "", ""},
+     Close},
+    {PredefinedItem::Quit, "Quit", true, "Command+Q", "terminate:", "Control+Q", Quit},
+    {PredefinedItem::About, "About", true, "", "orderFrontStandardAboutPanel:", "", About},
+    {PredefinedItem::Services, "Services", false, "", "", "", None, false},
+    {PredefinedItem::BringAllToFront, "Bring All to Front", false, "", "arrangeInFront:", "", None,
+     false},
 };
 
 constexpr std::pair<PredefinedItem, std::string_view> kNames[] = {
@@ -93,14 +98,14 @@ std::optional<PredefinedRealisation> realisation(PredefinedItem item, const OsPr
         return std::nullopt;
     }
     if (profile.osName == kMacOsProfile.osName) {
-        return PredefinedRealisation{row->title, row->appendsAppName, row->macShortcut,
-                                     row->macAction};
+        return PredefinedRealisation{row->title, row->appendsAppName, row->macShortcut, row->action,
+                                     row->macSelector};
     }
-    if (row->linuxAction.empty()) {
+    if (!row->onLinux) {
         return std::nullopt;
     }
-    return PredefinedRealisation{row->title, row->appendsAppName, row->linuxShortcut,
-                                 row->linuxAction};
+    return PredefinedRealisation{row->title, row->appendsAppName, row->linuxShortcut, row->action,
+                                 ""};
 }
 
 std::string withoutMnemonics(std::string_view title) {

@@ -4,6 +4,7 @@
 // does with it, and items that mean nothing there are left out of the Linux realisation.
 #pragma once
 
+#include "platform/MenuSystem.h"
 #include "platform/OsProfile.h"
 
 #include <optional>
@@ -38,9 +39,11 @@ struct PredefinedRealisation {
     std::string_view title;    // with mnemonic markers; empty for a separator
     bool appendsAppName;       // "Quit" + " " + the application's name
     std::string_view shortcut; // "Shift+Command+Z"; empty for none
-    // macOS: the action selector. Linux: a web-view editing command ("Copy"), or one of
-    // "minimize", "maximize", "fullscreen", "close", "quit", "about", "separator".
-    std::string_view action;
+    // What the item does where the backend performs it itself (None for a separator, and on
+    // macOS for the items only the application's own actions do).
+    StandardAction action;
+    // macOS: the application's action selector ("copy:"); empty elsewhere.
+    std::string_view selector;
 };
 
 // The item's name as pages write it ("Separator", "SelectAll", "About", …).

@@ -38,7 +38,7 @@ MenuEntry attributesOf(const MenuNode& node, const OsProfile& profile, std::stri
             if (node.predefined() == PredefinedItem::Separator) {
                 entry.kind = MenuEntry::Kind::Separator;
             }
-            entry.action = std::string(realised->action);
+            entry.action = realised->action;
             if (!realised->shortcut.empty()) {
                 shortcut = std::string(realised->shortcut);
             }

@@ -1,8 +1,10 @@
 // Thread: any. A keyboard shortcut as modifiers and one key code, independent of any toolkit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dovrel {
 
@@ -15,5 +17,15 @@ struct KeyChord {
 
     friend bool operator==(const KeyChord&, const KeyChord&) = default;
 };
+
+// The codes of the named keys, the one list of them: the shortcut parser maps names to these,
+// and each backend maps every one of them to its own key (checked where it is compiled).
+inline constexpr std::array<std::string_view, 35> kNamedKeyCodes = {
+    "Backquote",  "Backslash", "BracketLeft",    "BracketRight",   "Comma",       "Equal",
+    "Plus",       "Minus",     "Period",         "Quote",          "Semicolon",   "Slash",
+    "Backspace",  "CapsLock",  "Enter",          "Space",          "Tab",         "Delete",
+    "End",        "Home",      "Insert",         "PageDown",       "PageUp",      "PrintScreen",
+    "ScrollLock", "ArrowUp",   "ArrowDown",      "ArrowLeft",      "ArrowRight",  "NumLock",
+    "Escape",     "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide"};
 
 } // namespace dovrel

@@ -33,6 +33,24 @@ struct AboutInfo {
     std::optional<MenuIcon> icon;
 };
 
+// What a standard entry does, which the backend performs itself: a web-view editing command, or
+// an action on the window or the application.
+enum class StandardAction {
+    None,
+    Copy,
+    Cut,
+    Paste,
+    SelectAll,
+    Undo,
+    Redo,
+    Minimize,
+    Maximize,
+    Fullscreen,
+    Close,
+    Quit,
+    About,
+};
+
 // One entry of a menu as it is to be shown.
 struct MenuEntry {
     enum class Kind {
@@ -51,9 +69,8 @@ struct MenuEntry {
     bool checked = false;
     std::optional<KeyChord> shortcut;
     std::optional<MenuIcon> icon;
-    // Standard entries: a web-view editing command ("Copy", "Cut", "Paste", "SelectAll", "Undo",
-    // "Redo"), or one of "minimize", "maximize", "fullscreen", "close", "quit", "about".
-    std::string action;
+    StandardAction action = StandardAction::None; // Standard entries
+
     std::optional<AboutInfo> about;
     std::vector<MenuEntry> children; // Submenu, and the root of a bar or a pop-up
 };

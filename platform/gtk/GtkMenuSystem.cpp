@@ -17,7 +17,7 @@ namespace dovrel {
 struct GtkMenuSystem::Shown {
     std::uint64_t node = 0;
     MenuEntry::Kind kind = MenuEntry::Kind::Item;
-    std::string action;
+    StandardAction action = StandardAction::None;
     std::optional<AboutInfo> about;
     GtkWidget* window = nullptr; // cleared if the window goes first
     GtkAccelGroup* shortcuts = nullptr;
@@ -40,7 +40,8 @@ constexpr const char* kShellNodeKey = "dovrel-menu-node"; // items and shells
 constexpr const char* kShellWindowKey = "dovrel-menu-window";
 constexpr const char* kShellShortcutsKey = "dovrel-menu-shortcuts";
 
-constexpr std::array<std::pair<std::string_view, guint>, 35> kNamedKeys = {{
+// The GDK key of every named key code, in the order of the list.
+constexpr std::array<std::pair<std::string_view, guint>, kNamedKeyCodes.size()> kNamedKeys = {{
     {"Backquote", GDK_KEY_grave},
     {"Backslash", GDK_KEY_backslash},
     {"BracketLeft", GDK_KEY_bracketleft},
@@ -77,6 +78,16 @@ constexpr std::array<std::pair<std::string_view, guint>, 35> kNamedKeys = {{
     {"NumpadMultiply", GDK_KEY_KP_Multiply},
     {"NumpadDivide", GDK_KEY_KP_Divide},
 }};
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < kNamedKeyCodes.size(); ++i) {
+            if (kNamedKeys[i].first != kNamedKeyCodes[i] || kNamedKeys[i].second == 0) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "every named key code needs its GDK key, in the list's order");
 
 // The GDK key for a key code; 0 for none.
 guint keyvalOf(std::string_view code) {
@@ -465,13 +476,14 @@ void GtkMenuSystem::onItemActivated(GtkWidget* item, GtkMenuSystem* self) {
     }
 }
 
-void GtkMenuSystem::perform(const std::string& action, const Shown& shown) {
-    if (action == "quit") {
+void GtkMenuSystem::perform(StandardAction action, const Shown& shown) {
+    using enum StandardAction;
+    if (action == Quit) {
         loop_.requestQuit();
         return;
     }
     GtkWidget* widget = shown.window;
-    if (action == "about") {
+    if (action == About) {
         showAbout(widget, shown.about.value_or(AboutInfo{}));
         return;
     }
@@ -481,24 +493,53 @@ void GtkMenuSystem::perform(const std::string& action, const Shown& shown) {
     GtkWindow* window = GTK_WINDOW(widget);
     GdkWindow* gdk = gtk_widget_get_window(widget);
     const GdkWindowState state = gdk != nullptr ? gdk_window_get_state(gdk) : GdkWindowState(0);
-    if (action == "minimize") {
+    const char* editing = nullptr;
+    switch (action) {
+    case Minimize:
         gtk_window_iconify(window);
-    } else if (action == "maximize") {
+        return;
+    case Maximize:
         if (gtk_window_is_maximized(window)) {
             gtk_window_unmaximize(window);
         } else {
             gtk_window_maximize(window);
         }
-    } else if (action == "fullscreen") {
+        return;
+    case Fullscreen:
         if ((state & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
             gtk_window_unfullscreen(window);
         } else {
             gtk_window_fullscreen(window);
         }
-    } else if (action == "close") {
+        return;
+    case Close:
         gtk_window_close(window); // the window's close request, as its close button sends
-    } else if (WebKitWebView* view = webViewIn(widget)) {
-        webkit_web_view_execute_editing_command(view, action.c_str());
+        return;
+    case Copy:
+        editing = WEBKIT_EDITING_COMMAND_COPY;
+        break;
+    case Cut:
+        editing = WEBKIT_EDITING_COMMAND_CUT;
+        break;
+    case Paste:
+        editing = WEBKIT_EDITING_COMMAND_PASTE;
+        break;
+    case SelectAll:
+        editing = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+        break;
+    case Undo:
+        editing = WEBKIT_EDITING_COMMAND_UNDO;
+        break;
+    case Redo:
+        editing = WEBKIT_EDITING_COMMAND_REDO;
+        break;
+    case None:
+    case Quit:
+    case About:
+        return;
+    }
+    if (WebKitWebView* view = webViewIn(widget); view != nullptr && editing != nullptr) {
+        webkit_web_view_execute_editing_command(view, editing);
     }
 }
 

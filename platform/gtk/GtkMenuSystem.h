@@ -35,7 +35,7 @@ private:
                GtkWidget* widget);
     static void onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self);
     static void onItemActivated(GtkWidget* item, GtkMenuSystem* self);
-    void perform(const std::string& action, const Shown& shown);
+    void perform(StandardAction action, const Shown& shown);
 
     GtkEventLoop& loop_;
     MenuObserver* observer_ = nullptr;

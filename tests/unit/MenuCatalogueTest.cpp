@@ -32,7 +32,7 @@ TEST(PredefinedItems, KeepTheMacOsCatalogue) {
         ASSERT_TRUE(item) << c.title;
         EXPECT_EQ(titleOf(*item, "Dovrel"), c.title);
         EXPECT_EQ(item->shortcut, c.shortcut) << c.title;
-        EXPECT_EQ(item->action, c.action) << c.title;
+        EXPECT_EQ(item->selector, c.action) << c.title;
     }
     // Without an application name the title is the bare first word.
     EXPECT_EQ(titleOf(*realisation(PredefinedItem::Quit, kMacOsProfile), ""), "Quit");
@@ -42,10 +42,11 @@ TEST(PredefinedItems, LinuxUsesControlAndF11AndLeavesOutWhatHasNoMeaningThere) {
     const auto copy = realisation(PredefinedItem::Copy, kLinuxProfile);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->shortcut, "Control+C");
-    EXPECT_EQ(copy->action, "Copy"); // the web view's editing command
+    EXPECT_EQ(copy->action, StandardAction::Copy); // the web view's editing command
+    EXPECT_EQ(copy->selector, "");
     EXPECT_EQ(realisation(PredefinedItem::Fullscreen, kLinuxProfile)->shortcut, "F11");
     EXPECT_EQ(realisation(PredefinedItem::Redo, kLinuxProfile)->shortcut, "Shift+Control+Z");
-    EXPECT_EQ(realisation(PredefinedItem::Quit, kLinuxProfile)->action, "quit");
+    EXPECT_EQ(realisation(PredefinedItem::Quit, kLinuxProfile)->action, StandardAction::Quit);
     for (PredefinedItem absent :
          {PredefinedItem::Hide, PredefinedItem::HideOthers, PredefinedItem::ShowAll,
           PredefinedItem::Services, PredefinedItem::BringAllToFront}) {

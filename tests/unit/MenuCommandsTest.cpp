@@ -239,7 +239,7 @@ TEST_F(MenuCommandsTest, ClicksGoOverTheHandlerChannelAndPredefinedItemsSendNoth
     const std::vector<MenuEntry>& edit = bar().children[0].children;
     ASSERT_EQ(edit.size(), 3u);
     EXPECT_EQ(edit[2].kind, MenuEntry::Kind::Standard);
-    EXPECT_EQ(edit[2].action, "Copy");
+    EXPECT_EQ(edit[2].action, StandardAction::Copy);
 
     host.platform.menuSystem.activate(edit[2].node);
     EXPECT_TRUE(received().empty());
