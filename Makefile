@@ -27,7 +27,7 @@ ASAN_CHECKS = strict_string_checks=1:detect_stack_use_after_return=1
 SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # Everything the sanitizer trees run but these, which only read files or run other tools.
-SANITIZER_SKIP = ^(layering|page_api_.*)$$
+SANITIZER_SKIP = ^(layering|page_api_.*|e2e_cases_registered)$$
 
 .PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan install package \
 	demo
