@@ -47,6 +47,14 @@ std::optional<Kind> kindFromName(std::string_view name) {
     return it == kKinds.end() ? std::nullopt : std::optional(it->first);
 }
 
+std::vector<std::string> kindNames() {
+    std::vector<std::string> names;
+    for (const auto& [kind, name] : kKinds) {
+        names.emplace_back(name);
+    }
+    return names;
+}
+
 static std::vector<MenuChangeListener*>& listeners() {
     static std::vector<MenuChangeListener*> all; // UI thread only
     return all;

@@ -21,6 +21,8 @@ enum class Kind { Menu, MenuItem, Predefined, Submenu, Check, Icon };
 // "Menu", "MenuItem", "Predefined", "Submenu", "Check", "Icon".
 std::string_view kindName(Kind kind);
 std::optional<Kind> kindFromName(std::string_view name);
+// Every kind's name, in that order.
+std::vector<std::string> kindNames();
 
 // What an About item shows; every member optional.
 using AboutRecord = AboutInfo;

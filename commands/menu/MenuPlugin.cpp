@@ -45,17 +45,12 @@ Result<std::pair<ResourceId, std::string>> decodeReference(const Json& value) {
 
 // The `kind` argument: one of the six kind names.
 Result<Kind> decodeKind(const Json& value) {
-    std::vector<std::string> names;
-    for (Kind k :
-         {Kind::Menu, Kind::MenuItem, Kind::Predefined, Kind::Submenu, Kind::Check, Kind::Icon}) {
-        names.emplace_back(menu::kindName(k));
-    }
     if (!value.is_string()) {
         return std::unexpected(json::invalidType(value, "a string"));
     }
     auto named = menu::kindFromName(value.get<std::string>());
     if (!named) {
-        return std::unexpected(json::unknownVariant(value.get<std::string>(), names));
+        return std::unexpected(json::unknownVariant(value.get<std::string>(), menu::kindNames()));
     }
     return *named;
 }
