@@ -29,7 +29,8 @@ void receiveCall(std::string_view input) {
         return;
     }
     const FrameAnswer written = frameAnswerOf(*answer);
-    auto read = decodeFrameAnswer(encodeFrameAnswer(written));
+    const std::string bytes = encodeFrameAnswer(written);
+    auto read = decodeFrameAnswer(bytes); // a view into `bytes`
     if (!read || read->ok != written.ok || read->kind != written.kind ||
         read->body != written.body) {
         std::abort();
