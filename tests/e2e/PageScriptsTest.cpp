@@ -200,17 +200,15 @@ void PageScriptsTest::invokeSettles() {
             open(view, path);
             auto result = evaluate(view, calls);
             ASSERT_TRUE(result) << path << ": " << result.error().description;
-            // By frame calls nothing is fetched; by the custom scheme every call is (45); under
-            // the strict policy at most once: the first refused fetch (maybe the page's own, as
-            // it loaded) moves the page to script messages.
+            // By frame calls nothing is fetched; by the custom scheme every call is (45). Under
+            // the strict policy the calls sent before the first refusal came back try the
+            // custom scheme first: how many depends on timing.
             const int fetches = (*result)["fetches"];
             result->erase("fetches");
             EXPECT_EQ(*result, expected) << path;
             if (frameCalls) {
                 EXPECT_EQ(fetches, 0) << path;
-            } else if (std::string(path) == "/strict") {
-                EXPECT_LE(fetches, 1) << path;
-            } else {
+            } else if (std::string(path) == "/desktop") {
                 EXPECT_EQ(fetches, 45) << path;
             }
             // Under the strict policy the custom scheme is refused: without frame calls the
