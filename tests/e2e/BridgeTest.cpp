@@ -35,6 +35,53 @@ protected:
         return buildAppContextFor(server.host(), server.certificatePem()).value();
     }
 
+    // The frame tests' sites: the product's desktop page and a frame page of the product's, and
+    // another site (`foreign`) with the same frame page and a keeper page. Each frame page runs
+    // `frameScript`. The keeper, on a message, makes a frame of its own, keeps that frame's
+    // function `kept` (the global named `function`), sends the frame to the product's frame page,
+    // and then runs `keeperUse` (with `e`, the message, and `kept` in scope).
+    void serveFrameSites(TestServer& foreign, const std::string& frameScript,
+                         const std::string& keeperUse, const std::string& function) {
+        server.route("/desktop", [](const ServedRequest&) {
+            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
+        });
+        const ServedResponse frame{.body = "<!doctype html>" + frameScript};
+        server.route("/frame", [frame](const ServedRequest&) { return frame; });
+        foreign.route("/frame", [frame](const ServedRequest&) { return frame; });
+        const ServedResponse keeper{.body = R"(<!doctype html><script>
+            addEventListener('message', async (e) => {
+              const inner = document.createElement('iframe');
+              document.body.appendChild(inner);
+              const kept = inner.contentWindow.)" +
+                                            function + R"(;
+              inner.src = 'https://)" + server.host() +
+                                            R"(/frame';
+              await new Promise(r => inner.onload = r);
+              )" + keeperUse + R"(
+            });
+            </script>)"};
+        foreign.route("/keeper", [keeper](const ServedRequest&) { return keeper; });
+    }
+    // Page code that makes `frames`: the product's frame, another site's, a sandboxed srcdoc
+    // frame running `frameScript`, an empty frame, and another site's keeper.
+    std::string makeFrames(const TestServer& foreign, const std::string& frameScript) const {
+        return R"(
+            const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
+            const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
+            const frames = {
+              same: await make(f => f.src = 'https://)" +
+               server.host() + R"(/frame'),
+              cross: await make(f => f.src = 'https://)" +
+               foreign.host() + R"(/frame'),
+              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = )" +
+               nlohmann::json(frameScript).dump() + R"(; }),
+              blank: await make(() => {}),
+              kept: await make(f => f.src = 'https://)" +
+               foreign.host() + R"(/keeper'),
+            };
+        )";
+    }
+
     TestServer server;
     AppHarness harness;
 };
@@ -142,32 +189,8 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
     // Each frame document posts whatever the product page hands it.
     const std::string forwarder =
         "<script>addEventListener('message', (e) => __SHELL_IPC_POST__(e.data))</script>";
-    server.route("/desktop", [](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-    });
-    server.route("/frame", [&](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html>" + forwarder};
-    });
     TestServer foreign(runDirectory(), true);
-    const std::string productFrame = "https://" + server.host() + "/frame";
-    foreign.route("/frame", [&](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html>" + forwarder};
-    });
-    // Another site's frame keeps the function of a frame of its own, then sends that frame to
-    // the product's page and posts through the kept function.
-    foreign.route("/keeper",
-                  [&](const ServedRequest&) {
-                      return ServedResponse{.body = R"(<!doctype html><script>
-            addEventListener('message', async (e) => {
-              const inner = document.createElement('iframe');
-              document.body.appendChild(inner);
-              const kept = inner.contentWindow.__SHELL_IPC_POST__;
-              inner.src = ')" + productFrame + R"(';
-              await new Promise(r => inner.onload = r);
-              kept(e.data);
-            });
-            </script>)"};
-                  });
+    serveFrameSites(foreign, forwarder, "kept(e.data);", "__SHELL_IPC_POST__");
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
@@ -175,22 +198,10 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
                                R"(
             const key = ')" + app.invokeKey() +
                                    R"(';
-            const forwarder = )" + json(forwarder).dump() +
-                                   R"(;
             const heard = [];
             await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
-            const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
-            const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
-            const frames = {
-              same: await make(f => f.src = ')" +
-                                   productFrame + R"('),
-              cross: await make(f => f.src = 'https://)" +
-                                   foreign.host() + R"(/frame'),
-              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = forwarder; }),
-              blank: await make(() => {}),
-              kept: await make(f => f.src = 'https://)" +
-                                   foreign.host() + R"(/keeper'),
-            };
+            )" + makeFrames(foreign, forwarder) +
+                                   R"(
             // The page writes into its empty frame; the frame's own function posts.
             const blankDocument = frames.blank.contentDocument;
             blankDocument.open(); blankDocument.write('<p>written</p>'); blankDocument.close();
@@ -237,31 +248,10 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
         const [name, url, headers, body] = e.data;
         __SHELL_IPC_CALL__(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));
       })</script>)";
-    server.route("/desktop", [](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-    });
-    server.route("/frame", [&](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html>" + caller};
-    });
     TestServer foreign(runDirectory(), true);
-    const std::string productFrame = "https://" + server.host() + "/frame";
-    foreign.route("/frame", [&](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html>" + caller};
-    });
-    foreign.route("/keeper",
-                  [&](const ServedRequest&) {
-                      return ServedResponse{.body = R"(<!doctype html><script>
-            addEventListener('message', async (e) => {
-              const [name, url, headers, body] = e.data;
-              const inner = document.createElement('iframe');
-              document.body.appendChild(inner);
-              const kept = inner.contentWindow.__SHELL_IPC_CALL__;
-              inner.src = ')" + productFrame + R"(';
-              await new Promise(r => inner.onload = r);
-              kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));
-            });
-            </script>)"};
-                  });
+    serveFrameSites(foreign, caller, R"(const [name, url, headers, body] = e.data;
+              kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));)",
+                    "__SHELL_IPC_CALL__");
     harness.run(context(), [&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
@@ -269,8 +259,6 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
                                R"(
             const key = ')" + app.invokeKey() +
                                    R"(';
-            const caller = )" + json(caller).dump() +
-                                   R"(;
             const heard = [];
             await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
             const answers = {};
@@ -278,18 +266,8 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
               const [name, ok, value] = e.data;
               (answers[name] = answers[name] || []).push([ok, value]);
             });
-            const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
-            const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
-            const frames = {
-              same: await make(f => f.src = ')" +
-                                   productFrame + R"('),
-              cross: await make(f => f.src = 'https://)" +
-                                   foreign.host() + R"(/frame'),
-              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = caller; }),
-              blank: await make(() => {}),
-              kept: await make(f => f.src = 'https://)" +
-                                   foreign.host() + R"(/keeper'),
-            };
+            )" + makeFrames(foreign, caller) +
+                                   R"(
             const headers = (id) => JSON.stringify([['Content-Type', 'application/json'],
               ['Shell-Callback', '1'], ['Shell-Error', '2'], ['Shell-Invoke-Key', key],
               ['Origin', location.origin]]);
