@@ -71,7 +71,7 @@ MenuChangeListener::~MenuChangeListener() {
 static std::size_t live = 0; // UI thread only
 
 MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {
-    static std::uint64_t lastSerial = 0; // UI thread only
+    static NodeSerial lastSerial = 0; // UI thread only
     serial_ = ++lastSerial;
     ++live;
 }
@@ -271,7 +271,7 @@ MenuNode::Ptr MenuNode::removeAt(std::size_t position) {
     return removed;
 }
 
-MenuNode* nodeWithSerial(const MenuNode::Ptr& root, std::uint64_t serial) {
+MenuNode* nodeWithSerial(const MenuNode::Ptr& root, NodeSerial serial) {
     if (!root) {
         return nullptr;
     }

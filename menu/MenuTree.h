@@ -63,7 +63,7 @@ public:
     Kind kind() const { return kind_; }
     const std::string& id() const { return id_; }
     // Unique for the life of the process: how a shown menu names the node.
-    std::uint64_t serial() const { return serial_; }
+    NodeSerial serial() const { return serial_; }
 
     const std::string& text() const { return text_; }
     void setText(std::string text);
@@ -109,7 +109,7 @@ private:
 
     Kind kind_;
     std::string id_;
-    std::uint64_t serial_;
+    NodeSerial serial_;
     std::string text_;
     bool enabled_ = true;
     bool checked_ = false;
@@ -123,7 +123,7 @@ private:
 };
 
 // The first node at or below `root` whose serial is `serial`; each node visited once.
-MenuNode* nodeWithSerial(const MenuNode::Ptr& root, std::uint64_t serial);
+MenuNode* nodeWithSerial(const MenuNode::Ptr& root, NodeSerial serial);
 
 // Bounds of what a page can build: children of one menu, and nodes on a path from a menu down.
 inline constexpr std::size_t kMaxMenuChildren = 4096;

@@ -178,7 +178,7 @@ void ShownMenus::onMenuChanged(const MenuNode& node, MenuChange change) {
     }
 }
 
-MenuNode* ShownMenus::findShown(std::uint64_t serial) const {
+MenuNode* ShownMenus::findShown(NodeSerial serial) const {
     if (MenuNode* found = nodeWithSerial(applicationMenu_, serial)) {
         return found;
     }
@@ -190,7 +190,7 @@ MenuNode* ShownMenus::findShown(std::uint64_t serial) const {
     return nodeWithSerial(popup_, serial);
 }
 
-void ShownMenus::onMenuEntryActivated(std::uint64_t serial, bool checked) {
+void ShownMenus::onMenuEntryActivated(NodeSerial serial, bool checked) {
     MenuNode* node = findShown(serial);
     if (node == nullptr || node->kind() == Kind::Predefined) {
         return; // predefined items act by themselves and tell nobody

@@ -48,7 +48,7 @@ public:
     void detachWindow(const NativeWindow& window);
 
     void onMenuChanged(const MenuNode& node, MenuChange change) override;
-    void onMenuEntryActivated(std::uint64_t node, bool checked) override;
+    void onMenuEntryActivated(NodeSerial serial, bool checked) override;
 
 private:
     struct Window {
@@ -56,7 +56,7 @@ private:
         MenuNode::Ptr ownMenu;
     };
     void showBar(const Window& window);
-    MenuNode* findShown(std::uint64_t serial) const;
+    MenuNode* findShown(NodeSerial serial) const;
 
     MenuSystem& system_;
     const OsProfile& profile_;

@@ -51,6 +51,10 @@ enum class StandardAction {
     About,
 };
 
+// The serial number of a menu model object, which the shown entries carry: the key of later
+// updates and of clicks.
+using NodeSerial = std::uint64_t;
+
 // One entry of a menu as it is to be shown.
 struct MenuEntry {
     enum class Kind {
@@ -62,7 +66,7 @@ struct MenuEntry {
         Standard,  // performs `action` itself and tells the core nothing
     };
     // Which model object the entry shows: the key of later updates and of clicks.
-    std::uint64_t node = 0;
+    NodeSerial node = 0;
     Kind kind = Kind::Item;
     std::string text;
     bool enabled = true;
@@ -80,7 +84,7 @@ class MenuObserver {
 public:
     virtual ~MenuObserver() = default;
     // A non-standard entry was chosen; `checked` is a check entry's new state.
-    virtual void onMenuEntryActivated(std::uint64_t node, bool checked) = 0;
+    virtual void onMenuEntryActivated(NodeSerial serial, bool checked) = 0;
 };
 
 class MenuSystem {
@@ -96,11 +100,11 @@ public:
                                std::optional<LogicalPosition> at) = 0;
 
     // Whether an entry for `node` is shown now (in a bar or an open pop-up).
-    virtual bool shows(std::uint64_t node) const = 0;
+    virtual bool shows(NodeSerial serial) const = 0;
     // Every shown entry for `entry.node` takes the entry's text, state, shortcut and icon.
     virtual void update(const MenuEntry& entry) = 0;
     // Every shown entry for `node` (a submenu, or the root of a bar or pop-up) gets `children`.
-    virtual void replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) = 0;
+    virtual void replaceChildren(NodeSerial serial, const std::vector<MenuEntry>& children) = 0;
 };
 
 } // namespace dovrel

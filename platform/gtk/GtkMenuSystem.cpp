@@ -15,7 +15,7 @@
 namespace dovrel {
 
 struct GtkMenuSystem::Shown {
-    std::uint64_t node = 0;
+    NodeSerial node = 0;
     MenuEntry::Kind kind = MenuEntry::Kind::Item;
     StandardAction action = StandardAction::None;
     std::optional<AboutInfo> about;
@@ -239,9 +239,9 @@ GtkMenuSystem::~GtkMenuSystem() {
     }
 }
 
-void GtkMenuSystem::track(std::unordered_multimap<std::uint64_t, GtkWidget*>& map,
-                          std::uint64_t node, GtkWidget* widget) {
-    static_assert(sizeof(gpointer) >= sizeof(std::uint64_t));
+void GtkMenuSystem::track(std::unordered_multimap<NodeSerial, GtkWidget*>& map, NodeSerial node,
+                          GtkWidget* widget) {
+    static_assert(sizeof(gpointer) >= sizeof(NodeSerial));
     map.emplace(node, widget);
     g_object_set_data(G_OBJECT(widget), kShellNodeKey,
                       reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(node)));
@@ -249,7 +249,7 @@ void GtkMenuSystem::track(std::unordered_multimap<std::uint64_t, GtkWidget*>& ma
 }
 
 void GtkMenuSystem::onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self) {
-    const auto node = static_cast<std::uint64_t>(
+    const auto node = static_cast<NodeSerial>(
         reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
     for (auto* map : {&self->items_, &self->shells_}) {
         auto [first, last] = map->equal_range(node);
@@ -326,7 +326,7 @@ void GtkMenuSystem::fill(GtkWidget* shell, const std::vector<MenuEntry>& childre
     GList* it = old;
     for (; it != nullptr && kept < children.size(); it = it->next, ++kept) {
         auto* widget = GTK_WIDGET(it->data);
-        const auto node = static_cast<std::uint64_t>(
+        const auto node = static_cast<NodeSerial>(
             reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
         const bool wasSeparator = GTK_IS_SEPARATOR_MENU_ITEM(widget);
         const MenuEntry& wanted = children[kept];
@@ -402,7 +402,7 @@ Result<void> GtkMenuSystem::popup(const MenuEntry& menu, NativeWindow& window,
     return {};
 }
 
-bool GtkMenuSystem::shows(std::uint64_t node) const {
+bool GtkMenuSystem::shows(NodeSerial node) const {
     return items_.contains(node) || shells_.contains(node);
 }
 
@@ -448,7 +448,7 @@ void GtkMenuSystem::update(const MenuEntry& entry) {
     }
 }
 
-void GtkMenuSystem::replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) {
+void GtkMenuSystem::replaceChildren(NodeSerial node, const std::vector<MenuEntry>& children) {
     std::vector<GtkWidget*> shells;
     auto [first, last] = shells_.equal_range(node);
     for (auto it = first; it != last; ++it) {

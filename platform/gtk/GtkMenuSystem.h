@@ -22,16 +22,16 @@ public:
     Result<void> setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) override;
     Result<void> popup(const MenuEntry& menu, NativeWindow& window,
                        std::optional<LogicalPosition> at) override;
-    bool shows(std::uint64_t node) const override;
+    bool shows(NodeSerial node) const override;
     void update(const MenuEntry& entry) override;
-    void replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) override;
+    void replaceChildren(NodeSerial node, const std::vector<MenuEntry>& children) override;
 
     struct Shown; // what an item widget was made from
 
 private:
     GtkWidget* makeItem(const MenuEntry& entry, GtkWidget* window, GtkAccelGroup* shortcuts);
     void fill(GtkWidget* shell, const std::vector<MenuEntry>& children);
-    void track(std::unordered_multimap<std::uint64_t, GtkWidget*>& map, std::uint64_t node,
+    void track(std::unordered_multimap<NodeSerial, GtkWidget*>& map, NodeSerial node,
                GtkWidget* widget);
     static void onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self);
     static void onItemActivated(GtkWidget* item, GtkMenuSystem* self);
@@ -40,8 +40,8 @@ private:
     GtkEventLoop& loop_;
     MenuObserver* observer_ = nullptr;
     // Every shown item widget, and every menu shell (bar, submenu, pop-up), by node.
-    std::unordered_multimap<std::uint64_t, GtkWidget*> items_;
-    std::unordered_multimap<std::uint64_t, GtkWidget*> shells_;
+    std::unordered_multimap<NodeSerial, GtkWidget*> items_;
+    std::unordered_multimap<NodeSerial, GtkWidget*> shells_;
 };
 
 } // namespace dovrel

@@ -25,14 +25,14 @@ constexpr const char* kBodyAction = "default";
 constexpr std::string_view kButtonPrefix = "action-";
 
 // One notification on its way to the service; owns what the calls' callbacks need.
-struct Sending {
+struct OutgoingNotification {
     std::shared_ptr<GtkNotificationCenter::State> state;
     OsNotificationRequest request;
     bool awaitAnswer = false;
     NotificationCenter::OutcomeHandler onOutcome;
 
     void end() { onOutcome(DeliveryOutcome{}); }
-    ~Sending(); // counts itself out of the state's notifications in flight
+    ~OutgoingNotification(); // counts itself out of the state's notifications in flight
 };
 
 } // namespace
@@ -53,13 +53,13 @@ struct GtkNotificationCenter::State {
     std::optional<bool> bodyMarkup;
     // The unique name of the service's owner, once the watch has seen one.
     std::optional<std::string> owner;
-    std::map<std::uint32_t, Awaited> awaited; // by the service's notification id
+    std::map<std::uint32_t, Awaited> awaitingAnswer; // by the service's notification id
     std::uint64_t nextOrder = 0;
     // Notifications waiting for the service's capabilities, in the order they came: they go out
     // in that order once the answer is in.
-    std::vector<std::unique_ptr<Sending>> waiting;
+    std::vector<std::unique_ptr<OutgoingNotification>> awaitingCapabilities;
     bool askingCapabilities = false;
-    std::size_t sending = 0; // Sending objects alive
+    std::size_t outgoingCount = 0; // OutgoingNotification objects alive
 
     ~State() {
         g_cancellable_cancel(cancellable);
@@ -96,7 +96,7 @@ struct GtkNotificationCenter::State {
     }
 
     // The service's name got an owner, or lost it. A new service numbers its notifications
-    // afresh and knows nothing of the old one's: every notification still awaited ends
+    // afresh and knows nothing of the old one's: every notification still awaiting its answer ends
     // unanswered, so that no answer of the new service is taken for an old notification.
     static void onAppeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
         auto* self = static_cast<State*>(data);
@@ -114,7 +114,7 @@ struct GtkNotificationCenter::State {
     void serviceChanged() {
         bodyMarkup.reset();
         std::map<std::uint32_t, Awaited> ended;
-        ended.swap(awaited);
+        ended.swap(awaitingAnswer);
         for (auto& [id, entry] : ended) {
             entry.onOutcome(DeliveryOutcome{});
         }
@@ -139,8 +139,8 @@ struct GtkNotificationCenter::State {
     }
 
     void actionInvoked(std::uint32_t id, std::string_view key) {
-        auto it = awaited.find(id);
-        if (it == awaited.end()) {
+        auto it = awaitingAnswer.find(id);
+        if (it == awaitingAnswer.end()) {
             return;
         }
         if (key == kBodyAction) {
@@ -159,22 +159,23 @@ struct GtkNotificationCenter::State {
         finish(id, DeliveryOutcome{DeliveryOutcome::Kind::ActionButton, it->second.actionIds[n]});
     }
 
-    // Ends the wait for notification `id`, if it is awaited, with `outcome`.
+    // Ends the wait for notification `id`, if its answer is awaited, with `outcome`.
     void finish(std::uint32_t id, DeliveryOutcome outcome) {
-        auto it = awaited.find(id);
-        if (it == awaited.end()) {
+        auto it = awaitingAnswer.find(id);
+        if (it == awaitingAnswer.end()) {
             return;
         }
         NotificationCenter::OutcomeHandler handler = std::move(it->second.onOutcome);
-        awaited.erase(it);
+        awaitingAnswer.erase(it);
         handler(std::move(outcome));
     }
 
     void await(std::uint32_t id, Awaited entry) {
-        if (awaited.size() >= kMaxAwaited) {
-            auto oldest = std::ranges::min_element(awaited, [](const auto& a, const auto& b) {
-                return a.second.order < b.second.order;
-            });
+        if (awaitingAnswer.size() >= kMaxAwaited) {
+            auto oldest =
+                std::ranges::min_element(awaitingAnswer, [](const auto& a, const auto& b) {
+                    return a.second.order < b.second.order;
+                });
             const std::uint32_t oldestId = oldest->first;
             g_dbus_connection_call(bus, kService, kPath, kInterface, "CloseNotification",
                                    g_variant_new("(u)", oldestId), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -182,7 +183,7 @@ struct GtkNotificationCenter::State {
             finish(oldestId, DeliveryOutcome{});
         }
         entry.order = nextOrder++;
-        awaited.emplace(id, std::move(entry));
+        awaitingAnswer.emplace(id, std::move(entry));
     }
 };
 
@@ -200,37 +201,38 @@ std::string bodyText(const std::string& body, bool markup) {
 }
 
 void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
+    std::unique_ptr<OutgoingNotification> outgoing(static_cast<OutgoingNotification*>(data));
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
     if (reply == nullptr) {
         const gtk::OwnedError error(raw);
         if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             g_warning("notifications: not shown: %s", gtk::errorText(error.get()).c_str());
-            sending->end();
+            outgoing->end();
         }
         return;
     }
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
-    if (!sending->awaitAnswer) {
-        sending->end(); // delivered: the service has taken it
+    if (!outgoing->awaitAnswer) {
+        outgoing->end(); // delivered: the service has taken it
         return;
     }
     std::vector<std::string> actionIds;
-    for (const OsNotificationAction& action : sending->request.actions) {
+    for (const OsNotificationAction& action : outgoing->request.actions) {
         actionIds.push_back(action.id);
     }
-    sending->state->await(id, State::Awaited{std::move(sending->onOutcome), std::move(actionIds)});
+    outgoing->state->await(id,
+                           State::Awaited{std::move(outgoing->onOutcome), std::move(actionIds)});
 }
 
-void notify(std::unique_ptr<Sending> sending) {
-    State& state = *sending->state;
-    const OsNotificationRequest& request = sending->request;
+void notify(std::unique_ptr<OutgoingNotification> outgoing) {
+    State& state = *outgoing->state;
+    const OsNotificationRequest& request = outgoing->request;
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    if (sending->awaitAnswer) {
+    if (outgoing->awaitAnswer) {
         g_variant_builder_add(&actions, "s", kBodyAction);
         g_variant_builder_add(&actions, "s", "");
         for (std::size_t i = 0; i < request.actions.size(); ++i) {
@@ -256,7 +258,7 @@ void notify(std::unique_ptr<Sending> sending) {
     g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", parameters,
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
                            GtkNotificationCenter::kCallTimeoutMs, cancellable, onNotified,
-                           sending.release());
+                           outgoing.release());
 }
 
 void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
@@ -266,16 +268,17 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
     state.askingCapabilities = false;
-    std::vector<std::unique_ptr<Sending>> waiting = std::move(state.waiting);
-    state.waiting.clear();
+    std::vector<std::unique_ptr<OutgoingNotification>> awaitingCapabilities =
+        std::move(state.awaitingCapabilities);
+    state.awaitingCapabilities.clear();
     if (reply == nullptr) {
         const gtk::OwnedError error(raw);
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             return;
         }
         g_warning("notifications: no service: %s", gtk::errorText(error.get()).c_str());
-        for (auto& sending : waiting) {
-            sending->end();
+        for (auto& outgoing : awaitingCapabilities) {
+            outgoing->end();
         }
         return;
     }
@@ -289,15 +292,15 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
     g_variant_iter_free(capabilities);
     g_variant_unref(reply);
     state.bodyMarkup = markup;
-    for (auto& sending : waiting) {
-        notify(std::move(sending));
+    for (auto& outgoing : awaitingCapabilities) {
+        notify(std::move(outgoing));
     }
 }
 
 } // namespace
 
-Sending::~Sending() {
-    --state->sending;
+OutgoingNotification::~OutgoingNotification() {
+    --state->outgoingCount;
 }
 
 GtkNotificationCenter::GtkNotificationCenter() : state_(std::make_shared<State>()) {}
@@ -311,27 +314,31 @@ void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode 
                                     OutcomeHandler onOutcome) {
     gtk::requireUiThread();
     const bool awaitAnswer = mode == DeliveryMode::Tracked && !request.actions.empty();
-    // Made in place: Sending counts itself out when destroyed, so no temporary copy may exist.
-    std::unique_ptr<Sending> sending(
-        new Sending{state_, std::move(request), awaitAnswer, std::move(onOutcome)});
-    const bool tooMany = ++state_->sending > kMaxSending;
+    // Made in place: OutgoingNotification counts itself out when destroyed, so no temporary copy
+    // may exist.
+    std::unique_ptr<OutgoingNotification> outgoing(
+        new OutgoingNotification{state_, std::move(request), awaitAnswer, std::move(onOutcome)});
+    const bool tooMany = ++state_->outgoingCount > kMaxOutgoing;
     if (tooMany || !state_->connect()) {
-        if (tooMany && state_->sending == kMaxSending + 1) {
-            g_warning("notifications: %zu already on their way; dropping more", kMaxSending);
+        if (tooMany && state_->outgoingCount == kMaxOutgoing + 1) {
+            g_warning("notifications: %zu already on their way; dropping more", kMaxOutgoing);
         }
         // Answered from the main loop, never from within this call.
         g_idle_add_once(
-            [](gpointer data) { std::unique_ptr<Sending>(static_cast<Sending*>(data))->end(); },
-            sending.release());
+            [](gpointer data) {
+                std::unique_ptr<OutgoingNotification>(static_cast<OutgoingNotification*>(data))
+                    ->end();
+            },
+            outgoing.release());
         return;
     }
-    if (state_->bodyMarkup && state_->waiting.empty()) {
-        notify(std::move(sending));
+    if (state_->bodyMarkup && state_->awaitingCapabilities.empty()) {
+        notify(std::move(outgoing));
         return;
     }
     // Whether bodies are markup decides how the body is written: ask the service first, once
     // for all the notifications that come meanwhile.
-    state_->waiting.push_back(std::move(sending));
+    state_->awaitingCapabilities.push_back(std::move(outgoing));
     if (state_->askingCapabilities) {
         return;
     }

@@ -16,7 +16,7 @@ public:
     // Notifications on their way to the service (waiting for its capabilities, or for its answer
     // to Notify), at most; more are dropped unshown, so a page sending them in a loop cannot
     // pile up calls while the service is slow or gone.
-    static constexpr std::size_t kMaxSending = 256;
+    static constexpr std::size_t kMaxOutgoing = 256;
     // How long a call to the service may take before it counts as failed.
     static constexpr int kCallTimeoutMs = 2000;
 

@@ -6,7 +6,7 @@
 namespace dovrel {
 namespace {
 
-const MenuEntry* findIn(const MenuEntry& entry, std::uint64_t node) {
+const MenuEntry* findIn(const MenuEntry& entry, NodeSerial node) {
     if (entry.node == node) {
         return &entry;
     }
@@ -19,7 +19,7 @@ const MenuEntry* findIn(const MenuEntry& entry, std::uint64_t node) {
 }
 
 template <typename Visit>
-void visitIn(MenuEntry& entry, std::uint64_t node, Visit& visit) {
+void visitIn(MenuEntry& entry, NodeSerial node, Visit& visit) {
     if (entry.node == node) {
         visit(entry);
     }
@@ -51,7 +51,7 @@ const MenuEntry* HeadlessMenuSystem::menuBar(const std::string& label) const {
     return it == bars_.end() ? nullptr : &it->second;
 }
 
-bool HeadlessMenuSystem::shows(std::uint64_t node) const {
+bool HeadlessMenuSystem::shows(NodeSerial node) const {
     for (const auto& [label, bar] : bars_) {
         if (findIn(bar, node) != nullptr) {
             return true;
@@ -61,7 +61,7 @@ bool HeadlessMenuSystem::shows(std::uint64_t node) const {
 }
 
 template <typename Visit>
-void HeadlessMenuSystem::forEachEntry(std::uint64_t node, Visit visit) {
+void HeadlessMenuSystem::forEachEntry(NodeSerial node, Visit visit) {
     for (auto& [label, bar] : bars_) {
         visitIn(bar, node, visit);
     }
@@ -78,12 +78,11 @@ void HeadlessMenuSystem::update(const MenuEntry& entry) {
     });
 }
 
-void HeadlessMenuSystem::replaceChildren(std::uint64_t node,
-                                         const std::vector<MenuEntry>& children) {
+void HeadlessMenuSystem::replaceChildren(NodeSerial node, const std::vector<MenuEntry>& children) {
     forEachEntry(node, [&children](MenuEntry& shown) { shown.children = children; });
 }
 
-void HeadlessMenuSystem::activate(std::uint64_t node) {
+void HeadlessMenuSystem::activate(NodeSerial node) {
     bool checked = false;
     forEachEntry(node, [&checked](MenuEntry& shown) {
         if (shown.kind == MenuEntry::Kind::Check) {

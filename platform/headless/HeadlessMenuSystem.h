@@ -23,20 +23,20 @@ public:
     Result<void> setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) override;
     Result<void> popup(const MenuEntry& menu, NativeWindow& window,
                        std::optional<LogicalPosition> at) override;
-    bool shows(std::uint64_t node) const override;
+    bool shows(NodeSerial node) const override;
     void update(const MenuEntry& entry) override;
-    void replaceChildren(std::uint64_t node, const std::vector<MenuEntry>& children) override;
+    void replaceChildren(NodeSerial node, const std::vector<MenuEntry>& children) override;
 
     // The bar of the window `label`, if it has one.
     const MenuEntry* menuBar(const std::string& label) const;
     // Pop-ups opened so far, the last one still open.
     const std::vector<Popup>& popups() const { return popups_; }
     // The user chooses the entry for `node`, as a backend reports it (a check entry flips).
-    void activate(std::uint64_t node);
+    void activate(NodeSerial node);
 
 private:
     template <typename Visit>
-    void forEachEntry(std::uint64_t node, Visit visit);
+    void forEachEntry(NodeSerial node, Visit visit);
 
     MenuObserver* observer_ = nullptr;
     std::map<std::string, MenuEntry> bars_;
