@@ -11,13 +11,21 @@ bool BridgeResponder::respond(BridgeResponse response) {
         return false;
     }
     if (state_->loop->isUiThread()) {
-        state_->deliver(std::move(response));
+        Deliver deliver = std::move(state_->deliver); // released here, on the UI thread
+        deliver(std::move(response));
         return true;
     }
     state_->loop->post([state = state_, response = std::move(response)]() mutable {
-        state->deliver(std::move(response));
+        Deliver deliver = std::move(state->deliver);
+        deliver(std::move(response));
     });
     return true;
+}
+
+BridgeResponder::State::~State() {
+    if (deliver && !loop->isUiThread()) {
+        loop->post([held = std::move(deliver)] {});
+    }
 }
 
 bool BridgeResponder::used() const {

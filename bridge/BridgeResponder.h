@@ -1,5 +1,7 @@
 // Thread: any. The one-shot handle that carries a call's answer back to its page. It may be
 // completed from any thread; the answer is delivered on the UI thread. Dropping it answers nothing.
+// What the delivery holds (a web view's request, an engine message) is the UI thread's: it is
+// released there, after the answer, or through a hand-off when the handle is dropped elsewhere.
 #pragma once
 
 #include "base/UiHandOff.h"
@@ -34,6 +36,7 @@ private:
         UiHandOff* loop;
         Deliver deliver;
         std::atomic<bool> used{false};
+        ~State();
     };
     std::shared_ptr<State> state_;
 };

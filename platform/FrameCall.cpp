@@ -67,12 +67,16 @@ Result<FrameCall> decodeFrameCall(std::string_view bytes) {
     if (!headerText) {
         return std::unexpected(headerText.error());
     }
+    if (headerText->first.size() > kMaxFrameCallHeaders) {
+        return fail("frame call: the headers are longer than " +
+                    std::to_string(kMaxFrameCallHeaders) + " bytes");
+    }
     auto headers = decodeHeaders(headerText->first);
     if (!headers) {
         return std::unexpected(headers.error());
     }
     return FrameCall{std::string(frame->first), std::string(request->first), std::move(*headers),
-                     std::string(headerText->rest)};
+                     headerText->rest};
 }
 
 SchemeRequest schemeRequestOf(FrameCall call) {

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <malloc.h>
+#include <utility>
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
@@ -433,7 +434,8 @@ void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_v
         responder->failLoad();
         return;
     }
-    std::string body = std::move(decoded->body);
+    // The body is copied once, by `collect`, within the limits; the request is made without it.
+    const std::string_view body = std::exchange(decoded->body, {});
     SchemeRequest request = schemeRequestOf(std::move(*decoded));
     request.document = document_;
     request.bodyLease = std::make_shared<ByteBudget::Lease>(requestBodies_.inFlight);

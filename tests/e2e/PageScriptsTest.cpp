@@ -375,6 +375,9 @@ TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
             run({message: 'boom', index: 1});
             run({message: 'd', index: 3});
             const registeredAfterEnd = __SHELL_INTERNALS__.callbacks.has(channel.id);
+            // The handler's error surfaces in a later task: wait for it (a loaded machine may take
+            // its time), then a little longer for any second one.
+            for (let i = 0; i < 100 && errors.length === 0; i++) await new Promise(r => setTimeout(r, 20));
             await new Promise(r => setTimeout(r, 50));
             return {seen, registeredAfterEnd, wire: wire === `{"handler":"__CHANNEL__:${channel.id}"}`,
                     errors, idFixed: (() => { try { channel.id = 1 } catch (e) {} return channel.id !== 1 })()};)");

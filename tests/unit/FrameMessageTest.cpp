@@ -113,6 +113,8 @@ TEST(FrameMessageTest, BytesThatAreNotACallAreRefused) {
          "frame call: a header is not text of byte-sized characters"},
         {call("ipc://localhost/x", R"([["a", "Ā"]])"),
          "frame call: a header is not text of byte-sized characters"},
+        {call("ipc://localhost/x", "[" + std::string(kMaxFrameCallHeaders, ' ') + "]"),
+         "frame call: the headers are longer than 1048576 bytes"},
     };
     for (const auto& c : cases) {
         auto decoded = decodeFrameCall(c.bytes);

@@ -110,10 +110,19 @@ JSCValue* answerValue(JSCContext* context, const dovrel::FrameAnswerView& answer
         g_bytes_unref(text);
         return value;
     }
-    JSCValue* make = jsc_context_evaluate(context, "(n) => new ArrayBuffer(n)", -1);
-    JSCValue* buffer =
-        jsc_value_function_call(make, G_TYPE_UINT64, guint64(answer.body.size()), G_TYPE_NONE);
-    g_object_unref(make);
+    // The frame's own ArrayBuffer constructor: a page that replaced it gets what its replacement
+    // makes, or undefined, and never a write past a buffer.
+    JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
+    JSCValue* buffer = jsc_value_is_constructor(constructor)
+                           ? jsc_value_constructor_call(constructor, G_TYPE_UINT64,
+                                                        guint64(answer.body.size()), G_TYPE_NONE)
+                           : nullptr;
+    g_object_unref(constructor);
+    if (buffer == nullptr || !jsc_value_is_array_buffer(buffer)) {
+        jsc_context_clear_exception(context);
+        g_clear_object(&buffer);
+        return jsc_value_new_undefined(context);
+    }
     gsize size = 0;
     void* data = jsc_value_array_buffer_get_data(buffer, &size);
     if (data != nullptr && size == answer.body.size()) {
