@@ -1,6 +1,7 @@
 // WebKitGTK web view set-up and its bridge hooks.
 #include "platform/gtk/GtkNativeWebView.h"
 
+#include "base/ThrottledLine.h"
 #include "platform/FrameCall.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/GtkNativeWindow.h"
@@ -429,8 +430,12 @@ void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_v
     auto responder = std::make_unique<GtkFrameCallResponder>(message);
     auto decoded = decodeFrameCall(bytes);
     if (!decoded) {
-        std::fprintf(stderr, "dovrel: a web process sent a malformed frame call: %s\n",
-                     decoded.error().description.c_str());
+        // A page shapes a call's headers and address itself, as often as it likes.
+        static ThrottledLine malformed;
+        if (auto line = malformed.note("dovrel: a web process sent a malformed frame call: " +
+                                       decoded.error().description)) {
+            std::fprintf(stderr, "%s\n", line->c_str());
+        }
         responder->failLoad();
         return;
     }
