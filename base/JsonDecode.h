@@ -139,6 +139,61 @@ struct Decoder<std::vector<T>> {
     }
 };
 
+// Reading the members of a map. A member that is absent, and one that is null, mean the same
+// to an optional member; to a member with a default, null is a value of the wrong type, as it is
+// to a required member unless `NullMember::IsAbsent` says otherwise.
+
+// The member `key` of `object`, or nullptr when there is none (or `object` is not a map).
+inline const Value* member(const Value& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+// `value` (nullptr: absent) decoded as T; absent or null is nothing.
+template <typename T>
+Result<std::optional<T>> decodeOptional(const Value* value) {
+    if (value == nullptr || value->is_null()) {
+        return std::optional<T>();
+    }
+    DOVREL_TRY_ASSIGN(T decoded, Decoder<T>::decode(*value));
+    return std::optional<T>(std::move(decoded));
+}
+
+// `value` (nullptr: absent) decoded as T, or `fallback` when absent.
+template <typename T>
+Result<T> decodeOr(const Value* value, T fallback) {
+    if (value == nullptr) {
+        return fallback;
+    }
+    return Decoder<T>::decode(*value);
+}
+
+template <typename T>
+Result<std::optional<T>> optionalMember(const Value& object, std::string_view key) {
+    return decodeOptional<T>(member(object, key));
+}
+
+template <typename T>
+Result<T> memberOr(const Value& object, std::string_view key, T fallback) {
+    return decodeOr<T>(member(object, key), std::move(fallback));
+}
+
+enum class NullMember { IsAValue, IsAbsent };
+
+// "missing field `key`" when absent.
+template <typename T>
+Result<T> requiredMember(const Value& object, std::string_view key,
+                         NullMember null = NullMember::IsAValue) {
+    const Value* value = member(object, key);
+    if (value == nullptr || (null == NullMember::IsAbsent && value->is_null())) {
+        return std::unexpected(missingField(key));
+    }
+    return Decoder<T>::decode(*value);
+}
+
 // An enumeration written as one of a closed set of numbers.
 template <typename E>
 Result<E> decodeNumberedEnum(const Value& v,

@@ -9,84 +9,18 @@
 
 #include <array>
 #include <random>
+#include <span>
 
 namespace dovrel {
 namespace {
 
+using json::decodeOptional;
+using json::decodeOr;
 using json::Decoder;
+using json::member;
+using json::memberOr;
+using json::requiredMember;
 using json::Value;
-
-// The options' keys in their documented order, which is also the order of the array form.
-constexpr std::array<std::string_view, 20> kOptionKeys = {
-    "id",          "channelId",  "title",        "body",       "schedule",
-    "largeBody",   "summary",    "actionTypeId", "group",      "groupSummary",
-    "sound",       "inboxLines", "icon",         "largeIcon",  "iconColor",
-    "attachments", "extra",      "ongoing",      "autoCancel", "silent"};
-
-// Members the array form may leave out (they have defaults); a shorter array that leaves out any
-// other member is refused.
-bool hasDefault(std::size_t index) {
-    switch (index) {
-    case 0:  // id
-    case 9:  // groupSummary
-    case 11: // inboxLines
-    case 15: // attachments
-    case 16: // extra
-    case 17: // ongoing
-    case 18: // autoCancel
-    case 19: // silent
-        return true;
-    default:
-        return false;
-    }
-}
-
-const Value* member(const Value& object, std::string_view key) {
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-// A string member where null means the same as absent.
-Result<std::optional<std::string>> optionalString(const Value* value) {
-    if (value == nullptr || value->is_null()) {
-        return std::optional<std::string>();
-    }
-    auto text = Decoder<std::string>::decode(*value);
-    if (!text) {
-        return std::unexpected(text.error());
-    }
-    return std::optional<std::string>(std::move(*text));
-}
-
-// A member with a default when absent; null is a type error like any other wrong type.
-template <typename T>
-Result<T> withDefault(const Value* value, T fallback) {
-    if (value == nullptr) {
-        return fallback;
-    }
-    return Decoder<T>::decode(*value);
-}
-
-template <typename T>
-Result<T> required(const Value& object, std::string_view key) {
-    const Value* value = member(object, key);
-    if (value == nullptr) {
-        return std::unexpected(json::missingField(key));
-    }
-    return Decoder<T>::decode(*value);
-}
-
-template <typename T>
-Result<std::optional<T>> optionalValue(const Value* value) {
-    if (value == nullptr || value->is_null()) {
-        return std::optional<T>();
-    }
-    auto decoded = Decoder<T>::decode(*value);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    return std::optional<T>(*decoded);
-}
 
 bool isLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -156,11 +90,7 @@ Result<CalendarInterval> decodeCalendarInterval(const Value& value) {
         {"weekday", &out.weekday}, {"hour", &out.hour},   {"minute", &out.minute},
         {"second", &out.second}};
     for (const auto& [key, field] : fields) {
-        auto decoded = optionalValue<std::uint8_t>(member(value, key));
-        if (!decoded) {
-            return std::unexpected(decoded.error());
-        }
-        *field = *decoded;
+        DOVREL_TRY_ASSIGN(*field, json::optionalMember<std::uint8_t>(value, key));
     }
     return out;
 }
@@ -193,28 +123,16 @@ Result<Schedule> decodeSchedule(const Value& value) {
         return std::unexpected(json::invalidType(body, "struct variant"));
     }
     Schedule out;
-    auto allowWhileIdle = withDefault<bool>(member(body, "allowWhileIdle"), false);
-    if (!allowWhileIdle) {
-        return std::unexpected(allowWhileIdle.error());
-    }
-    out.allowWhileIdle = *allowWhileIdle;
+    DOVREL_TRY_ASSIGN(out.allowWhileIdle, memberOr<bool>(body, "allowWhileIdle", false));
     if (form == "at") {
         out.form = Schedule::Form::At;
-        auto date = required<std::string>(body, "date");
-        if (!date) {
-            return std::unexpected(date.error());
+        DOVREL_TRY_ASSIGN(out.date, requiredMember<std::string>(body, "date"));
+        if (!isDateTimeWithOffset(out.date)) {
+            return std::unexpected(json::invalidValue(Value(out.date),
+                                                      "an ISO 8601 date-time with a UTC offset, "
+                                                      "such as 2026-01-31T09:30:00+01:00"));
         }
-        if (!isDateTimeWithOffset(*date)) {
-            return std::unexpected(
-                json::invalidValue(Value(*date), "an ISO 8601 date-time with a UTC offset, such as "
-                                                 "2026-01-31T09:30:00+01:00"));
-        }
-        auto repeating = withDefault<bool>(member(body, "repeating"), false);
-        if (!repeating) {
-            return std::unexpected(repeating.error());
-        }
-        out.date = std::move(*date);
-        out.repeating = *repeating;
+        DOVREL_TRY_ASSIGN(out.repeating, memberOr<bool>(body, "repeating", false));
         return out;
     }
     const Value* interval = member(body, "interval");
@@ -223,32 +141,21 @@ Result<Schedule> decodeSchedule(const Value& value) {
     }
     if (form == "interval") {
         out.form = Schedule::Form::Interval;
-        auto calendar = decodeCalendarInterval(*interval);
-        if (!calendar) {
-            return std::unexpected(calendar.error());
-        }
-        out.interval = *calendar;
+        DOVREL_TRY_ASSIGN(out.interval, decodeCalendarInterval(*interval));
         return out;
     }
     out.form = Schedule::Form::Every;
-    auto kind = Decoder<std::string>::decode(*interval);
-    if (!kind) {
-        return std::unexpected(kind.error());
-    }
-    const std::string lower = ascii::toLower(*kind);
+    DOVREL_TRY_ASSIGN(const std::string kind, Decoder<std::string>::decode(*interval));
+    const std::string lower = ascii::toLower(kind);
     for (const auto& [name, written] : kEveryKinds) {
         if (lower == name) {
             out.every = written;
         }
     }
     if (out.every.empty()) {
-        return fail("unknown every kind '" + *kind + "'");
+        return fail("unknown every kind '" + kind + "'");
     }
-    auto count = required<std::uint8_t>(body, "count");
-    if (!count) {
-        return std::unexpected(count.error());
-    }
-    out.count = *count;
+    DOVREL_TRY_ASSIGN(out.count, requiredMember<std::uint8_t>(body, "count"));
     return out;
 }
 
@@ -256,19 +163,21 @@ Result<NotificationAttachment> decodeAttachment(const Value& value) {
     if (!value.is_object()) {
         return std::unexpected(json::invalidType(value, "struct NotificationAttachment"));
     }
-    auto id = required<std::string>(value, "id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    auto url = required<std::string>(value, "url");
-    if (!url) {
-        return std::unexpected(url.error());
-    }
+    NotificationAttachment out;
+    DOVREL_TRY_ASSIGN(out.id, requiredMember<std::string>(value, "id"));
+    DOVREL_TRY_ASSIGN(out.url, requiredMember<std::string>(value, "url"));
     // Checked as an absolute URL; the shell never reads what it names.
-    if (auto parsed = Url::parse(*url); !parsed) {
-        return std::unexpected(parsed.error());
+    DOVREL_TRY(Url::parse(out.url));
+    return out;
+}
+
+// Flags that are false unless given.
+Result<void> decodeFlags(const Value& object,
+                         std::span<const std::pair<std::string_view, bool*>> flags) {
+    for (const auto& [key, field] : flags) {
+        DOVREL_TRY_ASSIGN(*field, memberOr<bool>(object, key, false));
     }
-    return NotificationAttachment{std::move(*id), std::move(*url)};
+    return {};
 }
 
 Result<NotificationAction> decodeAction(const Value& value) {
@@ -276,34 +185,18 @@ Result<NotificationAction> decodeAction(const Value& value) {
         return std::unexpected(json::invalidType(value, "struct NotificationAction"));
     }
     NotificationAction out;
-    auto id = required<std::string>(value, "id");
-    auto title = id ? required<std::string>(value, "title") : Result<std::string>();
-    if (!id || !title) {
-        return std::unexpected(!id ? id.error() : title.error());
-    }
-    out.id = std::move(*id);
-    out.title = std::move(*title);
+    DOVREL_TRY_ASSIGN(out.id, requiredMember<std::string>(value, "id"));
+    DOVREL_TRY_ASSIGN(out.title, requiredMember<std::string>(value, "title"));
     const std::pair<std::string_view, bool*> flags[] = {
         {"requiresAuthentication", &out.requiresAuthentication},
         {"foreground", &out.foreground},
         {"destructive", &out.destructive},
         {"input", &out.input}};
-    for (const auto& [key, field] : flags) {
-        auto flag = withDefault<bool>(member(value, key), false);
-        if (!flag) {
-            return std::unexpected(flag.error());
-        }
-        *field = *flag;
-    }
-    const std::pair<std::string_view, std::optional<std::string>*> texts[] = {
-        {"inputButtonTitle", &out.inputButtonTitle}, {"inputPlaceholder", &out.inputPlaceholder}};
-    for (const auto& [key, field] : texts) {
-        auto text = optionalString(member(value, key));
-        if (!text) {
-            return std::unexpected(text.error());
-        }
-        *field = std::move(*text);
-    }
+    DOVREL_TRY(decodeFlags(value, flags));
+    DOVREL_TRY_ASSIGN(out.inputButtonTitle,
+                      json::optionalMember<std::string>(value, "inputButtonTitle"));
+    DOVREL_TRY_ASSIGN(out.inputPlaceholder,
+                      json::optionalMember<std::string>(value, "inputPlaceholder"));
     return out;
 }
 
@@ -312,40 +205,16 @@ Result<NotificationActionType> decodeActionType(const Value& value) {
         return std::unexpected(json::invalidType(value, "struct NotificationActionType"));
     }
     NotificationActionType out;
-    auto id = required<std::string>(value, "id");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    out.id = std::move(*id);
-    if (const Value* actions = member(value, "actions")) {
-        if (!actions->is_array()) {
-            return std::unexpected(json::invalidType(*actions, "a sequence"));
-        }
-        for (const Value& action : *actions) {
-            auto decoded = decodeAction(action);
-            if (!decoded) {
-                return std::unexpected(decoded.error());
-            }
-            out.actions.push_back(std::move(*decoded));
-        }
-    }
-    auto placeholder = optionalString(member(value, "hiddenPreviewsBodyPlaceholder"));
-    if (!placeholder) {
-        return std::unexpected(placeholder.error());
-    }
-    out.hiddenPreviewsBodyPlaceholder = std::move(*placeholder);
+    DOVREL_TRY_ASSIGN(out.id, requiredMember<std::string>(value, "id"));
+    DOVREL_TRY_ASSIGN(out.actions, memberOr<std::vector<NotificationAction>>(value, "actions", {}));
+    DOVREL_TRY_ASSIGN(out.hiddenPreviewsBodyPlaceholder,
+                      json::optionalMember<std::string>(value, "hiddenPreviewsBodyPlaceholder"));
     const std::pair<std::string_view, bool*> flags[] = {
         {"customDismissAction", &out.customDismissAction},
         {"allowInCarPlay", &out.allowInCarPlay},
         {"hiddenPreviewsShowTitle", &out.hiddenPreviewsShowTitle},
         {"hiddenPreviewsShowSubtitle", &out.hiddenPreviewsShowSubtitle}};
-    for (const auto& [key, field] : flags) {
-        auto flag = withDefault<bool>(member(value, key), false);
-        if (!flag) {
-            return std::unexpected(flag.error());
-        }
-        *field = *flag;
-    }
+    DOVREL_TRY(decodeFlags(value, flags));
     return out;
 }
 
@@ -383,132 +252,159 @@ Value encodeSchedule(const Schedule& schedule) {
 
 } // namespace
 
+// The records that are members of others decode like any other member type.
+namespace json {
+template <>
+struct Decoder<Schedule> {
+    static Result<Schedule> decode(const Value& v) { return decodeSchedule(v); }
+};
+template <>
+struct Decoder<NotificationAttachment> {
+    static Result<NotificationAttachment> decode(const Value& v) { return decodeAttachment(v); }
+};
+template <>
+struct Decoder<NotificationAction> {
+    static Result<NotificationAction> decode(const Value& v) { return decodeAction(v); }
+};
+template <>
+struct Decoder<NotificationActionType> {
+    static Result<NotificationActionType> decode(const Value& v) { return decodeActionType(v); }
+};
+} // namespace json
+
+// Written back as they are read.
+static void to_json(Value& out, const Schedule& schedule) {
+    out = encodeSchedule(schedule);
+}
+static void to_json(Value& out, const NotificationAttachment& attachment) {
+    out = {{"id", attachment.id}, {"url", attachment.url}};
+}
+
+namespace {
+
+using DrawId = std::function<std::int32_t()>;
+
+// One member of the options record: its key, how it is read from its slot (nullptr: absent) and
+// how it is written back.
+struct OptionRow {
+    std::string_view key;
+    bool hasDefault; // the array form may leave it out
+    Result<void> (*decode)(const Value* slot, NotificationOptions& out, const DrawId& drawId);
+    Value (*encode)(const NotificationOptions& options);
+};
+
+template <auto Field>
+using FieldType = std::remove_cvref_t<decltype(std::declval<NotificationOptions&>().*Field)>;
+
+// A member that absent or null leaves unset.
+template <auto Field>
+constexpr OptionRow optionalRow(std::string_view key) {
+    return {key, false,
+            [](const Value* slot, NotificationOptions& out, const DrawId&) -> Result<void> {
+                using T = typename FieldType<Field>::value_type;
+                DOVREL_TRY_ASSIGN(out.*Field, decodeOptional<T>(slot));
+                return {};
+            },
+            [](const NotificationOptions& options) {
+                return options.*Field ? Value(*(options.*Field)) : Value();
+            }};
+}
+
+// A member that keeps the record's default when absent.
+template <auto Field>
+constexpr OptionRow defaultedRow(std::string_view key) {
+    return {key, true,
+            [](const Value* slot, NotificationOptions& out, const DrawId&) -> Result<void> {
+                DOVREL_TRY_ASSIGN(out.*Field,
+                                  decodeOr<FieldType<Field>>(slot, NotificationOptions{}.*Field));
+                return {};
+            },
+            [](const NotificationOptions& options) {
+                return Value(options.*Field);
+            }};
+}
+
+// The options in their documented order, which is also the order of the array form.
+constexpr std::array<OptionRow, 20> kOptions = {{
+    {"id", true,
+     [](const Value* slot, NotificationOptions& out, const DrawId& drawId) -> Result<void> {
+         DOVREL_TRY_ASSIGN(out.id, slot == nullptr ? Result<std::int32_t>(drawId())
+                                                   : Decoder<std::int32_t>::decode(*slot));
+         return {};
+     },
+     [](const NotificationOptions& options) {
+         return Value(options.id);
+     }},
+    optionalRow<&NotificationOptions::channelId>("channelId"),
+    optionalRow<&NotificationOptions::title>("title"),
+    optionalRow<&NotificationOptions::body>("body"),
+    optionalRow<&NotificationOptions::schedule>("schedule"),
+    optionalRow<&NotificationOptions::largeBody>("largeBody"),
+    optionalRow<&NotificationOptions::summary>("summary"),
+    optionalRow<&NotificationOptions::actionTypeId>("actionTypeId"),
+    optionalRow<&NotificationOptions::group>("group"),
+    defaultedRow<&NotificationOptions::groupSummary>("groupSummary"),
+    optionalRow<&NotificationOptions::sound>("sound"),
+    defaultedRow<&NotificationOptions::inboxLines>("inboxLines"),
+    optionalRow<&NotificationOptions::icon>("icon"),
+    optionalRow<&NotificationOptions::largeIcon>("largeIcon"),
+    optionalRow<&NotificationOptions::iconColor>("iconColor"),
+    defaultedRow<&NotificationOptions::attachments>("attachments"),
+    {"extra", true,
+     [](const Value* slot, NotificationOptions& out, const DrawId&) -> Result<void> {
+         if (slot != nullptr) {
+             if (!slot->is_object()) {
+                 return std::unexpected(json::invalidType(*slot, "a map"));
+             }
+             out.extra = *slot;
+         }
+         return {};
+     },
+     [](const NotificationOptions& options) {
+         return options.extra;
+     }},
+    defaultedRow<&NotificationOptions::ongoing>("ongoing"),
+    defaultedRow<&NotificationOptions::autoCancel>("autoCancel"),
+    defaultedRow<&NotificationOptions::silent>("silent"),
+}};
+
+} // namespace
+
 Result<NotificationOptions> decodeNotificationOptions(const nlohmann::json& value,
-                                                      const std::function<std::int32_t()>& drawId) {
-    // One slot per key, from either form; nullptr where the member is absent.
-    std::array<const Value*, kOptionKeys.size()> slots{};
-    if (value.is_object()) {
-        for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-            slots[i] = member(value, kOptionKeys[i]);
-        }
-    } else if (value.is_array()) {
-        for (std::size_t i = 0; i < kOptionKeys.size(); ++i) {
-            if (i < value.size()) {
-                slots[i] = &value[i];
-            } else if (!hasDefault(i)) {
+                                                      const DrawId& drawId) {
+    if (!value.is_object() && !value.is_array()) {
+        return std::unexpected(json::invalidType(value, "struct NotificationOptions"));
+    }
+    // The array form may end early, but only where every member left out has a default.
+    if (value.is_array()) {
+        for (std::size_t i = value.size(); i < kOptions.size(); ++i) {
+            if (!kOptions[i].hasDefault) {
                 return std::unexpected(json::invalidLength(
                     value.size(), "struct NotificationOptions with 20 elements"));
             }
         }
-    } else {
-        return std::unexpected(json::invalidType(value, "struct NotificationOptions"));
     }
-
     NotificationOptions out;
-    Error error;
-    auto take = [&error](auto result, auto& field) {
-        if (!result) {
-            error = result.error();
-            return false;
-        }
-        field = std::move(*result);
-        return true;
-    };
-    auto id = slots[0] == nullptr ? Result<std::int32_t>(drawId())
-                                  : Decoder<std::int32_t>::decode(*slots[0]);
-    std::optional<Schedule> schedule;
-    if (slots[4] != nullptr && !slots[4]->is_null()) {
-        auto decoded = decodeSchedule(*slots[4]);
-        if (!decoded) {
-            return std::unexpected(decoded.error());
-        }
-        schedule = std::move(*decoded);
-    }
-    const bool ok = take(id, out.id) && take(optionalString(slots[1]), out.channelId) &&
-                    take(optionalString(slots[2]), out.title) &&
-                    take(optionalString(slots[3]), out.body) &&
-                    take(optionalString(slots[5]), out.largeBody) &&
-                    take(optionalString(slots[6]), out.summary) &&
-                    take(optionalString(slots[7]), out.actionTypeId) &&
-                    take(optionalString(slots[8]), out.group) &&
-                    take(withDefault<bool>(slots[9], false), out.groupSummary) &&
-                    take(optionalString(slots[10]), out.sound) &&
-                    take(withDefault<std::vector<std::string>>(slots[11], {}), out.inboxLines) &&
-                    take(optionalString(slots[12]), out.icon) &&
-                    take(optionalString(slots[13]), out.largeIcon) &&
-                    take(optionalString(slots[14]), out.iconColor) &&
-                    take(withDefault<bool>(slots[17], false), out.ongoing) &&
-                    take(withDefault<bool>(slots[18], false), out.autoCancel) &&
-                    take(withDefault<bool>(slots[19], false), out.silent);
-    if (!ok) {
-        return std::unexpected(error);
-    }
-    out.schedule = std::move(schedule);
-    if (const Value* attachments = slots[15]) {
-        if (!attachments->is_array()) {
-            return std::unexpected(json::invalidType(*attachments, "a sequence"));
-        }
-        for (const Value& attachment : *attachments) {
-            auto decoded = decodeAttachment(attachment);
-            if (!decoded) {
-                return std::unexpected(decoded.error());
-            }
-            out.attachments.push_back(std::move(*decoded));
-        }
-    }
-    if (const Value* extra = slots[16]) {
-        if (!extra->is_object()) {
-            return std::unexpected(json::invalidType(*extra, "a map"));
-        }
-        out.extra = *extra;
+    for (std::size_t i = 0; i < kOptions.size(); ++i) {
+        const Value* slot = value.is_object()  ? member(value, kOptions[i].key)
+                            : i < value.size() ? &value[i]
+                                               : nullptr;
+        DOVREL_TRY(kOptions[i].decode(slot, out, drawId));
     }
     return out;
 }
 
-nlohmann::json encodeNotificationOptions(const NotificationOptions& o) {
-    auto text = [](const std::optional<std::string>& v) {
-        return v ? Value(*v) : Value();
-    };
-    Value attachments = Value::array();
-    for (const NotificationAttachment& a : o.attachments) {
-        attachments.push_back({{"id", a.id}, {"url", a.url}});
-    }
+nlohmann::json encodeNotificationOptions(const NotificationOptions& options) {
     // nlohmann::json keeps object keys sorted, which is the byte order the payload promises.
-    return {{"id", o.id},
-            {"channelId", text(o.channelId)},
-            {"title", text(o.title)},
-            {"body", text(o.body)},
-            {"schedule", o.schedule ? encodeSchedule(*o.schedule) : Value()},
-            {"largeBody", text(o.largeBody)},
-            {"summary", text(o.summary)},
-            {"actionTypeId", text(o.actionTypeId)},
-            {"group", text(o.group)},
-            {"groupSummary", o.groupSummary},
-            {"sound", text(o.sound)},
-            {"inboxLines", o.inboxLines},
-            {"icon", text(o.icon)},
-            {"largeIcon", text(o.largeIcon)},
-            {"iconColor", text(o.iconColor)},
-            {"attachments", attachments},
-            {"extra", o.extra},
-            {"ongoing", o.ongoing},
-            {"autoCancel", o.autoCancel},
-            {"silent", o.silent}};
+    Value out = Value::object();
+    for (const OptionRow& row : kOptions) {
+        out[std::string(row.key)] = row.encode(options);
+    }
+    return out;
 }
 
 Result<std::vector<NotificationActionType>> decodeActionTypes(const nlohmann::json& value) {
-    if (!value.is_array()) {
-        return std::unexpected(json::invalidType(value, "a sequence"));
-    }
-    std::vector<NotificationActionType> out;
-    for (const Value& item : value) {
-        auto decoded = decodeActionType(item);
-        if (!decoded) {
-            return std::unexpected(decoded.error());
-        }
-        out.push_back(std::move(*decoded));
-    }
-    return out;
+    return Decoder<std::vector<NotificationActionType>>::decode(value);
 }
 
 std::int32_t randomNotificationId() {
