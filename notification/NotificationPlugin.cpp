@@ -38,9 +38,7 @@ Result<std::monostate> decodeActiveList(const nlohmann::json& value) {
         } else {
             return std::unexpected(json::invalidType(item, "struct ActiveNotification"));
         }
-        if (auto decoded = json::Decoder<std::int32_t>::decode(*id); !decoded) {
-            return std::unexpected(decoded.error());
-        }
+        DOVREL_TRY(json::Decoder<std::int32_t>::decode(*id));
     }
     return std::monostate{};
 }
@@ -60,76 +58,44 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
     ScriptSink& scripts = dependencies.scripts;
     ChannelQueue& channels = dependencies.channels;
 
-    auto notify = [service](CommandCall& call) {
+    auto notify = [service](const CommandCall& call) -> Result<nlohmann::json> {
         // The options record, and the records inside it, refuse a field given twice.
-        if (auto once = noRepeatedMembers(call, "options"); !once) {
-            call.respond(std::unexpected(once.error()));
-            return;
-        }
-        auto options =
-            argumentWith<NotificationOptions>(call, "options", [](const nlohmann::json& value) {
-                return decodeNotificationOptions(value, randomNotificationId);
-            });
-        if (!options) {
-            call.respond(std::unexpected(options.error()));
-            return;
-        }
-        service->notify(std::move(*options));
-        call.respond(nlohmann::json(nullptr));
+        DOVREL_TRY(noRepeatedMembers(call, "options"));
+        DOVREL_TRY_ASSIGN(NotificationOptions options,
+                          argumentWith<NotificationOptions>(
+                              call, "options", [](const nlohmann::json& value) {
+                                  return decodeNotificationOptions(value, randomNotificationId);
+                              }));
+        service->notify(std::move(options));
+        return nullptr;
     };
     auto registerActionTypes = [service](const CommandCall& call) -> Result<nlohmann::json> {
-        if (auto once = noRepeatedMembers(call, "types"); !once) {
-            return std::unexpected(once.error());
-        }
-        auto types =
-            argumentWith<std::vector<NotificationActionType>>(call, "types", decodeActionTypes);
-        if (!types) {
-            return std::unexpected(types.error());
-        }
-        if (auto registered = service->registerActionTypes(std::move(*types)); !registered) {
-            return std::unexpected(registered.error());
-        }
+        DOVREL_TRY(noRepeatedMembers(call, "types"));
+        DOVREL_TRY_ASSIGN(auto types, argumentWith<std::vector<NotificationActionType>>(
+                                          call, "types", decodeActionTypes));
+        DOVREL_TRY(service->registerActionTypes(std::move(types)));
         return nullptr;
     };
     auto removeActive = [](const CommandCall& call) -> Result<nlohmann::json> {
-        auto member = optionalArgument<nlohmann::json>(call, "notifications");
-        if (!member) {
-            return std::unexpected(member.error());
-        }
-        if (*member) {
-            if (auto list = decodeActiveList(**member); !list) {
-                return std::unexpected(
-                    detail::invalidArgs("notifications", call.command, list.error()));
-            }
+        DOVREL_TRY_ASSIGN(auto list, optionalArgument<nlohmann::json>(call, "notifications"));
+        if (list) {
+            DOVREL_TRY(reworded(decodeActiveList(*list), [&call](const Error& inner) {
+                return detail::invalidArgs("notifications", call.command, inner);
+            }));
         }
         return nullptr;
     };
     auto registerListener = [service, &scripts,
                              &channels](const CommandCall& call) -> Result<nlohmann::json> {
-        auto event = argument<std::string>(call, "event");
-        if (!event) {
-            return std::unexpected(event.error());
-        }
-        auto handler = channelArgument(call, "handler", scripts, channels);
-        if (!handler) {
-            return std::unexpected(handler.error());
-        }
-        if (auto added = service->registerListener(std::move(*event), std::move(*handler));
-            !added) {
-            return std::unexpected(added.error());
-        }
+        DOVREL_TRY_ASSIGN(std::string event, argument<std::string>(call, "event"));
+        DOVREL_TRY_ASSIGN(Channel handler, channelArgument(call, "handler", scripts, channels));
+        DOVREL_TRY(service->registerListener(std::move(event), std::move(handler)));
         return nullptr;
     };
     auto removeListener = [service](const CommandCall& call) -> Result<nlohmann::json> {
-        auto event = argument<std::string>(call, "event");
-        if (!event) {
-            return std::unexpected(event.error());
-        }
-        auto channelId = argument<std::uint32_t>(call, "channelId");
-        if (!channelId) {
-            return std::unexpected(channelId.error());
-        }
-        service->removeListener(*event, *channelId);
+        DOVREL_TRY_ASSIGN(std::string event, argument<std::string>(call, "event"));
+        DOVREL_TRY_ASSIGN(std::uint32_t channelId, argument<std::uint32_t>(call, "channelId"));
+        service->removeListener(event, channelId);
         return nullptr;
     };
     auto fixed = [](nlohmann::json value) {
@@ -141,7 +107,7 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
         .pageScript = prepareNotificationScript(embedded::kNotificationPolyfillScript, false),
         .commands =
             {
-                {"notify", Runs::OnWorkerPool, notify},
+                {"notify", Runs::OnWorkerPool, answering(notify)},
                 {"request_permission", Runs::OnUiThread, fixed("granted")},
                 {"is_permission_granted", Runs::OnUiThread, fixed(true)},
                 {"register_action_types", Runs::OnUiThread, answering(registerActionTypes)},

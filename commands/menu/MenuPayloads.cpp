@@ -48,32 +48,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kThemeIc
     {"PreferencesGeneral", "preferences-system"},
 }};
 
-// Member `name` of `object` decoded as T; absent or null is nothing.
-template <typename T>
-Result<std::optional<T>> optionalMember(const Json& object, const char* name) {
-    auto it = object.find(name);
-    if (it == object.end() || it->is_null()) {
-        return std::optional<T>();
-    }
-    auto decoded = json::Decoder<T>::decode(*it);
-    if (!decoded) {
-        return std::unexpected(decoded.error());
-    }
-    return std::optional<T>(std::move(*decoded));
-}
-
-template <typename T>
-Result<T> requiredMember(const Json& object, const char* name) {
-    auto value = optionalMember<T>(object, name);
-    if (!value) {
-        return std::unexpected(value.error());
-    }
-    if (!*value) {
-        return std::unexpected(json::missingField(name));
-    }
-    return std::move(**value);
-}
-
 // The payload kind of an items-list entry, from the members only it has.
 std::optional<Kind> payloadKind(const Json& entry) {
     if (entry.contains("item")) {
@@ -151,19 +125,15 @@ Result<PopupPosition> decodePopupPosition(const Json& value) {
     if (!point.is_object()) {
         return std::unexpected(json::invalidType(point, "struct Position"));
     }
-    auto x = requiredMember<double>(point, "x");
-    if (!x) {
-        return std::unexpected(x.error());
-    }
-    auto y = requiredMember<double>(point, "y");
-    if (!y) {
-        return std::unexpected(y.error());
-    }
+    DOVREL_TRY_ASSIGN(const double x,
+                      json::requiredMember<double>(point, "x", json::NullMember::IsAbsent));
+    DOVREL_TRY_ASSIGN(const double y,
+                      json::requiredMember<double>(point, "y", json::NullMember::IsAbsent));
     // A page may send any number: far past every screen is as good as the edge of the range,
     // and converting an out-of-range number to an integer would be undefined.
     constexpr double kFar = 1e7;
-    const double px = std::clamp(*x, -kFar, kFar);
-    const double py = std::clamp(*y, -kFar, kFar);
+    const double px = std::clamp(x, -kFar, kFar);
+    const double py = std::clamp(y, -kFar, kFar);
     if (name == "Logical") {
         return LogicalPosition{px, py};
     }
@@ -173,16 +143,32 @@ Result<PopupPosition> decodePopupPosition(const Json& value) {
     return std::unexpected(json::unknownVariant(name, variants));
 }
 
+Result<ItemReference> decodeItemReference(const Json& value) {
+    if (!value.is_array() || value.size() != 2) {
+        return std::unexpected(json::invalidType(value, "a tuple of size 2"));
+    }
+    DOVREL_TRY_ASSIGN(ResourceId rid, json::Decoder<ResourceId>::decode(value[0]));
+    DOVREL_TRY_ASSIGN(std::string kind, json::Decoder<std::string>::decode(value[1]));
+    return ItemReference{.rid = rid, .kind = menu::kindFromName(kind)};
+}
+
 Error MenuFactory::argumentError(std::string_view key, const Error& inner) const {
     return detail::invalidArgs(key, c_.command, itemsDepth_ > 0 ? kNoVariant : inner);
 }
 
-Result<MenuNode::Ptr> MenuFactory::held(ResourceId rid, std::optional<Kind> kind) const {
+Result<MenuNode::Ptr> MenuFactory::held(ResourceId rid, Kind kind) const {
     auto object = std::dynamic_pointer_cast<MenuResource>(c_.store.get(rid));
-    if (!object || (kind && object->node()->kind() != *kind)) {
+    if (!object || object->node()->kind() != kind) {
         return std::unexpected(invalidMenuResource(rid));
     }
     return object->node();
+}
+
+Result<MenuNode::Ptr> MenuFactory::held(const ItemReference& reference) const {
+    if (!reference.kind) {
+        return std::unexpected(invalidMenuResource(reference.rid));
+    }
+    return held(reference.rid, *reference.kind);
 }
 
 Result<std::optional<MenuIcon>> MenuFactory::icon(const Json& value, std::string_view key) {
@@ -202,49 +188,41 @@ Result<std::optional<MenuIcon>> MenuFactory::icon(const Json& value, std::string
     if (value.is_array()) {
         return fail("expected RGBA image data, found raw bytes");
     }
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
     std::shared_ptr<ImageResource> image;
     if (value.is_number()) {
-        auto rid = json::Decoder<ResourceId>::decode(value);
-        if (!rid) {
-            return std::unexpected(argumentError(key, rid.error()));
-        }
-        image = std::dynamic_pointer_cast<ImageResource>(c_.store.get(*rid));
+        DOVREL_TRY_ASSIGN(ResourceId rid,
+                          reworded(json::Decoder<ResourceId>::decode(value), wrong));
+        image = std::dynamic_pointer_cast<ImageResource>(c_.store.get(rid));
         if (!image) {
-            return std::unexpected(invalidMenuResource(*rid));
+            return std::unexpected(invalidMenuResource(rid));
         }
     } else if (value.is_object()) {
-        auto rgba = requiredMember<std::vector<std::uint8_t>>(value, "rgba");
-        if (!rgba) {
-            return std::unexpected(argumentError(key, rgba.error()));
-        }
-        auto width = requiredMember<std::uint32_t>(value, "width");
-        if (!width) {
-            return std::unexpected(argumentError(key, width.error()));
-        }
-        auto height = requiredMember<std::uint32_t>(value, "height");
-        if (!height) {
-            return std::unexpected(argumentError(key, height.error()));
-        }
-        auto made = ImageResource::make(std::move(*rgba), *width, *height);
-        if (!made) {
-            return std::unexpected(made.error());
-        }
-        image = std::move(*made);
+        constexpr auto kNull = json::NullMember::IsAbsent;
+        DOVREL_TRY_ASSIGN(
+            auto rgba,
+            reworded(json::requiredMember<std::vector<std::uint8_t>>(value, "rgba", kNull), wrong));
+        DOVREL_TRY_ASSIGN(
+            auto width,
+            reworded(json::requiredMember<std::uint32_t>(value, "width", kNull), wrong));
+        DOVREL_TRY_ASSIGN(
+            auto height,
+            reworded(json::requiredMember<std::uint32_t>(value, "height", kNull), wrong));
+        DOVREL_TRY_ASSIGN(image, ImageResource::make(std::move(rgba), width, height));
     } else {
         return std::unexpected(argumentError(key, json::invalidType(value, "enum Icon")));
     }
     // The pixels stay with the image object, which the icon keeps alive, charged to the calling
     // web view's store for as long as the icon lives: closing the image's own id, or making the
     // image inline, does not free the page of their cost.
-    auto charge = c_.store.reserve(image->footprint());
-    if (!charge) {
-        return std::unexpected(charge.error());
-    }
+    DOVREL_TRY_ASSIGN(auto charge, c_.store.reserve(image->footprint()));
     struct ChargedImage {
         std::shared_ptr<ImageResource> image;
         ResourceStore::Reservation charge;
     };
-    auto held = std::make_shared<const ChargedImage>(ChargedImage{image, std::move(*charge)});
+    auto held = std::make_shared<const ChargedImage>(ChargedImage{image, std::move(charge)});
     return std::optional<MenuIcon>(MenuIcon{.themeName = {},
                                             .rgba = {held, &held->image->rgba()},
                                             .width = image->width(),
@@ -256,9 +234,11 @@ Result<menu::AboutRecord> MenuFactory::aboutRecord(const Json& value, std::strin
     if (value.is_null()) {
         return about;
     }
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
     if (!value.is_object()) {
-        return std::unexpected(
-            argumentError(key, json::invalidType(value, "struct AboutMetadata")));
+        return std::unexpected(wrong(json::invalidType(value, "struct AboutMetadata")));
     }
     const std::pair<const char*, std::optional<std::string> menu::AboutRecord::*> texts[] = {
         {"name", &menu::AboutRecord::name},
@@ -272,141 +252,143 @@ Result<menu::AboutRecord> MenuFactory::aboutRecord(const Json& value, std::strin
         {"credits", &menu::AboutRecord::credits},
     };
     for (const auto& [name, member] : texts) {
-        auto text = optionalMember<std::string>(value, name);
-        if (!text) {
-            return std::unexpected(argumentError(key, text.error()));
-        }
-        about.*member = std::move(*text);
+        DOVREL_TRY_ASSIGN(about.*member,
+                          reworded(json::optionalMember<std::string>(value, name), wrong));
     }
-    auto authors = optionalMember<std::vector<std::string>>(value, "authors");
-    if (!authors) {
-        return std::unexpected(argumentError(key, authors.error()));
-    }
-    about.authors = authors->value_or(std::vector<std::string>{});
-    if (auto it = value.find("icon"); it != value.end()) {
+    DOVREL_TRY_ASSIGN(
+        auto authors,
+        reworded(json::optionalMember<std::vector<std::string>>(value, "authors"), wrong));
+    about.authors = authors.value_or(std::vector<std::string>{});
+    if (const Json* picture = json::member(value, "icon")) {
         // An image argument: a string would be a file path, which is not read.
-        if (it->is_string()) {
+        if (picture->is_string()) {
             return fail("expected RGBA image data, found a file path");
         }
-        auto picture = icon(*it, key);
-        if (!picture) {
-            return std::unexpected(picture.error());
-        }
-        about.icon = std::move(*picture);
+        DOVREL_TRY_ASSIGN(about.icon, icon(*picture, key));
     }
     return about;
 }
 
 Result<MenuNode::Ptr> MenuFactory::create(Kind kind, const Json& given, std::string_view key,
                                           std::optional<Channel> handler) {
-    const Json& options = given.is_null() ? Json::object() : given;
-    auto wrong = [&](const Error& inner) {
-        return std::unexpected(argumentError(key, inner));
-    };
+    static const Json kNoOptions = Json::object();
+    const Json& options = given.is_null() ? kNoOptions : given;
     if (!options.is_object()) {
-        return wrong(json::invalidType(options, "a map"));
+        return std::unexpected(argumentError(key, json::invalidType(options, "a map")));
     }
     if (MenuNode::liveCount() >= kMaxMenuObjects) {
         return std::unexpected(tooManyMenuObjects());
     }
-    auto id = optionalMember<std::string>(options, "id");
-    if (!id) {
-        return wrong(id.error());
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
+    DOVREL_TRY_ASSIGN(auto id, reworded(json::optionalMember<std::string>(options, "id"), wrong));
+    auto node = MenuNode::make(kind, id.value_or(""));
+    switch (kind) {
+    case Kind::Predefined:
+        DOVREL_TRY(fillPredefined(*node, options, key));
+        break;
+    case Kind::Menu:
+        DOVREL_TRY(fillChildren(*node, options, key));
+        break;
+    case Kind::Submenu:
+        DOVREL_TRY(fillTitle(*node, options, key));
+        DOVREL_TRY(fillChildren(*node, options, key));
+        break;
+    case Kind::MenuItem:
+    case Kind::Check:
+    case Kind::Icon:
+        DOVREL_TRY(fillTitle(*node, options, key));
+        DOVREL_TRY(fillAction(*node, options, key, std::move(handler)));
+        break;
     }
-    if (kind == Kind::Predefined) {
-        auto item = options.find("item");
-        if (item == options.end() || item->is_null()) {
-            return fail("the `item` option is required for a `Predefined` menu item");
-        }
-        menu::PredefinedItem predefined = menu::PredefinedItem::About;
-        std::optional<menu::AboutRecord> about;
-        if (item->is_string()) {
-            auto named = menu::predefinedItemNamed(item->get<std::string>());
-            if (!named) {
-                return wrong(
-                    json::unknownVariant(item->get<std::string>(), menu::predefinedItemNames()));
-            }
-            predefined = *named;
-        } else if (item->is_object() && item->size() == 1 && item->contains("About")) {
-            auto record = aboutRecord(item->at("About"), key);
-            if (!record) {
-                return std::unexpected(record.error());
-            }
-            about = std::move(*record);
-        } else {
-            return wrong(json::invalidType(*item, "enum PredefinedMenuItemKind"));
-        }
-        auto text = optionalMember<std::string>(options, "text");
-        if (!text) {
-            return wrong(text.error());
-        }
-        auto node = MenuNode::make(kind, id->value_or(""));
-        node->setPredefined(predefined, std::move(about));
-        node->setText(text->value_or(""));
-        return node;
-    }
+    return node;
+}
 
-    auto node = MenuNode::make(kind, id->value_or(""));
-    if (kind != Kind::Menu) {
-        auto text = requiredMember<std::string>(options, "text");
-        if (!text) {
-            return wrong(text.error());
-        }
-        node->setText(std::move(*text));
-        auto enabled = optionalMember<bool>(options, "enabled");
-        if (!enabled) {
-            return wrong(enabled.error());
-        }
-        node->setEnabled(enabled->value_or(true));
+Result<void> MenuFactory::fillPredefined(MenuNode& node, const Json& options,
+                                         std::string_view key) {
+    const Json* item = json::member(options, "item");
+    if (item == nullptr || item->is_null()) {
+        return fail("the `item` option is required for a `Predefined` menu item");
     }
-    if (node->holdsChildren()) {
-        if (auto list = options.find("items"); list != options.end() && !list->is_null()) {
-            auto children = items(*list, key);
-            if (!children) {
-                return std::unexpected(children.error());
-            }
-            if (auto added = node->insert(0, *children); !added) {
-                return std::unexpected(menuError(added.error()));
-            }
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
+    menu::PredefinedItem predefined = menu::PredefinedItem::About;
+    std::optional<menu::AboutRecord> about;
+    if (item->is_string()) {
+        auto named = menu::predefinedItemNamed(item->get<std::string>());
+        if (!named) {
+            return std::unexpected(
+                wrong(json::unknownVariant(item->get<std::string>(), menu::predefinedItemNames())));
         }
-        return node;
+        predefined = *named;
+    } else if (item->is_object() && item->size() == 1 && item->contains("About")) {
+        DOVREL_TRY_ASSIGN(about, aboutRecord(item->at("About"), key));
+    } else {
+        return std::unexpected(wrong(json::invalidType(*item, "enum PredefinedMenuItemKind")));
     }
-    auto accelerator = optionalMember<std::string>(options, "accelerator");
-    if (!accelerator) {
-        return wrong(accelerator.error());
+    DOVREL_TRY_ASSIGN(auto text,
+                      reworded(json::optionalMember<std::string>(options, "text"), wrong));
+    node.setPredefined(predefined, std::move(about));
+    node.setText(text.value_or(""));
+    return {};
+}
+
+Result<void> MenuFactory::fillTitle(MenuNode& node, const Json& options, std::string_view key) {
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
+    DOVREL_TRY_ASSIGN(auto text, reworded(json::requiredMember<std::string>(
+                                              options, "text", json::NullMember::IsAbsent),
+                                          wrong));
+    node.setText(std::move(text));
+    DOVREL_TRY_ASSIGN(auto enabled,
+                      reworded(json::optionalMember<bool>(options, "enabled"), wrong));
+    node.setEnabled(enabled.value_or(true));
+    return {};
+}
+
+Result<void> MenuFactory::fillChildren(MenuNode& node, const Json& options, std::string_view key) {
+    const Json* list = json::member(options, "items");
+    if (list == nullptr || list->is_null()) {
+        return {};
     }
-    if (auto set = node->setAccelerator(std::move(*accelerator), c_.os); !set) {
-        return std::unexpected(menuError(set.error()));
+    DOVREL_TRY_ASSIGN(auto children, items(*list, key));
+    return reworded(node.insert(0, children), menuError);
+}
+
+Result<void> MenuFactory::fillAction(MenuNode& node, const Json& options, std::string_view key,
+                                     std::optional<Channel> handler) {
+    const auto wrong = [this, key](const Error& inner) {
+        return argumentError(key, inner);
+    };
+    DOVREL_TRY_ASSIGN(auto accelerator,
+                      reworded(json::optionalMember<std::string>(options, "accelerator"), wrong));
+    DOVREL_TRY(reworded(node.setAccelerator(std::move(accelerator), c_.os), menuError));
+    if (node.kind() == Kind::Check) {
+        DOVREL_TRY_ASSIGN(
+            auto checked,
+            reworded(json::requiredMember<bool>(options, "checked", json::NullMember::IsAbsent),
+                     wrong));
+        node.setChecked(checked);
     }
-    if (kind == Kind::Check) {
-        auto checked = requiredMember<bool>(options, "checked");
-        if (!checked) {
-            return wrong(checked.error());
-        }
-        node->setChecked(*checked);
-    }
-    if (kind == Kind::Icon) {
-        auto picture = icon(options.value("icon", Json()), key);
-        if (!picture) {
-            return std::unexpected(picture.error());
-        }
-        node->setIcon(std::move(*picture));
+    if (node.kind() == Kind::Icon) {
+        const Json* picture = json::member(options, "icon");
+        DOVREL_TRY_ASSIGN(auto shown, icon(picture != nullptr ? *picture : Json(), key));
+        node.setIcon(std::move(shown));
     }
     if (!handler) {
-        if (auto it = options.find("handler"); it != options.end() && !it->is_null()) {
-            auto channel = c_.channel(*it);
-            if (!channel) {
-                return wrong(channel.error());
-            }
-            handler = std::move(*channel);
+        if (const Json* given = json::member(options, "handler"); given && !given->is_null()) {
+            DOVREL_TRY_ASSIGN(handler, reworded(c_.channel(*given), wrong));
         }
     }
     if (handler) {
-        node->setClickHandler([channel = std::move(*handler)](const std::string& id) mutable {
+        node.setClickHandler([channel = std::move(*handler)](const std::string& id) mutable {
             channel.send(Json(id).dump());
         });
     }
-    return node;
+    return {};
 }
 
 Result<std::vector<MenuNode::Ptr>> MenuFactory::items(const Json& list, std::string_view key) {
@@ -417,23 +399,12 @@ Result<std::vector<MenuNode::Ptr>> MenuFactory::items(const Json& list, std::str
     out.reserve(list.size());
     for (const Json& entry : list) {
         if (entry.is_array()) {
-            // A reference: [rid, kind].
-            if (entry.size() != 2 || !entry[0].is_number_integer() || !entry[1].is_string()) {
+            auto reference = decodeItemReference(entry);
+            if (!reference) {
                 return std::unexpected(argumentError(key, kNoVariant));
             }
-            auto rid = json::Decoder<ResourceId>::decode(entry[0]);
-            if (!rid) {
-                return std::unexpected(argumentError(key, kNoVariant));
-            }
-            auto kind = menu::kindFromName(entry[1].get<std::string>());
-            if (!kind) {
-                return std::unexpected(invalidMenuResource(*rid));
-            }
-            auto node = held(*rid, *kind);
-            if (!node) {
-                return std::unexpected(node.error());
-            }
-            out.push_back(std::move(*node));
+            DOVREL_TRY_ASSIGN(auto node, held(*reference));
+            out.push_back(std::move(node));
             continue;
         }
         const std::optional<Kind> kind = entry.is_object() ? payloadKind(entry) : std::nullopt;
@@ -443,9 +414,7 @@ Result<std::vector<MenuNode::Ptr>> MenuFactory::items(const Json& list, std::str
         ++itemsDepth_;
         auto node = create(*kind, entry, key);
         --itemsDepth_;
-        if (!node) {
-            return std::unexpected(node.error());
-        }
+        DOVREL_TRY(node);
         out.push_back(std::move(*node));
     }
     return out;

@@ -47,6 +47,14 @@ bool menuTextsWithinBound(const Payload& payload);
 using PopupPosition = std::variant<LogicalPosition, PhysicalPosition>;
 Result<PopupPosition> decodePopupPosition(const nlohmann::json& value);
 
+// A reference to a held object: [rid, kind]. `kind` is nothing when the name is none of the
+// kinds' (no object is of that kind).
+struct ItemReference {
+    ResourceId rid;
+    std::optional<menu::Kind> kind;
+};
+Result<ItemReference> decodeItemReference(const nlohmann::json& value);
+
 // Makes menu objects from a page's payloads for one call.
 class MenuFactory {
 public:
@@ -69,10 +77,20 @@ public:
     // An icon: a theme icon by name, an image id, or RGBA pixels; null is none.
     Result<std::optional<MenuIcon>> icon(const nlohmann::json& value, std::string_view key);
     // The object `rid` as a held `kind`; "The resource id {} is invalid." otherwise.
-    Result<menu::MenuNode::Ptr> held(ResourceId rid, std::optional<menu::Kind> kind) const;
+    Result<menu::MenuNode::Ptr> held(ResourceId rid, menu::Kind kind) const;
+    Result<menu::MenuNode::Ptr> held(const ItemReference& reference) const;
 
 private:
     Error argumentError(std::string_view key, const Error& inner) const;
+    // What each kind of object takes from its options.
+    Result<void> fillPredefined(menu::MenuNode& node, const nlohmann::json& options,
+                                std::string_view key);
+    Result<void> fillTitle(menu::MenuNode& node, const nlohmann::json& options,
+                           std::string_view key);
+    Result<void> fillChildren(menu::MenuNode& node, const nlohmann::json& options,
+                              std::string_view key);
+    Result<void> fillAction(menu::MenuNode& node, const nlohmann::json& options,
+                            std::string_view key, std::optional<Channel> handler);
     Result<menu::AboutRecord> aboutRecord(const nlohmann::json& value, std::string_view key);
 
     Context c_;

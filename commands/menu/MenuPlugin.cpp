@@ -10,7 +10,7 @@
 #include "commands/menu/MenuPayloads.h"
 #include "menu/ShownMenus.h"
 
-#include <initializer_list>
+#include <span>
 
 namespace dovrel {
 namespace {
@@ -20,440 +20,317 @@ using menu::MenuNode;
 using Json = nlohmann::json;
 using MenuAnswer = Result<Json>;
 
-constexpr std::initializer_list<Kind> kContainers = {Kind::Menu, Kind::Submenu};
-constexpr std::initializer_list<Kind> kTitled = {Kind::MenuItem, Kind::Check, Kind::Icon,
-                                                 Kind::Submenu, Kind::Predefined};
-constexpr std::initializer_list<Kind> kSwitchable = {Kind::MenuItem, Kind::Check, Kind::Icon,
-                                                     Kind::Submenu};
-constexpr std::initializer_list<Kind> kWithShortcut = {Kind::MenuItem, Kind::Check, Kind::Icon};
+// What the commands share: the windows and their resource stores, the shown menus, and what
+// makes channels and the default menu.
+struct MenuContext {
+    WindowRegistry& windows;
+    menu::ShownMenus& menus;
+    const OsProfile& os;
+    ScriptSink& scripts;
+    ChannelQueue& channels;
+    const AppIdentity& identity;
+};
 
-// An item reference: [rid, kind].
-Result<std::pair<ResourceId, std::string>> decodeReference(const Json& value) {
-    if (!value.is_array() || value.size() != 2) {
-        return std::unexpected(json::invalidType(value, "a tuple of size 2"));
-    }
-    auto rid = json::Decoder<ResourceId>::decode(value[0]);
-    if (!rid) {
-        return std::unexpected(rid.error());
-    }
-    auto kind = json::Decoder<std::string>::decode(value[1]);
-    if (!kind) {
-        return std::unexpected(kind.error());
-    }
-    return std::pair(*rid, std::move(*kind));
-}
+// A command on one menu object: the call, the factory for objects it makes, and the object.
+struct OnObject {
+    MenuContext& menus;
+    const CommandCall& call;
+    MenuFactory& factory;
+    const MenuNode::Ptr& node;
+};
 
 // The `kind` argument: one of the six kind names.
 Result<Kind> decodeKind(const Json& value) {
-    if (!value.is_string()) {
-        return std::unexpected(json::invalidType(value, "a string"));
-    }
-    auto named = menu::kindFromName(value.get<std::string>());
+    DOVREL_TRY_ASSIGN(std::string name, json::Decoder<std::string>::decode(value));
+    auto named = menu::kindFromName(name);
     if (!named) {
-        return std::unexpected(json::unknownVariant(value.get<std::string>(), menu::kindNames()));
+        return std::unexpected(json::unknownVariant(name, menu::kindNames()));
     }
     return *named;
 }
 
-class MenuCommands : public std::enable_shared_from_this<MenuCommands> {
-public:
-    explicit MenuCommands(const PluginDependencies& d)
-        : windows_(d.windows), menus_(d.menus), os_(d.os), scripts_(d.scripts),
-          channels_(d.channels), identity_(d.identity) {}
-
-    // A command on the object `rid` (of the named `kind`, when one is named), which must be
-    // of one of the `supported` kinds.
-    template <typename Body>
-    CommandHandler on(std::initializer_list<Kind> supported, Body body) {
-        std::vector<Kind> kinds(supported);
-        return answering(
-            [self = shared_from_this(), kinds, body](const CommandCall& call) -> MenuAnswer {
-                return self->run(call, kinds, body);
-            });
+Result<MenuFactory> factoryFor(MenuContext& c, const CommandCall& call) {
+    ResourceStore* store = c.windows.webviewResources(call.page.webview);
+    if (store == nullptr) {
+        return fail("webview not found");
     }
+    return MenuFactory({.command = call.command,
+                        .store = *store,
+                        .os = c.os,
+                        .channel = [&c, &call](const Json& value) -> Result<Channel> {
+                            DOVREL_TRY_ASSIGN(std::string text,
+                                              json::Decoder<std::string>::decode(value));
+                            DOVREL_TRY_ASSIGN(auto id, parseChannelArgument(text));
+                            return Channel(id, call.page, c.scripts, c.channels);
+                        }});
+}
 
-    // Commands that need no object: `body(call)`, with this object kept alive.
-    template <typename Body>
-    CommandHandler plain(Body body) {
-        return answering([self = shared_from_this(), body](const CommandCall& call) -> MenuAnswer {
-            return body(*self, call);
-        });
+// [rid, id] of `node`, held from now on by the calling web view.
+MenuAnswer hold(MenuContext& c, const CommandCall& call, const MenuNode::Ptr& node) {
+    ResourceStore* store = c.windows.webviewResources(call.page.webview);
+    if (store == nullptr) {
+        return fail("webview not found");
     }
+    DOVREL_TRY_ASSIGN(ResourceId rid, store->add(std::make_shared<MenuResource>(node)));
+    return Json::array({rid, node->id()});
+}
 
-    template <typename Body>
-    MenuAnswer run(const CommandCall& call, const std::vector<Kind>& kinds, const Body& body) {
-        {
-            auto factory = factoryFor(call);
-            if (!factory) {
-                return std::unexpected(factory.error());
-            }
-            auto rid = argument<ResourceId>(call, "rid");
-            if (!rid) {
-                return std::unexpected(rid.error());
-            }
-            auto kind = argumentWith<Kind>(call, "kind", decodeKind);
-            if (!kind) {
-                return std::unexpected(kind.error());
-            }
-            auto node = factory->held(*rid, *kind);
-            if (!node) {
-                return std::unexpected(node.error());
-            }
-            if (std::ranges::find(kinds, (*node)->kind()) == kinds.end()) {
-                return fail("Unexpected menu kind");
-            }
-            return body(call, *factory, *node);
-        }
-    }
+MenuAnswer holdOrNull(MenuContext& c, const CommandCall& call, const MenuNode::Ptr& node) {
+    return node ? hold(c, call, node) : MenuAnswer(Json());
+}
 
-    MenuAnswer create(const CommandCall& call) {
-        auto factory = factoryFor(call);
-        if (!factory) {
-            return std::unexpected(factory.error());
-        }
-        auto kind = argumentWith<Kind>(call, "kind", decodeKind);
-        if (!kind) {
-            return std::unexpected(kind.error());
-        }
-        std::optional<Channel> handler;
-        if (auto given = optionalArgument<Json>(call, "handler"); !given) {
-            return std::unexpected(given.error());
-        } else if (*given) {
-            auto channel = channelArgument(call, "handler", scripts_, channels_);
-            if (!channel) {
-                return std::unexpected(channel.error());
-            }
-            handler = std::move(*channel);
-        }
-        auto options = optionalArgument<Json>(call, "options");
-        if (!options) {
-            return std::unexpected(options.error());
-        }
-        auto node = factory->create(*kind, options->value_or(Json()), "options", handler);
-        if (!node) {
-            return std::unexpected(node.error());
-        }
-        return hold(call, *node);
-    }
-
-    // The default menu's nodes count against the bound like any others.
-    MenuAnswer createDefault(const CommandCall& call) {
-        if (MenuNode::liveCount() + menu::kDefaultMenuNodes > kMaxMenuObjects) {
-            return std::unexpected(tooManyMenuObjects());
-        }
-        return hold(call, menu::buildDefaultMenu(identity_.name, identity_.version));
-    }
-
-    // Items at `position` (clamped to the end) of a menu or submenu.
-    static MenuAnswer add(const CommandCall& call, MenuFactory& factory, MenuNode& node,
-                          std::size_t position) {
-        auto list = argument<Json>(call, "items");
-        if (!list) {
-            return std::unexpected(list.error());
-        }
-        auto items = factory.items(*list, "items");
-        if (!items) {
-            return std::unexpected(items.error());
-        }
-        if (auto added = node.insert(position, *items); !added) {
-            return std::unexpected(menuError(added.error()));
-        }
+// [rid, id, kind] of `node`, held from now on by the calling web view; null for no node.
+MenuAnswer tripleOrNull(MenuContext& c, const CommandCall& call, const MenuNode::Ptr& node) {
+    if (!node) {
         return Json();
     }
+    DOVREL_TRY_ASSIGN(Json triple, hold(c, call, node));
+    triple.push_back(menu::kindName(node->kind()));
+    return triple;
+}
 
-    // The triple [rid, id, kind] of `node`, held from now on by the calling web view.
-    MenuAnswer triple(const CommandCall& call, const MenuNode::Ptr& node) {
-        auto pair = hold(call, node);
-        if (!pair) {
-            return pair;
-        }
-        pair->push_back(menu::kindName(node->kind()));
-        return pair;
+// The window named by the optional `window` argument, or the caller's.
+Result<NativeWindow*> windowArgument(MenuContext& c, const CommandCall& call) {
+    DOVREL_TRY_ASSIGN(auto label, optionalArgument<std::string>(call, "window"));
+    NativeWindow* found = c.windows.window(label.value_or("").empty() ? call.windowLabel : *label);
+    if (found == nullptr) {
+        return fail("window not found");
     }
+    return found;
+}
 
-    // [rid, id] of `node`, held from now on by the calling web view.
-    MenuAnswer hold(const CommandCall& call, const MenuNode::Ptr& node) {
-        ResourceStore* store = windows_.webviewResources(call.page.webview);
-        if (store == nullptr) {
-            return fail("webview not found");
-        }
-        auto rid = store->add(std::make_shared<MenuResource>(node));
-        if (!rid) {
-            return std::unexpected(rid.error());
-        }
-        return Json::array({*rid, node->id()});
+// Commands that make objects.
+
+MenuAnswer create(MenuContext& c, const CommandCall& call) {
+    DOVREL_TRY_ASSIGN(MenuFactory factory, factoryFor(c, call));
+    DOVREL_TRY_ASSIGN(Kind kind, argumentWith<Kind>(call, "kind", decodeKind));
+    std::optional<Channel> handler;
+    DOVREL_TRY_ASSIGN(auto given, optionalArgument<Json>(call, "handler"));
+    if (given) {
+        DOVREL_TRY_ASSIGN(handler, channelArgument(call, "handler", c.scripts, c.channels));
     }
+    DOVREL_TRY_ASSIGN(auto options, optionalArgument<Json>(call, "options"));
+    DOVREL_TRY_ASSIGN(auto node,
+                      factory.create(kind, options.value_or(Json()), "options", handler));
+    return hold(c, call, node);
+}
 
-    MenuAnswer heldOrNull(const CommandCall& call, const MenuNode::Ptr& node) {
-        return node ? hold(call, node) : MenuAnswer(Json());
+// The default menu's nodes count against the bound like any others.
+MenuAnswer createDefault(MenuContext& c, const CommandCall& call) {
+    if (MenuNode::liveCount() + menu::kDefaultMenuNodes > kMaxMenuObjects) {
+        return std::unexpected(tooManyMenuObjects());
     }
+    return hold(c, call, menu::buildDefaultMenu(c.identity.name, c.identity.version));
+}
 
-    Result<NativeWindow*> window(const CommandCall& call) {
-        auto label = optionalArgument<std::string>(call, "window");
-        if (!label) {
-            return std::unexpected(label.error());
-        }
-        NativeWindow* found =
-            windows_.window(label->value_or("").empty() ? call.windowLabel : **label);
-        if (found == nullptr) {
-            return fail("window not found");
-        }
-        return found;
+// Commands on menus and submenus.
+
+// The `items` argument, inserted at `position` (clamped to the end).
+MenuAnswer insertItems(const OnObject& o, std::size_t position) {
+    DOVREL_TRY_ASSIGN(Json list, argument<Json>(o.call, "items"));
+    DOVREL_TRY_ASSIGN(auto items, o.factory.items(list, "items"));
+    DOVREL_TRY(reworded(o.node->insert(position, items), menuError));
+    return Json();
+}
+
+MenuAnswer append(const OnObject& o) {
+    return insertItems(o, SIZE_MAX);
+}
+
+MenuAnswer prepend(const OnObject& o) {
+    return insertItems(o, 0);
+}
+
+MenuAnswer insert(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(std::size_t position, argument<std::size_t>(o.call, "position"));
+    return insertItems(o, position);
+}
+
+MenuAnswer remove(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(ItemReference reference,
+                      argumentWith<ItemReference>(o.call, "item", decodeItemReference));
+    DOVREL_TRY_ASSIGN(auto item, o.factory.held(reference));
+    DOVREL_TRY(reworded(o.node->remove(*item), menuError));
+    return Json();
+}
+
+MenuAnswer removeAt(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(std::size_t position, argument<std::size_t>(o.call, "position"));
+    return tripleOrNull(o.menus, o.call, o.node->removeAt(position));
+}
+
+MenuAnswer items(const OnObject& o) {
+    Json all = Json::array();
+    for (const MenuNode::Ptr& child : o.node->children()) {
+        DOVREL_TRY_ASSIGN(Json entry, tripleOrNull(o.menus, o.call, child));
+        all.push_back(std::move(entry));
     }
+    return all;
+}
 
-    Result<MenuFactory> factoryFor(const CommandCall& call) {
-        ResourceStore* store = windows_.webviewResources(call.page.webview);
-        if (store == nullptr) {
-            return fail("webview not found");
-        }
-        return MenuFactory({.command = call.command,
-                            .store = *store,
-                            .os = os_,
-                            .channel = [this, &call](const Json& value) -> Result<Channel> {
-                                auto text = json::Decoder<std::string>::decode(value);
-                                if (!text) {
-                                    return std::unexpected(text.error());
-                                }
-                                auto id = parseChannelArgument(*text);
-                                if (!id) {
-                                    return std::unexpected(id.error());
-                                }
-                                return Channel(*id, call.page, scripts_, channels_);
-                            }});
+MenuAnswer get(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(std::string id, argument<std::string>(o.call, "id"));
+    return tripleOrNull(o.menus, o.call, o.node->find(id));
+}
+
+MenuAnswer popup(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(NativeWindow * window, windowArgument(o.menus, o.call));
+    DOVREL_TRY_ASSIGN(auto at, optionalArgument<Json>(o.call, "at"));
+    std::optional<LogicalPosition> point;
+    if (at) {
+        DOVREL_TRY_ASSIGN(PopupPosition position,
+                          reworded(decodePopupPosition(*at), [&o](const Error& inner) {
+                              return detail::invalidArgs("at", o.call.command, inner);
+                          }));
+        const double scale = window->scaleFactor();
+        point = std::visit(
+            [scale](const auto& p) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(p)>, LogicalPosition>) {
+                    return p;
+                } else {
+                    return toLogical(p, scale);
+                }
+            },
+            position);
     }
+    DOVREL_TRY(reworded(o.menus.menus.popup(o.node, *window, point), menuError));
+    return Json();
+}
 
-    menu::ShownMenus& menus() { return menus_; }
-    const OsProfile& os() const { return os_; }
+MenuAnswer setAsAppMenu(const OnObject& o) {
+    return holdOrNull(o.menus, o.call, o.menus.menus.setApplicationMenu(o.node));
+}
 
-private:
-    WindowRegistry& windows_;
-    menu::ShownMenus& menus_;
-    const OsProfile& os_;
-    ScriptSink& scripts_;
-    ChannelQueue& channels_;
-    const AppIdentity& identity_;
-};
+MenuAnswer setAsWindowMenu(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(NativeWindow * window, windowArgument(o.menus, o.call));
+    return holdOrNull(o.menus, o.call, o.menus.menus.setWindowMenu(*window, o.node));
+}
+
+// The application's Window and Help menus are ideas of macOS's menu bar; a GTK window has
+// neither.
+MenuAnswer noMeaningHere(const OnObject&) {
+    return Json();
+}
+
+// Commands on items.
+
+MenuAnswer text(const OnObject& o) {
+    return menu::shownText(*o.node, o.menus.os, o.menus.menus.appName());
+}
+
+MenuAnswer setText(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(std::string text, argument<std::string>(o.call, "text"));
+    o.node->setText(std::move(text));
+    return Json();
+}
+
+MenuAnswer isEnabled(const OnObject& o) {
+    return o.node->enabled();
+}
+
+MenuAnswer setEnabled(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(bool enabled, argument<bool>(o.call, "enabled"));
+    o.node->setEnabled(enabled);
+    return Json();
+}
+
+MenuAnswer setAccelerator(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(auto accelerator, optionalArgument<std::string>(o.call, "accelerator"));
+    DOVREL_TRY(reworded(o.node->setAccelerator(std::move(accelerator), o.menus.os), menuError));
+    return Json();
+}
+
+MenuAnswer isChecked(const OnObject& o) {
+    return o.node->checked();
+}
+
+MenuAnswer setChecked(const OnObject& o) {
+    DOVREL_TRY_ASSIGN(bool checked, argument<bool>(o.call, "checked"));
+    o.node->setChecked(checked);
+    return Json();
+}
+
+MenuAnswer setIcon(const OnObject& o) {
+    // "icon or null": absent is null, and removes the icon.
+    DOVREL_TRY_ASSIGN(auto given, optionalArgument<Json>(o.call, "icon"));
+    DOVREL_TRY_ASSIGN(auto icon, o.factory.icon(given.value_or(Json()), "icon"));
+    o.node->setIcon(std::move(icon));
+    return Json();
+}
+
+// The object `rid` of the named `kind`, which must be one of `supported`, and `body` on it.
+MenuAnswer onObject(MenuContext& c, const CommandCall& call, std::span<const Kind> supported,
+                    MenuAnswer (*body)(const OnObject&)) {
+    DOVREL_TRY_ASSIGN(MenuFactory factory, factoryFor(c, call));
+    DOVREL_TRY_ASSIGN(ResourceId rid, argument<ResourceId>(call, "rid"));
+    DOVREL_TRY_ASSIGN(Kind kind, argumentWith<Kind>(call, "kind", decodeKind));
+    DOVREL_TRY_ASSIGN(MenuNode::Ptr node, factory.held(rid, kind));
+    if (std::ranges::find(supported, node->kind()) == supported.end()) {
+        return fail("Unexpected menu kind");
+    }
+    return body(OnObject{c, call, factory, node});
+}
+
+constexpr Kind kContainers[] = {Kind::Menu, Kind::Submenu};
+constexpr Kind kMenus[] = {Kind::Menu};
+constexpr Kind kSubmenus[] = {Kind::Submenu};
+constexpr Kind kTitled[] = {Kind::MenuItem, Kind::Check, Kind::Icon, Kind::Submenu,
+                            Kind::Predefined};
+constexpr Kind kSwitchable[] = {Kind::MenuItem, Kind::Check, Kind::Icon, Kind::Submenu};
+constexpr Kind kWithShortcut[] = {Kind::MenuItem, Kind::Check, Kind::Icon};
+constexpr Kind kChecks[] = {Kind::Check};
+constexpr Kind kIcons[] = {Kind::Icon};
 
 } // namespace
 
-Plugin makeMenuPlugin(const PluginDependencies& dependencies) {
-    auto commands = std::make_shared<MenuCommands>(dependencies);
-    MenuCommands& c = *commands;
-    // Adds at a fixed place, or at the call's `position` when there is none.
-    auto insertAt = [&c](std::optional<std::size_t> fixed) {
-        return c.on(kContainers,
-                    [fixed](const CommandCall& call, MenuFactory& f,
-                            const MenuNode::Ptr& node) -> MenuAnswer {
-                        std::size_t position = fixed.value_or(0);
-                        if (!fixed) {
-                            auto given = argument<std::size_t>(call, "position");
-                            if (!given) {
-                                return std::unexpected(given.error());
-                            }
-                            position = *given;
-                        }
-                        return MenuCommands::add(call, f, *node, position);
-                    });
+Plugin makeMenuPlugin(const PluginDependencies& d) {
+    auto context = std::make_shared<MenuContext>(
+        MenuContext{d.windows, d.menus, d.os, d.scripts, d.channels, d.identity});
+    // Every command runs on the UI thread, and first refuses a payload with an overlong text.
+    auto bounded = [](auto body) {
+        return [handler = answering(std::move(body))](CommandCall& call) {
+            if (!menuTextsWithinBound(call.payload)) {
+                call.respond(fail(std::string(kMenuTextTooLong)));
+                return;
+            }
+            handler(call);
+        };
     };
-    auto noMeaningHere = [](const CommandCall&, MenuFactory&, const MenuNode::Ptr&) -> MenuAnswer {
-        // The application's Window and Help menus are ideas of macOS's menu bar; a GTK window
-        // has neither.
-        return Json();
+    auto plain = [context, bounded](MenuAnswer (*body)(MenuContext&, const CommandCall&)) {
+        return bounded([context, body](const CommandCall& call) { return body(*context, call); });
     };
-
-    Plugin plugin{.name = "menu"};
-    auto ui = [&plugin](std::string_view name, CommandHandler handler) {
-        plugin.commands.push_back(
-            Command{name, Runs::OnUiThread, [handler = std::move(handler)](CommandCall& call) {
-                        if (!menuTextsWithinBound(call.payload)) {
-                            call.respond(fail(std::string(kMenuTextTooLong)));
-                            return;
-                        }
-                        handler(call);
-                    }});
+    auto on = [context, bounded](std::span<const Kind> supported,
+                                 MenuAnswer (*body)(const OnObject&)) {
+        return bounded([context, supported, body](const CommandCall& call) {
+            return onObject(*context, call, supported, body);
+        });
     };
-    ui("new",
-       c.plain([](MenuCommands& self, const CommandCall& call) { return self.create(call); }));
-    ui("create_default", c.plain([](MenuCommands& self, const CommandCall& call) {
-        return self.createDefault(call);
-    }));
-    ui("append", insertAt(SIZE_MAX));
-    ui("prepend", insertAt(0));
-    ui("insert", insertAt(std::nullopt));
-    ui("remove",
-       c.on(kContainers,
-            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto reference =
-                    argumentWith<std::pair<ResourceId, std::string>>(call, "item", decodeReference);
-                if (!reference) {
-                    return std::unexpected(reference.error());
-                }
-                auto kind = menu::kindFromName(reference->second);
-                if (!kind) {
-                    return std::unexpected(invalidMenuResource(reference->first));
-                }
-                auto item = f.held(reference->first, *kind);
-                if (!item) {
-                    return std::unexpected(item.error());
-                }
-                if (auto removed = node->remove(**item); !removed) {
-                    return std::unexpected(menuError(removed.error()));
-                }
-                return Json();
-            }));
-    ui("remove_at",
-       c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto position = argument<std::size_t>(call, "position");
-                if (!position) {
-                    return std::unexpected(position.error());
-                }
-                MenuNode::Ptr removed = node->removeAt(*position);
-                return removed ? c.triple(call, removed) : MenuAnswer(Json());
-            }));
-    ui("items",
-       c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                Json all = Json::array();
-                for (const MenuNode::Ptr& child : node->children()) {
-                    auto entry = c.triple(call, child);
-                    if (!entry) {
-                        return entry;
-                    }
-                    all.push_back(std::move(*entry));
-                }
-                return all;
-            }));
-    ui("get",
-       c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto id = argument<std::string>(call, "id");
-                if (!id) {
-                    return std::unexpected(id.error());
-                }
-                MenuNode::Ptr found = node->find(*id);
-                return found ? c.triple(call, found) : MenuAnswer(Json());
-            }));
-    ui("popup",
-       c.on(kContainers,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto window = c.window(call);
-                if (!window) {
-                    return std::unexpected(window.error());
-                }
-                auto at = optionalArgument<Json>(call, "at");
-                if (!at) {
-                    return std::unexpected(at.error());
-                }
-                std::optional<LogicalPosition> point;
-                if (*at) {
-                    auto position = decodePopupPosition(**at);
-                    if (!position) {
-                        return std::unexpected(
-                            detail::invalidArgs("at", call.command, position.error()));
-                    }
-                    const double scale = (*window)->scaleFactor();
-                    point = std::visit(
-                        [scale](const auto& p) {
-                            if constexpr (std::is_same_v<std::decay_t<decltype(p)>,
-                                                         LogicalPosition>) {
-                                return p;
-                            } else {
-                                return toLogical(p, scale);
-                            }
-                        },
-                        *position);
-                }
-                if (auto shown = c.menus().popup(node, **window, point); !shown) {
-                    return std::unexpected(menuError(shown.error()));
-                }
-                return Json();
-            }));
-    ui("set_as_app_menu",
-       c.on({Kind::Menu},
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                return c.heldOrNull(call, c.menus().setApplicationMenu(node));
-            }));
-    ui("set_as_window_menu",
-       c.on({Kind::Menu},
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto window = c.window(call);
-                if (!window) {
-                    return std::unexpected(window.error());
-                }
-                return c.heldOrNull(call, c.menus().setWindowMenu(**window, node));
-            }));
-    ui("set_as_windows_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
-    ui("set_as_help_menu_for_nsapp", c.on({Kind::Submenu}, noMeaningHere));
-    ui("text",
-       c.on(kTitled,
-            [&c](const CommandCall&, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                return menu::shownText(*node, c.os(), c.menus().appName());
-            }));
-    ui("set_text",
-       c.on(kTitled,
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto text = argument<std::string>(call, "text");
-                if (!text) {
-                    return std::unexpected(text.error());
-                }
-                node->setText(std::move(*text));
-                return Json();
-            }));
-    ui("is_enabled", c.on(kSwitchable,
-                          [](const CommandCall&, MenuFactory&,
-                             const MenuNode::Ptr& node) -> MenuAnswer { return node->enabled(); }));
-    ui("set_enabled",
-       c.on(kSwitchable,
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto enabled = argument<bool>(call, "enabled");
-                if (!enabled) {
-                    return std::unexpected(enabled.error());
-                }
-                node->setEnabled(*enabled);
-                return Json();
-            }));
-    ui("set_accelerator",
-       c.on(kWithShortcut,
-            [&c](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto accelerator = optionalArgument<std::string>(call, "accelerator");
-                if (!accelerator) {
-                    return std::unexpected(accelerator.error());
-                }
-                if (auto set = node->setAccelerator(std::move(*accelerator), c.os()); !set) {
-                    return std::unexpected(menuError(set.error()));
-                }
-                return Json();
-            }));
-    ui("is_checked", c.on({Kind::Check},
-                          [](const CommandCall&, MenuFactory&,
-                             const MenuNode::Ptr& node) -> MenuAnswer { return node->checked(); }));
-    ui("set_checked",
-       c.on({Kind::Check},
-            [](const CommandCall& call, MenuFactory&, const MenuNode::Ptr& node) -> MenuAnswer {
-                auto checked = argument<bool>(call, "checked");
-                if (!checked) {
-                    return std::unexpected(checked.error());
-                }
-                node->setChecked(*checked);
-                return Json();
-            }));
-    ui("set_icon",
-       c.on({Kind::Icon},
-            [](const CommandCall& call, MenuFactory& f, const MenuNode::Ptr& node) -> MenuAnswer {
-                // "icon or null": absent is null, and removes the icon.
-                auto given = optionalArgument<Json>(call, "icon");
-                if (!given) {
-                    return std::unexpected(given.error());
-                }
-                auto icon = f.icon(given->value_or(Json()), "icon");
-                if (!icon) {
-                    return std::unexpected(icon.error());
-                }
-                node->setIcon(std::move(*icon));
-                return Json();
-            }));
-    return plugin;
+    return Plugin{
+        .name = "menu",
+        .commands = {
+            {"new", Runs::OnUiThread, plain(create)},
+            {"create_default", Runs::OnUiThread, plain(createDefault)},
+            {"append", Runs::OnUiThread, on(kContainers, append)},
+            {"prepend", Runs::OnUiThread, on(kContainers, prepend)},
+            {"insert", Runs::OnUiThread, on(kContainers, insert)},
+            {"remove", Runs::OnUiThread, on(kContainers, remove)},
+            {"remove_at", Runs::OnUiThread, on(kContainers, removeAt)},
+            {"items", Runs::OnUiThread, on(kContainers, items)},
+            {"get", Runs::OnUiThread, on(kContainers, get)},
+            {"popup", Runs::OnUiThread, on(kContainers, popup)},
+            {"set_as_app_menu", Runs::OnUiThread, on(kMenus, setAsAppMenu)},
+            {"set_as_window_menu", Runs::OnUiThread, on(kMenus, setAsWindowMenu)},
+            {"set_as_windows_menu_for_nsapp", Runs::OnUiThread, on(kSubmenus, noMeaningHere)},
+            {"set_as_help_menu_for_nsapp", Runs::OnUiThread, on(kSubmenus, noMeaningHere)},
+            {"text", Runs::OnUiThread, on(kTitled, text)},
+            {"set_text", Runs::OnUiThread, on(kTitled, setText)},
+            {"is_enabled", Runs::OnUiThread, on(kSwitchable, isEnabled)},
+            {"set_enabled", Runs::OnUiThread, on(kSwitchable, setEnabled)},
+            {"set_accelerator", Runs::OnUiThread, on(kWithShortcut, setAccelerator)},
+            {"is_checked", Runs::OnUiThread, on(kChecks, isChecked)},
+            {"set_checked", Runs::OnUiThread, on(kChecks, setChecked)},
+            {"set_icon", Runs::OnUiThread, on(kIcons, setIcon)},
+        }};
 }
 
 } // namespace dovrel
