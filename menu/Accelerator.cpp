@@ -25,15 +25,15 @@ std::string_view trim(std::string_view text) {
 
 // Modifier names, lower-cased; 0 stands for "Command on macOS, Control elsewhere".
 constexpr std::array<std::pair<std::string_view, std::uint8_t>, 14> kModifiers = {{
-    {"shift", Accelerator::Shift},
-    {"control", Accelerator::Control},
-    {"ctrl", Accelerator::Control},
-    {"alt", Accelerator::Alt},
-    {"option", Accelerator::Alt},
-    {"super", Accelerator::Super},
-    {"command", Accelerator::Super},
-    {"cmd", Accelerator::Super},
-    {"meta", Accelerator::Super},
+    {"shift", KeyChord::Shift},
+    {"control", KeyChord::Control},
+    {"ctrl", KeyChord::Control},
+    {"alt", KeyChord::Alt},
+    {"option", KeyChord::Alt},
+    {"super", KeyChord::Super},
+    {"command", KeyChord::Super},
+    {"cmd", KeyChord::Super},
+    {"meta", KeyChord::Super},
     {"commandorcontrol", 0},
     {"commandorctrl", 0},
     {"cmdorctrl", 0},
@@ -158,10 +158,9 @@ Error unrecognized(std::string_view name) {
 
 } // namespace
 
-Result<Accelerator> parseAccelerator(std::string_view text, const OsProfile& profile) {
-    const std::uint8_t primary =
-        profile.osName == "macos" ? Accelerator::Super : Accelerator::Control;
-    Accelerator out;
+Result<KeyChord> parseAccelerator(std::string_view text, const OsProfile& profile) {
+    const std::uint8_t primary = profile.osName == "macos" ? KeyChord::Super : KeyChord::Control;
+    KeyChord out;
     std::vector<std::string_view> tokens;
     for (std::size_t start = 0;;) {
         const std::size_t plus = text.find('+', start);

@@ -11,11 +11,9 @@
 
 namespace dovrel::menu {
 
-using Accelerator = KeyChord;
-
 // Parses `text`. "CommandOrControl" (and its short forms) is Command (Super) on macOS and
 // Control elsewhere, as `profile` says. A name that is neither a modifier nor a key fails with
 // `Couldn't recognize "<name>" as a valid Accelerator hotkey code`.
-Result<Accelerator> parseAccelerator(std::string_view text, const OsProfile& profile);
+Result<KeyChord> parseAccelerator(std::string_view text, const OsProfile& profile);
 
 } // namespace dovrel::menu

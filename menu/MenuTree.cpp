@@ -21,7 +21,7 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> kKinds = {{
     {Kind::Icon, "Icon"},
 }};
 
-MenuNode::Ptr predefinedItem(PredefinedItem item, std::optional<AboutRecord> about = {}) {
+MenuNode::Ptr predefinedItem(PredefinedItem item, std::optional<AboutInfo> about = {}) {
     auto node = MenuNode::make(Kind::Predefined);
     node->setPredefined(item, std::move(about));
     return node;
@@ -150,7 +150,7 @@ Result<void> MenuNode::setAccelerator(std::optional<std::string> accelerator,
     return {};
 }
 
-void MenuNode::setPredefined(PredefinedItem item, std::optional<AboutRecord> about) {
+void MenuNode::setPredefined(PredefinedItem item, std::optional<AboutInfo> about) {
     predefined_ = item;
     about_ = std::move(about);
     changed(MenuChange::Attributes);
@@ -313,7 +313,7 @@ MenuNode::Ptr MenuNode::find(std::string_view id) const {
 MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version) {
     using enum PredefinedItem;
     // The order of construction fixes the generated ids.
-    AboutRecord about;
+    AboutInfo about;
     about.name = std::string(appName);
     about.version = std::string(version);
     auto window = submenu("Window",

@@ -24,9 +24,6 @@ std::optional<Kind> kindFromName(std::string_view name);
 // Every kind's name, in that order.
 std::vector<std::string> kindNames();
 
-// What an About item shows; every member optional.
-using AboutRecord = AboutInfo;
-
 class MenuNode;
 
 enum class MenuChange {
@@ -84,8 +81,8 @@ public:
     void click() const;
 
     PredefinedItem predefined() const { return predefined_; }
-    const std::optional<AboutRecord>& about() const { return about_; }
-    void setPredefined(PredefinedItem item, std::optional<AboutRecord> about);
+    const std::optional<AboutInfo>& about() const { return about_; }
+    void setPredefined(PredefinedItem item, std::optional<AboutInfo> about);
 
     // Menus and submenus.
     const std::vector<Ptr>& children() const { return children_; }
@@ -117,7 +114,7 @@ private:
     std::optional<MenuIcon> icon_;
     ClickHandler onClick_;
     PredefinedItem predefined_ = PredefinedItem::Separator;
-    std::optional<AboutRecord> about_;
+    std::optional<AboutInfo> about_;
     std::vector<Ptr> children_;
     std::vector<const MenuNode*> holders_; // cleared by each holder as it lets go
 };

@@ -6,8 +6,11 @@
 namespace dovrel::menu {
 namespace {
 
-MenuEntry::Kind entryKind(Kind kind) {
-    switch (kind) {
+// The one mapping from what a node is to how it is shown. A predefined item is shown as the
+// backend's own (`Standard`) entry, or as a line when it is the separator; `realised` says
+// whether `profile` shows it at all.
+MenuEntry::Kind entryKind(const MenuNode& node, bool realised) {
+    switch (node.kind()) {
     case Kind::Menu:
     case Kind::Submenu:
         return MenuEntry::Kind::Submenu;
@@ -16,7 +19,9 @@ MenuEntry::Kind entryKind(Kind kind) {
     case Kind::Icon:
         return MenuEntry::Kind::Icon;
     case Kind::Predefined:
-        return MenuEntry::Kind::Standard;
+        return realised && node.predefined() == PredefinedItem::Separator
+                   ? MenuEntry::Kind::Separator
+                   : MenuEntry::Kind::Standard;
     case Kind::MenuItem:
         break;
     }
@@ -27,17 +32,15 @@ MenuEntry::Kind entryKind(Kind kind) {
 MenuEntry attributesOf(const MenuNode& node, const OsProfile& profile, std::string_view appName) {
     MenuEntry entry;
     entry.node = node.serial();
-    entry.kind = entryKind(node.kind());
     entry.text = shownText(node, profile, appName);
     entry.enabled = node.enabled();
     entry.checked = node.checked();
     entry.icon = node.icon();
+    entry.kind = entryKind(node, false);
     std::optional<std::string> shortcut = node.accelerator();
     if (node.kind() == Kind::Predefined) {
         if (auto realised = realisation(node.predefined(), profile)) {
-            if (node.predefined() == PredefinedItem::Separator) {
-                entry.kind = MenuEntry::Kind::Separator;
-            }
+            entry.kind = entryKind(node, true);
             entry.action = realised->action;
             if (!realised->shortcut.empty()) {
                 shortcut = std::string(realised->shortcut);

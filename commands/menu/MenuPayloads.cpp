@@ -229,8 +229,8 @@ Result<std::optional<MenuIcon>> MenuFactory::icon(const Json& value, std::string
                                             .height = image->height()});
 }
 
-Result<menu::AboutRecord> MenuFactory::aboutRecord(const Json& value, std::string_view key) {
-    menu::AboutRecord about;
+Result<AboutInfo> MenuFactory::aboutInfo(const Json& value, std::string_view key) {
+    AboutInfo about;
     if (value.is_null()) {
         return about;
     }
@@ -240,16 +240,16 @@ Result<menu::AboutRecord> MenuFactory::aboutRecord(const Json& value, std::strin
     if (!value.is_object()) {
         return std::unexpected(wrong(json::invalidType(value, "struct AboutMetadata")));
     }
-    const std::pair<const char*, std::optional<std::string> menu::AboutRecord::*> texts[] = {
-        {"name", &menu::AboutRecord::name},
-        {"version", &menu::AboutRecord::version},
-        {"shortVersion", &menu::AboutRecord::shortVersion},
-        {"comments", &menu::AboutRecord::comments},
-        {"copyright", &menu::AboutRecord::copyright},
-        {"license", &menu::AboutRecord::license},
-        {"website", &menu::AboutRecord::website},
-        {"websiteLabel", &menu::AboutRecord::websiteLabel},
-        {"credits", &menu::AboutRecord::credits},
+    const std::pair<const char*, std::optional<std::string> AboutInfo::*> texts[] = {
+        {"name", &AboutInfo::name},
+        {"version", &AboutInfo::version},
+        {"shortVersion", &AboutInfo::shortVersion},
+        {"comments", &AboutInfo::comments},
+        {"copyright", &AboutInfo::copyright},
+        {"license", &AboutInfo::license},
+        {"website", &AboutInfo::website},
+        {"websiteLabel", &AboutInfo::websiteLabel},
+        {"credits", &AboutInfo::credits},
     };
     for (const auto& [name, member] : texts) {
         DOVREL_TRY_ASSIGN(about.*member,
@@ -315,7 +315,7 @@ Result<void> MenuFactory::fillPredefined(MenuNode& node, const Json& options,
         return argumentError(key, inner);
     };
     menu::PredefinedItem predefined = menu::PredefinedItem::About;
-    std::optional<menu::AboutRecord> about;
+    std::optional<AboutInfo> about;
     if (item->is_string()) {
         auto named = menu::predefinedItemNamed(item->get<std::string>());
         if (!named) {
@@ -324,7 +324,7 @@ Result<void> MenuFactory::fillPredefined(MenuNode& node, const Json& options,
         }
         predefined = *named;
     } else if (item->is_object() && item->size() == 1 && item->contains("About")) {
-        DOVREL_TRY_ASSIGN(about, aboutRecord(item->at("About"), key));
+        DOVREL_TRY_ASSIGN(about, aboutInfo(item->at("About"), key));
     } else {
         return std::unexpected(wrong(json::invalidType(*item, "enum PredefinedMenuItemKind")));
     }

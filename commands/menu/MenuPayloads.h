@@ -91,7 +91,7 @@ private:
                               std::string_view key);
     Result<void> fillAction(menu::MenuNode& node, const nlohmann::json& options,
                             std::string_view key, std::optional<Channel> handler);
-    Result<menu::AboutRecord> aboutRecord(const nlohmann::json& value, std::string_view key);
+    Result<AboutInfo> aboutInfo(const nlohmann::json& value, std::string_view key);
 
     Context c_;
     // Inside an items list a payload that fails to decode is an entry of no known shape.

@@ -6,7 +6,7 @@
 namespace dovrel::menu {
 namespace {
 
-using A = Accelerator;
+using A = KeyChord;
 
 TEST(Accelerator, ModifiersAndKeysByNameCodeOrCharacter) {
     const std::tuple<std::string_view, std::uint8_t, std::string_view> cases[] = {
@@ -25,11 +25,10 @@ TEST(Accelerator, ModifiersAndKeysByNameCodeOrCharacter) {
     for (const auto& [text, modifiers, key] : cases) {
         auto parsed = parseAccelerator(text, kLinuxProfile);
         ASSERT_TRUE(parsed) << text << ": " << parsed.error().description;
-        EXPECT_EQ(*parsed, (Accelerator{modifiers, std::string(key)})) << text;
+        EXPECT_EQ(*parsed, (KeyChord{modifiers, std::string(key)})) << text;
     }
     // Command-or-Control is Command on macOS.
-    EXPECT_EQ(parseAccelerator("CmdOrCtrl+C", kMacOsProfile).value(),
-              (Accelerator{A::Super, "KeyC"}));
+    EXPECT_EQ(parseAccelerator("CmdOrCtrl+C", kMacOsProfile).value(), (KeyChord{A::Super, "KeyC"}));
 }
 
 TEST(Accelerator, UnrecognizedNamesAreRefusedWithTheirText) {
