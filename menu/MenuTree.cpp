@@ -8,6 +8,7 @@
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace dovrel::menu {
 namespace {
@@ -55,19 +56,6 @@ std::vector<std::string> kindNames() {
     return names;
 }
 
-static std::vector<MenuChangeListener*>& listeners() {
-    static std::vector<MenuChangeListener*> all; // UI thread only
-    return all;
-}
-
-MenuChangeListener::MenuChangeListener() {
-    listeners().push_back(this);
-}
-
-MenuChangeListener::~MenuChangeListener() {
-    std::erase(listeners(), this);
-}
-
 static std::size_t live = 0; // UI thread only
 
 MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {
@@ -77,6 +65,9 @@ MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) 
 }
 
 MenuNode::~MenuNode() {
+    for (MenuChangeListener* listener : std::exchange(observers_, {})) {
+        listener->onMenuNodeGone(*this);
+    }
     // Children are released here one after another, not each inside its holder's destructor: a
     // long chain of submenus must not recurse as deep as it is long.
     std::vector<Ptr> releasing;
@@ -106,9 +97,23 @@ MenuNode::Ptr MenuNode::make(Kind kind, std::string id) {
     return Ptr(new MenuNode(kind, id.empty() ? nextId() : std::move(id)));
 }
 
+void MenuNode::observe(MenuChangeListener& listener) const {
+    if (std::ranges::find(observers_, &listener) == observers_.end()) {
+        observers_.push_back(&listener);
+    }
+}
+
+void MenuNode::stopObserving(MenuChangeListener& listener) const {
+    std::erase(observers_, &listener);
+}
+
 void MenuNode::changed(MenuChange change) const {
-    for (MenuChangeListener* listener : listeners()) {
-        listener->onMenuChanged(*this, change);
+    // A listener may start or stop observing nodes, this one included, while it is told.
+    const std::vector<MenuChangeListener*> told = observers_;
+    for (MenuChangeListener* listener : told) {
+        if (std::ranges::find(observers_, listener) != observers_.end()) {
+            listener->onMenuChanged(*this, change);
+        }
     }
 }
 

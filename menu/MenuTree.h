@@ -31,16 +31,14 @@ enum class MenuChange {
     Children,   // inserted or removed children
 };
 
-// Told of every change to any node, so that a shown menu follows at once. Listeners register
-// for the whole process (a node does not know the menus it is shown in).
+// Told of the changes to the nodes it observes (MenuNode::observe), so that a shown menu follows
+// at once, and of an observed node's end.
 class MenuChangeListener {
 public:
-    MenuChangeListener();
-    virtual ~MenuChangeListener();
-    MenuChangeListener(const MenuChangeListener&) = delete;
-    MenuChangeListener& operator=(const MenuChangeListener&) = delete;
-
+    virtual ~MenuChangeListener() = default;
     virtual void onMenuChanged(const MenuNode& node, MenuChange change) = 0;
+    // `node` is going; it is observed no more.
+    virtual void onMenuNodeGone(const MenuNode& node) = 0;
 };
 
 // One menu object. Menus and submenus hold children; the others are items. (The menu plugin keeps
@@ -84,6 +82,11 @@ public:
     const std::optional<AboutInfo>& about() const { return about_; }
     void setPredefined(PredefinedItem item, std::optional<AboutInfo> about);
 
+    // `listener` is told of this node's changes until it stops observing or the node goes. A
+    // listener observes a node once, however often it asks.
+    void observe(MenuChangeListener& listener) const;
+    void stopObserving(MenuChangeListener& listener) const;
+
     // Menus and submenus.
     const std::vector<Ptr>& children() const { return children_; }
     // The menus that hold this node, once per time they hold it.
@@ -117,6 +120,7 @@ private:
     std::optional<AboutInfo> about_;
     std::vector<Ptr> children_;
     std::vector<const MenuNode*> holders_; // cleared by each holder as it lets go
+    mutable std::vector<MenuChangeListener*> observers_;
 };
 
 // The first node at or below `root` whose serial is `serial`; each node visited once.

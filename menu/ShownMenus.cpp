@@ -3,6 +3,8 @@
 
 #include "platform/NativeWindow.h"
 
+#include <unordered_set>
+
 namespace dovrel::menu {
 namespace {
 
@@ -66,11 +68,13 @@ struct ShowBudget {
 MenuEntry entryWithin(const MenuNode& node, const OsProfile& profile, std::string_view appName,
                       ShowBudget& budget);
 
-std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
-                                    std::string_view appName, ShowBudget& budget) {
-    std::vector<MenuEntry> children;
+// Calls `visit(child)` for each of `node`'s children that is shown, in order, while `budget`
+// lasts; `visit` goes on below the child with what is left of it.
+template <typename Visit>
+void forEachShownChild(const MenuNode& node, const OsProfile& profile, ShowBudget& budget,
+                       Visit visit) {
     if (budget.depth == 0) {
-        return children;
+        return;
     }
     --budget.depth;
     for (const MenuNode::Ptr& child : realisedChildren(node, profile)) {
@@ -78,10 +82,29 @@ std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profi
             break;
         }
         --budget.entries;
-        children.push_back(entryWithin(*child, profile, appName, budget));
+        visit(*child);
     }
     ++budget.depth;
+}
+
+std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
+                                    std::string_view appName, ShowBudget& budget) {
+    std::vector<MenuEntry> children;
+    forEachShownChild(node, profile, budget, [&](const MenuNode& child) {
+        children.push_back(entryWithin(child, profile, appName, budget));
+    });
     return children;
+}
+
+// Adds `node` and what is shown below it to `shown`.
+void collectShown(const MenuNode& node, const OsProfile& profile, ShowBudget& budget,
+                  std::unordered_set<const MenuNode*>& shown) {
+    shown.insert(&node);
+    if (node.holdsChildren()) {
+        forEachShownChild(node, profile, budget, [&](const MenuNode& child) {
+            collectShown(child, profile, budget, shown);
+        });
+    }
 }
 
 std::vector<MenuEntry> childEntries(const MenuNode& node, const OsProfile& profile,
@@ -125,6 +148,56 @@ ShownMenus::ShownMenus(MenuSystem& system, const OsProfile& profile, std::string
 
 ShownMenus::~ShownMenus() {
     system_.setObserver(nullptr);
+    for (const auto& [node, builds] : observed_) {
+        node->stopObserving(*this);
+    }
+}
+
+void ShownMenus::recordShown(const MenuNode& built) {
+    forgetBuild(built);
+    std::unordered_set<const MenuNode*> shown;
+    ShowBudget budget;
+    collectShown(built, profile_, budget, shown);
+    for (const MenuNode* node : shown) {
+        if (++observed_[node] == 1) {
+            node->observe(*this);
+        }
+    }
+    builds_[&built] = std::move(shown);
+}
+
+void ShownMenus::forgetBuild(const MenuNode& built) {
+    auto build = builds_.find(&built);
+    if (build == builds_.end()) {
+        return;
+    }
+    for (const MenuNode* node : build->second) {
+        if (auto it = observed_.find(node); it != observed_.end() && --it->second == 0) {
+            node->stopObserving(*this);
+            observed_.erase(it);
+        }
+    }
+    builds_.erase(build);
+}
+
+void ShownMenus::forgetHidden() {
+    std::vector<const MenuNode*> hidden;
+    for (const auto& [built, nodes] : builds_) {
+        if (!system_.shows(built->serial())) {
+            hidden.push_back(built);
+        }
+    }
+    for (const MenuNode* built : hidden) {
+        forgetBuild(*built);
+    }
+}
+
+void ShownMenus::onMenuNodeGone(const MenuNode& node) {
+    forgetBuild(node);
+    observed_.erase(&node);
+    for (auto& [built, nodes] : builds_) {
+        nodes.erase(&node);
+    }
 }
 
 void ShownMenus::showBar(const Window& window) {
@@ -135,6 +208,10 @@ void ShownMenus::showBar(const Window& window) {
     }
     // A backend refuses only a window it no longer has; the window's detach follows.
     (void)system_.setMenuBar(*window.native, bar);
+    if (menu) {
+        recordShown(*menu);
+    }
+    forgetHidden();
 }
 
 MenuNode::Ptr ShownMenus::setApplicationMenu(MenuNode::Ptr menu) {
@@ -157,7 +234,10 @@ MenuNode::Ptr ShownMenus::setWindowMenu(NativeWindow& window, MenuNode::Ptr menu
 Result<void> ShownMenus::popup(MenuNode::Ptr menu, NativeWindow& window,
                                std::optional<LogicalPosition> at) {
     popup_ = std::move(menu);
-    return system_.popup(entryFor(*popup_, profile_, appName_), window, at);
+    auto shown = system_.popup(entryFor(*popup_, profile_, appName_), window, at);
+    recordShown(*popup_);
+    forgetHidden();
+    return shown;
 }
 
 void ShownMenus::attachWindow(NativeWindow& window) {
@@ -168,6 +248,7 @@ void ShownMenus::attachWindow(NativeWindow& window) {
 
 void ShownMenus::detachWindow(const NativeWindow& window) {
     windows_.erase(window.label());
+    forgetHidden();
 }
 
 void ShownMenus::onMenuChanged(const MenuNode& node, MenuChange change) {
@@ -176,6 +257,8 @@ void ShownMenus::onMenuChanged(const MenuNode& node, MenuChange change) {
     }
     if (change == MenuChange::Children) {
         system_.replaceChildren(node.serial(), childEntries(node, profile_, appName_));
+        recordShown(node);
+        forgetHidden();
     } else {
         system_.update(attributesOf(node, profile_, appName_));
     }

@@ -1,6 +1,7 @@
 // Thread: UI. The menus the user sees: the application menu, a window's own menu and the open
 // pop-up. Turns model nodes into the entries a backend shows, keeps shown menus in step with
-// every change to their nodes, and takes the user's choices back to the nodes.
+// every change to their nodes (it observes the nodes it shows, and only those), and takes the
+// user's choices back to the nodes.
 //
 // On a system where the menu bar belongs to each window (Linux), a window shows its own menu when
 // it has one and the application menu otherwise.
@@ -12,6 +13,8 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dovrel::menu {
 
@@ -48,6 +51,7 @@ public:
     void detachWindow(const NativeWindow& window);
 
     void onMenuChanged(const MenuNode& node, MenuChange change) override;
+    void onMenuNodeGone(const MenuNode& node) override;
     void onMenuEntryActivated(NodeSerial serial, bool checked) override;
 
 private:
@@ -57,6 +61,12 @@ private:
     };
     void showBar(const Window& window);
     MenuNode* findShown(NodeSerial serial) const;
+    // The menu observes the nodes it shows, and only those. Each time the backend is handed
+    // entries built from a node (a bar, a pop-up, a menu's new children), the nodes they show
+    // are that build's; a node is observed while a build that the backend still shows has it.
+    void recordShown(const MenuNode& built);
+    void forgetBuild(const MenuNode& built);
+    void forgetHidden();
 
     MenuSystem& system_;
     const OsProfile& profile_;
@@ -64,6 +74,8 @@ private:
     MenuNode::Ptr applicationMenu_;
     MenuNode::Ptr popup_; // the last one opened
     std::map<std::string, Window> windows_;
+    std::unordered_map<const MenuNode*, std::unordered_set<const MenuNode*>> builds_;
+    std::unordered_map<const MenuNode*, std::size_t> observed_; // by the builds that show it
 };
 
 } // namespace dovrel::menu

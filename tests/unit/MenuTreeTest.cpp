@@ -4,6 +4,7 @@
 #include "menu/MenuIds.h"
 #include "menu/ShownMenus.h"
 #include "platform/headless/HeadlessMenuSystem.h"
+#include "platform/headless/HeadlessWindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,105 @@ TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
         EXPECT_TRUE(chainTop->insert(0, {MenuNode::make(Kind::MenuItem)}));
     }
     EXPECT_EQ(MenuNode::liveCount(), before);
+}
+
+// A headless menu system that counts how often the shown menus consult it about a change.
+class CountingMenuSystem final : public MenuSystem {
+public:
+    void setObserver(MenuObserver* observer) override { shown.setObserver(observer); }
+    Result<void> setMenuBar(NativeWindow& window, const std::optional<MenuEntry>& bar) override {
+        return shown.setMenuBar(window, bar);
+    }
+    Result<void> popup(const MenuEntry& menu, NativeWindow& window,
+                       std::optional<LogicalPosition> at) override {
+        return shown.popup(menu, window, at);
+    }
+    bool shows(NodeSerial serial) const override {
+        ++consulted;
+        return shown.shows(serial);
+    }
+    void update(const MenuEntry& entry) override {
+        ++consulted;
+        shown.update(entry);
+    }
+    void replaceChildren(NodeSerial serial, const std::vector<MenuEntry>& children) override {
+        ++consulted;
+        shown.replaceChildren(serial, children);
+    }
+
+    HeadlessMenuSystem shown;
+    mutable int consulted = 0;
+};
+
+struct NoWindowObserver final : WindowObserver {
+    void onCloseRequested(NativeWindow&) override {}
+    void onDestroyed(NativeWindow&) override {}
+};
+
+// Two applications in one process, each with a window showing its own menu.
+TEST(MenuTree, EachShownMenuFollowsTheNodesItShowsAndNoOthers) {
+    HeadlessWindowSystem windows;
+    NoWindowObserver observer;
+    WindowOptions options;
+    options.label = "first";
+    auto first = windows.createWindow(options, observer);
+    options.label = "second";
+    auto second = windows.createWindow(options, observer);
+    ASSERT_TRUE(first && second);
+    CountingMenuSystem firstSystem, secondSystem;
+    auto firstApp = std::make_unique<ShownMenus>(firstSystem, kLinuxProfile, "First");
+    ShownMenus secondApp(secondSystem, kLinuxProfile, "Second");
+    firstApp->attachWindow(**first);
+    secondApp.attachWindow(**second);
+
+    auto item = MenuNode::make(Kind::MenuItem, "item");
+    auto submenu = MenuNode::make(Kind::Submenu);
+    ASSERT_TRUE(submenu->insert(0, {item}));
+    // Past what a menu shows: an item after kMaxShownEntries others.
+    auto hidden = MenuNode::make(Kind::MenuItem);
+    std::vector<MenuNode::Ptr> many(kMaxShownEntries, MenuNode::make(Kind::MenuItem));
+    many.push_back(hidden);
+    auto wide = MenuNode::make(Kind::Submenu);
+    ASSERT_TRUE(wide->insert(0, many));
+    auto menu = MenuNode::make(Kind::Menu);
+    ASSERT_TRUE(menu->insert(0, {submenu, wide}));
+    firstApp->setApplicationMenu(menu);
+    secondApp.setApplicationMenu(MenuNode::make(Kind::Menu));
+
+    // A shown item's change reaches its own application's menu, and only that one.
+    firstSystem.consulted = secondSystem.consulted = 0;
+    item->setText("Renamed");
+    EXPECT_EQ(firstSystem.shown.menuBar("first")->children[0].children[0].text, "Renamed");
+    EXPECT_GT(firstSystem.consulted, 0);
+    EXPECT_EQ(secondSystem.consulted, 0);
+
+    // Nodes no menu shows are followed by no one: past the shown entries, or taken out.
+    firstSystem.consulted = 0;
+    hidden->setText("Never shown");
+    EXPECT_EQ(firstSystem.consulted, 0);
+    ASSERT_TRUE(menu->remove(*submenu));
+    firstSystem.consulted = 0;
+    item->setText("Off screen");
+    submenu->setEnabled(false);
+    EXPECT_EQ(firstSystem.consulted, 0);
+
+    // Put back, it is followed again; shown in a pop-up as well, still once per change.
+    ASSERT_TRUE(menu->insert(0, {submenu}));
+    ASSERT_TRUE(firstApp->popup(submenu, **first, std::nullopt));
+    firstSystem.consulted = 0;
+    item->setText("Back");
+    EXPECT_EQ(firstSystem.shown.menuBar("first")->children[0].children[0].text, "Back");
+    EXPECT_EQ(firstSystem.shown.popups().back().menu.children[0].text, "Back");
+    EXPECT_EQ(firstSystem.consulted, 2); // is it shown, and its update
+
+    // Nodes and menus may go in either order.
+    ASSERT_TRUE(menu->remove(*wide));
+    wide.reset();
+    hidden.reset();
+    firstApp.reset();
+    firstSystem.consulted = 0;
+    item->setText("After its menu");
+    EXPECT_EQ(firstSystem.consulted, 0);
 }
 
 } // namespace
