@@ -89,8 +89,13 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
         return std::unexpected(rules.error());
     }
     parts.accessRules = std::move(*rules);
-    parts.globalApiScripts = std::vector<std::string_view>{embedded::kGlobalApiCoreScript,
-                                                           embedded::kGlobalApiNotificationScript};
+    // The core first, then the plugins' sections that build on it, then the script that makes
+    // window.__SHELL__ of them; the notification section adds itself to that. (The page
+    // developers' copy, page-api/CMakeLists.txt, lists the same files in the same order.)
+    parts.globalApiScripts = std::vector<std::string_view>{
+        embedded::kGlobalApiCoreScript,   embedded::kGlobalApiMenuScript,
+        embedded::kGlobalApiWindowScript, embedded::kGlobalApiWebviewScript,
+        embedded::kGlobalApiEndScript,    embedded::kGlobalApiNotificationScript};
     parts.webHost = std::string(webHost);
     if (!devCertificatePem.empty()) {
         parts.trustedCertificates.emplace_back(hostWithoutPort(webHost),

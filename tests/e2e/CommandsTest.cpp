@@ -470,8 +470,8 @@ TEST_F(CommandsTest, WebviewCommandsReadTheRealWebView) {
 
 TEST_F(CommandsTest, TheGlobalApiIsFrozenAndItsMocksCannotReplaceTheBridge) {
     onDesktop(R"(
-            const names = ['app', 'core', 'dpi', 'event', 'image', 'mocks', 'path', 'tray',
-                           'webview', 'webviewWindow', 'window'];
+            const names = ['app', 'core', 'dpi', 'event', 'image', 'menu', 'mocks', 'path',
+                           'tray', 'webview', 'webviewWindow', 'window'];
             const getCurrent = shell.window.getCurrentWindow;
             shell.window.getCurrentWindow = null;
             const mocked = await settle(Promise.resolve().then(() =>
@@ -480,6 +480,9 @@ TEST_F(CommandsTest, TheGlobalApiIsFrozenAndItsMocksCannotReplaceTheBridge) {
             return {
               frozen: names.filter((name) => !Object.isFrozen(shell[name])),
               missing: names.filter((name) => !(name in shell)),
+              // The namespaces in name order, and no trace of how the API's scripts made them.
+              inOrder: Object.keys(shell).join() === names.join(),
+              handOver: '__SHELL_API_PARTS__' in window,
               kept: shell.window.getCurrentWindow === getCurrent,
               mocked, cleared,
               name: await shell.app.getName(),
@@ -496,6 +499,8 @@ TEST_F(CommandsTest, TheGlobalApiIsFrozenAndItsMocksCannotReplaceTheBridge) {
               [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
                   EXPECT_EQ(r["frozen"], json::array());
                   EXPECT_EQ(r["missing"], json::array());
+                  EXPECT_EQ(r["inOrder"], true);
+                  EXPECT_EQ(r["handOver"], false);
                   EXPECT_EQ(r["kept"], true);
                   const json refusal = {{"error", "Error: mocks work only outside the shell: "
                                                   "inside Dovrel the bridge cannot be replaced"}};

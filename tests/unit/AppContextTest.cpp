@@ -173,12 +173,18 @@ TEST(AppContext, AssetLookupAlwaysMisses) {
     }
 }
 
-TEST(AppContext, CarriesTheTwoGlobalApiScriptsCoreFirst) {
+TEST(AppContext, CarriesTheGlobalApiScriptsCoreFirstAndTheirEndBeforeNotifications) {
     const auto& scripts = context().globalApiScripts();
     ASSERT_TRUE(scripts);
-    ASSERT_EQ(scripts->size(), 2u);
-    EXPECT_EQ((*scripts)[0].data(), embedded::kGlobalApiCoreScript.data());
-    EXPECT_EQ((*scripts)[1].data(), embedded::kGlobalApiNotificationScript.data());
+    const std::vector<const char*> expected = {
+        embedded::kGlobalApiCoreScript.data(),   embedded::kGlobalApiMenuScript.data(),
+        embedded::kGlobalApiWindowScript.data(), embedded::kGlobalApiWebviewScript.data(),
+        embedded::kGlobalApiEndScript.data(),    embedded::kGlobalApiNotificationScript.data()};
+    std::vector<const char*> carried;
+    for (std::string_view script : *scripts) {
+        carried.push_back(script.data());
+    }
+    EXPECT_EQ(carried, expected);
 }
 
 TEST(AppContext, DefaultWindowIconIsTheDecoded32x32Png) {
