@@ -1,11 +1,7 @@
 // The bridge in the real engine: a page's raw fetch to ipc://localhost/... and its script
 // messages reach the dispatcher and are answered or refused as the bridge defines.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/ProcessMemory.h"
-#include "tests/e2e/support/TestServer.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -28,13 +24,8 @@ const std::string kSend = R"(
   const orTimeout = (p) => Promise.race([p, new Promise(r => setTimeout(() => r('no answer'), 1500))]);
 )";
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public DesktopTest {
 protected:
-    BridgeTest() : server(runDirectory()) {}
-    AppContext context() {
-        return buildAppContextFor(server.host(), server.certificatePem()).value();
-    }
-
     // The frame tests' sites: the product's desktop page and a frame page of the product's, and
     // another site (`foreign`) with the same frame page and a keeper page. Each frame page runs
     // `frameScript`. The keeper, on a message, makes a frame of its own, keeps that frame's
@@ -42,9 +33,6 @@ protected:
     // and then runs `keeperUse` (with `e`, the message, and `kept` in scope).
     void serveFrameSites(TestServer& foreign, const std::string& frameScript,
                          const std::string& keeperUse, const std::string& function) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
         const ServedResponse frame{.body = "<!doctype html>" + frameScript};
         server.route("/frame", [frame](const ServedRequest&) { return frame; });
         foreign.route("/frame", [frame](const ServedRequest&) { return frame; });
@@ -81,49 +69,47 @@ protected:
             };
         )";
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        const std::string key = app.invokeKey();
-        auto result = evaluate(view, kSend +
-                                         "return {"
-                                         "ok: await send('plugin:app|version', '" +
-                                         key +
-                                         "'),"
-                                         "acl: await send('plugin:window|close', '" +
-                                         key +
-                                         "'),"
-                                         "tray: await send('plugin:tray|new', '" +
-                                         key +
-                                         "'),"
-                                         "badJson: await send('plugin:app|version', '" +
-                                         key +
-                                         "', '{'),"
-                                         "charset: await send('plugin:app|version', '" +
-                                         key +
-                                         "', '{}', 'application/json; charset=utf-8'),"
-                                         "wrongKey: await orTimeout(send('plugin:app|version', "
-                                         "'x'.repeat(20)).catch((e) => e.name)),"
-                                         "}");
-        ASSERT_TRUE(result) << result.error().description;
-        const json& r = *result;
-        EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
-        EXPECT_EQ(r["acl"]["response"], "error");
-        EXPECT_EQ(r["acl"]["body"], "\"Command plugin:window|close not allowed by ACL\"");
-        EXPECT_EQ(r["tray"]["body"], "\"plugin tray not found\"");
-        EXPECT_EQ(r["badJson"]["status"], 500);
-        EXPECT_NE(r["badJson"]["body"].get<std::string>().find("column"), std::string::npos);
-        EXPECT_EQ(r["charset"]["body"],
-                  "content type application/json; charset=utf-8 is not implemented");
-        // No answer from the bridge, and the request ends as a failed load.
-        EXPECT_EQ(r["wrongKey"], "TypeError");
-    });
+    onDesktop(
+        [&](Application& app, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            const std::string key = app.invokeKey();
+            auto result = evaluate(view, kSend +
+                                             "return {"
+                                             "ok: await send('plugin:app|version', '" +
+                                             key +
+                                             "'),"
+                                             "acl: await send('plugin:window|close', '" +
+                                             key +
+                                             "'),"
+                                             "tray: await send('plugin:tray|new', '" +
+                                             key +
+                                             "'),"
+                                             "badJson: await send('plugin:app|version', '" +
+                                             key +
+                                             "', '{'),"
+                                             "charset: await send('plugin:app|version', '" +
+                                             key +
+                                             "', '{}', 'application/json; charset=utf-8'),"
+                                             "wrongKey: await orTimeout(send('plugin:app|version', "
+                                             "'x'.repeat(20)).catch((e) => e.name)),"
+                                             "}");
+            ASSERT_TRUE(result) << result.error().description;
+            const json& r = *result;
+            EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
+            EXPECT_EQ(r["acl"]["response"], "error");
+            EXPECT_EQ(r["acl"]["body"], "\"Command plugin:window|close not allowed by ACL\"");
+            EXPECT_EQ(r["tray"]["body"], "\"plugin tray not found\"");
+            EXPECT_EQ(r["badJson"]["status"], 500);
+            EXPECT_NE(r["badJson"]["body"].get<std::string>().find("column"), std::string::npos);
+            EXPECT_EQ(r["charset"]["body"],
+                      "content type application/json; charset=utf-8 is not implemented");
+            // No answer from the bridge, and the request ends as a failed load.
+            EXPECT_EQ(r["wrongKey"], "TypeError");
+        },
+        StartWhen::ViewMade);
     // The wrong key was reported once on standard error.
     EXPECT_EQ(std::ranges::count_if(harness.process.errorLines,
                                     [](const std::string& l) {
@@ -133,33 +119,34 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
 }
 
 TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        const std::string key = app.invokeKey();
-        for (const std::string& base : {"https://www." + server.host() + ".evil.com/desktop",
-                                        "http://" + server.host() + "/desktop",
-                                        "https://evil.com/" + server.host() + "/desktop"}) {
-            ASSERT_TRUE(loadHtml(view, "<p>page</p>", base));
-            auto result =
-                evaluate(view, kSend + "return await send('plugin:app|version', '" + key + "')");
-            ASSERT_TRUE(result) << base << ": " << result.error().description;
-            // Refused by the access check, or (when the engine sends "Origin: null" for the
-            // page) by the decoder; never answered.
-            const json& body = (*result)["body"];
-            EXPECT_TRUE(body == "\"Command plugin:app|version not allowed by ACL\"" ||
-                        body == "Origin header is not a valid URL")
-                << base << ": " << body;
-        }
-    });
+    onDesktop(
+        [&](Application& app, WebKitWebView* view) {
+            const std::string key = app.invokeKey();
+            for (const std::string& base : {"https://www." + server.host() + ".evil.com/desktop",
+                                            "http://" + server.host() + "/desktop",
+                                            "https://evil.com/" + server.host() + "/desktop"}) {
+                ASSERT_TRUE(loadHtml(view, "<p>page</p>", base));
+                auto result = evaluate(view, kSend + "return await send('plugin:app|version', '" +
+                                                 key + "')");
+                ASSERT_TRUE(result) << base << ": " << result.error().description;
+                // Refused by the access check, or (when the engine sends "Origin: null" for the
+                // page) by the decoder; never answered.
+                const json& body = (*result)["body"];
+                EXPECT_TRUE(body == "\"Command plugin:app|version not allowed by ACL\"" ||
+                            body == "Origin header is not a valid URL")
+                    << base << ": " << body;
+            }
+        },
+        StartWhen::ViewMade);
 }
 
 TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        const std::string key = app.invokeKey();
-        // Raw messages, answered through callbacks the page registered itself.
-        auto result = evaluate(view, R"(
+    onDesktop(
+        [&](Application& app, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            const std::string key = app.invokeKey();
+            // Raw messages, answered through callbacks the page registered itself.
+            auto result = evaluate(view, R"(
             const results = [];
             const id = (tag) => __SHELL_INTERNALS__.transformCallback(v => results.push([tag, v]), true);
             const post = (m) => __SHELL_IPC_POST__(JSON.stringify(m));
@@ -173,12 +160,14 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
             __SHELL_IPC_POST__(42);
             await new Promise(r => setTimeout(r, 1000));
             return results;)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result,
-                  json::array({json::array({"ok", "Dovrel"}),
-                               json::array({"refused",
-                                            "Command plugin:window|close not allowed by ACL"})}));
-    });
+            ASSERT_TRUE(result) << result.error().description;
+            EXPECT_EQ(
+                *result,
+                json::array(
+                    {json::array({"ok", "Dovrel"}),
+                     json::array({"refused", "Command plugin:window|close not allowed by ACL"})}));
+        },
+        StartWhen::ViewMade);
 }
 
 // Every frame of the product page posts, through the function its document was given, a
@@ -191,9 +180,7 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
         "<script>addEventListener('message', (e) => __SHELL_IPC_POST__(e.data))</script>";
     TestServer foreign(runDirectory(), true);
     serveFrameSites(foreign, forwarder, "kept(e.data);", "__SHELL_IPC_POST__");
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application& app, WebKitWebView* view) {
         auto result = evaluate(view,
                                R"(
             const key = ')" + app.invokeKey() +
@@ -252,9 +239,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
     serveFrameSites(foreign, caller, R"(const [name, url, headers, body] = e.data;
               kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));)",
                     "__SHELL_IPC_CALL__");
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application& app, WebKitWebView* view) {
         auto result = evaluate(view,
                                R"(
             const key = ')" + app.invokeKey() +
@@ -314,12 +299,12 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
 }
 
 TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        // A same-origin frame's input is decoded (a script message's before its key is
-        // checked): numbers a double cannot hold must come back as decoding errors.
-        auto framed = evaluate(view, kSend + "const key = '" + app.invokeKey() + "';" + R"(
+    onDesktop(
+        [&](Application& app, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            // A same-origin frame's input is decoded (a script message's before its key is
+            // checked): numbers a double cannot hold must come back as decoding errors.
+            auto framed = evaluate(view, kSend + "const key = '" + app.invokeKey() + "';" + R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -332,15 +317,16 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
               headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': key,
                         'Shell-Callback': '1', 'Shell-Error': '2'}});
             return {status: r.status, body: await r.text()};)");
-        ASSERT_TRUE(framed) << framed.error().description;
-        EXPECT_EQ(*framed, (json{{"status", 500},
-                                 {"body", "parse error at line 1, column 12: number overflow "
-                                          "parsing '1e999'"}}));
-        // The shell is still there and answers the page.
-        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-        ASSERT_TRUE(name) << name.error().description;
-        EXPECT_EQ(*name, "Dovrel");
-    });
+            ASSERT_TRUE(framed) << framed.error().description;
+            EXPECT_EQ(*framed, (json{{"status", 500},
+                                     {"body", "parse error at line 1, column 12: number overflow "
+                                              "parsing '1e999'"}}));
+            // The shell is still there and answers the page.
+            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+            ASSERT_TRUE(name) << name.error().description;
+            EXPECT_EQ(*name, "Dovrel");
+        },
+        StartWhen::ViewMade);
 }
 
 // Resident memory of this process (the shell's UI process), in MiB.
@@ -349,10 +335,10 @@ double residentMiB() {
 }
 
 TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        const std::string frame = R"(
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            const std::string frame = R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -366,36 +352,38 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
               return [r.status, await r.text()];
             };
             return true;)";
-        ASSERT_TRUE(evaluate(view, frame));
-        spinFor(500ms);
-        const double before = residentMiB();
-        for (const char* type : {"octet-stream", "json", "octet-stream"}) {
-            auto answer = evaluate(view, std::string("return await postHuge('") + type + "')", 60s);
-            ASSERT_TRUE(answer) << answer.error().description;
-            EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
-                                          "bytes"}));
-        }
-        // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
-        ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
-        spinFor(1000ms);
-        const double after = residentMiB();
-        if (kRetainedMemoryIsMeasurable) {
-            EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
-        }
-        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-        ASSERT_TRUE(name) << name.error().description;
-        EXPECT_EQ(*name, "Dovrel");
-        std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
-    });
+            ASSERT_TRUE(evaluate(view, frame));
+            spinFor(500ms);
+            const double before = residentMiB();
+            for (const char* type : {"octet-stream", "json", "octet-stream"}) {
+                auto answer =
+                    evaluate(view, std::string("return await postHuge('") + type + "')", 60s);
+                ASSERT_TRUE(answer) << answer.error().description;
+                EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
+                                              "bytes"}));
+            }
+            // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
+            ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
+            spinFor(1000ms);
+            const double after = residentMiB();
+            if (kRetainedMemoryIsMeasurable) {
+                EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
+            }
+            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+            ASSERT_TRUE(name) << name.error().description;
+            EXPECT_EQ(*name, "Dovrel");
+            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+        },
+        StartWhen::ViewMade);
 }
 
 // Requests with a wrong key get no answer from the bridge, but each ends as a failed load: the
 // engine keeps none of them, or their bodies, until the page goes.
 TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-        ASSERT_TRUE(evaluate(view, R"(
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            ASSERT_TRUE(evaluate(view, R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -415,33 +403,34 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
               return settled;
             };
             return true;)"));
-        spinFor(500ms);
-        const double before = residentMiB();
-        const auto start = std::chrono::steady_clock::now();
-        auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - start)
-                                 .count();
-        ASSERT_TRUE(settled) << settled.error().description;
-        EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
-        ASSERT_TRUE(evaluate(view, "flood = null; return true;"));
-        spinFor(1000ms);
-        const double after = residentMiB();
-        if (kRetainedMemoryIsMeasurable) {
-            EXPECT_LT(after - before, 32.0) << "before " << before << " MiB, after " << after;
-        }
-        // A line a second at most, however many wrong keys came.
-        const auto lines = std::ranges::count_if(harness.process.errorLines, [](const auto& l) {
-            return l.find("wrong invoke key") != std::string::npos;
-        });
-        EXPECT_GE(lines, 1);
-        EXPECT_LE(lines, seconds + 1);
-        auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-        ASSERT_TRUE(name) << name.error().description;
-        EXPECT_EQ(*name, "Dovrel");
-        std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB; %ld lines in %ld s\n",
-                     before, after, long(lines), long(seconds));
-    });
+            spinFor(500ms);
+            const double before = residentMiB();
+            const auto start = std::chrono::steady_clock::now();
+            auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count();
+            ASSERT_TRUE(settled) << settled.error().description;
+            EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
+            ASSERT_TRUE(evaluate(view, "flood = null; return true;"));
+            spinFor(1000ms);
+            const double after = residentMiB();
+            if (kRetainedMemoryIsMeasurable) {
+                EXPECT_LT(after - before, 32.0) << "before " << before << " MiB, after " << after;
+            }
+            // A line a second at most, however many wrong keys came.
+            const auto lines = std::ranges::count_if(harness.process.errorLines, [](const auto& l) {
+                return l.find("wrong invoke key") != std::string::npos;
+            });
+            EXPECT_GE(lines, 1);
+            EXPECT_LE(lines, seconds + 1);
+            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
+            ASSERT_TRUE(name) << name.error().description;
+            EXPECT_EQ(*name, "Dovrel");
+            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB; %ld lines in %ld s\n",
+                         before, after, long(lines), long(seconds));
+        },
+        StartWhen::ViewMade);
 }
 
 } // namespace

@@ -1,9 +1,5 @@
 // Plugin commands called by a page in the real engine, through the global page API.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 
 #include <cmath>
 #include <csignal>
@@ -23,38 +19,10 @@ namespace {
 
 using nlohmann::json;
 
-class CommandsTest : public ::testing::Test {
+// Page code also finds `current`, the page's own window.
+class CommandsTest : public DesktopTest {
 protected:
-    CommandsTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
-    }
-    AppContext context() {
-        return buildAppContextFor(server.host(), server.certificatePem()).value();
-    }
-    // Runs `pageCode` (the body of an async function; `shell` is window.__SHELL__, and `invoke`
-    // and `settle` are in scope) in the desktop page, then `check` with its result and the view.
-    void onDesktop(const std::string& pageCode,
-                   const std::function<void(const json&, WebKitWebView*)>& check) {
-        harness.run(context(), [&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-            auto result = evaluate(view, kPreamble + pageCode);
-            ASSERT_TRUE(result) << result.error().description;
-            check(*result, view);
-        });
-    }
-
-    static constexpr const char* kPreamble = R"(
-        const shell = window.__SHELL__;
-        const invoke = shell.core.invoke;
-        const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
-        const current = shell.window.getCurrentWindow();
-    )";
-
-    TestServer server;
-    AppHarness harness;
+    CommandsTest() { preamble += "const current = shell.window.getCurrentWindow();"; }
 };
 
 TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
@@ -103,7 +71,7 @@ TEST_F(CommandsTest, AReloadedPageStartsWithAnEmptyResourceStore) {
                   ASSERT_TRUE(waitUntilPage(
                       view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
                             "document.readyState === 'complete' && !!window.__SHELL__"));
-                  auto after = evaluate(view, std::string(kPreamble) + R"(
+                  auto after = evaluate(view, preamble + R"(
                       const rid = Number(sessionStorage.getItem('rid'));
                       return {rid, size: await settle(new shell.image.Image(rid).size())};)");
                   ASSERT_TRUE(after) << after.error().description;
@@ -176,7 +144,7 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                                    {"scaleFactor", double(scale)}}}));
                   EXPECT_EQ(r["currentMonitor"], true);
 
-                  auto toggles = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                  auto toggles = evaluate(view, preamble + kUntil + R"(
                       const maximized = () => current.isMaximized();
                       const first = await maximized();
                       await current.toggleMaximize();
@@ -258,7 +226,7 @@ TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
                   runCommand({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
                   ASSERT_TRUE(waitUntilPage(view, "window.pressed.length === 2"))
                       << "the page did not see the two presses";
-                  auto after = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                  auto after = evaluate(view, preamble + kUntil + R"(
                       return {pressed: window.pressed,
                               maximized: await until(() => current.isMaximized(), true)};)");
                   ASSERT_TRUE(after) << after.error().description;
@@ -298,7 +266,7 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                                             "command monitor_from_point missing required key y"}}));
                   EXPECT_EQ(r["primary"], (json{0, 0, 1280, 1024}));
 
-                  auto order = evaluate(view, std::string(kPreamble) + R"(
+                  auto order = evaluate(view, preamble + R"(
                       const m = await invoke('plugin:window|current_monitor');
                       return [Object.keys(m).join(), Object.keys(m.workArea).join(),
                               Object.keys(m.size).join(), Object.keys(m.position).join()];)");
@@ -312,7 +280,7 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                                         "--pos", "4000x0"})
                                 .status,
                             0);
-                  auto gap = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                  auto gap = evaluate(view, preamble + kUntil + R"(
                       const moved = await until(async () =>
                           (await shell.window.availableMonitors())[1].position.x, 4000);
                       return {moved, gap: await shell.window.monitorFromPoint(2000, 100),
@@ -333,7 +301,7 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                   })) << "the window manager did not end";
                   GtkWindow* toplevel = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
                   gtk_window_move(toplevel, 1400 / scale, 100 / scale);
-                  auto off = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                  auto off = evaluate(view, preamble + kUntil + R"(
                       const moved = await until(async () =>
                           (await current.outerPosition()).x, 1400);
                       return {moved, monitor: await shell.window.currentMonitor(),
@@ -403,7 +371,7 @@ TEST_F(CommandsTest, OnWaylandQueriesAnswerWhatTheCompositorTells) {
                   // its panel, which at scale 2 is below the window's minimum content size: the
                   // window takes it (a compositor ends a program that does not). The page hears
                   // the new size, and still no move.
-                  auto maximized = evaluate(view, std::string(kPreamble) + kUntil + R"(
+                  auto maximized = evaluate(view, preamble + kUntil + R"(
                       const before = await current.innerSize();
                       await current.toggleMaximize();
                       const done = await until(() => current.isMaximized(), true);

@@ -1,10 +1,6 @@
 // Events in the real engine: listening, emitting and unlistening from the page, the target
 // matching of emit_to, the window's own events and the close-request takeover.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -15,22 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-class EventsTest : public ::testing::Test {
+class EventsTest : public DesktopTest {
 protected:
-    EventsTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
-    }
-    // Runs `scenario` once the desktop page has loaded in the main window.
-    void runOnDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
-        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                    [&](Application& app) {
-                        WebKitWebView* view = engineView(app);
-                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-                        scenario(app, view);
-                    });
-    }
     // Subscribes the page to `names` with `target`; records land in window.got.
     static void record(WebKitWebView* view, const std::vector<std::string>& names,
                        const std::string& target) {
@@ -42,13 +24,10 @@ protected:
                                        target + "});");
         ASSERT_TRUE(done) << done.error().description;
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
-    runOnDesktop([&](Application& app, WebKitWebView* view) {
+    onDesktop([&](Application& app, WebKitWebView* view) {
         auto result = evaluate(view, R"(
             const { listen, once, emit } = __SHELL__.event;
             const got = [];
@@ -88,7 +67,7 @@ TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
 }
 
 TEST_F(EventsTest, EmitToReachesOnlyTheMatchingSubscriptions) {
-    runOnDesktop([&](Application&, WebKitWebView* view) {
+    onDesktop([&](Application&, WebKitWebView* view) {
         auto result = evaluate(view, R"(
             const { listen, emitTo } = __SHELL__.event;
             const got = [];
@@ -115,7 +94,7 @@ TEST_F(EventsTest, EmitToReachesOnlyTheMatchingSubscriptions) {
 }
 
 TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
-    runOnDesktop([&](Application& app, WebKitWebView* view) {
+    onDesktop([&](Application& app, WebKitWebView* view) {
         ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
         // A subscription on the window itself: the window stays, the page hears the request.
         record(view, {"shell://close-requested"}, "{kind: 'Window', label: 'main'}");
@@ -143,7 +122,7 @@ TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
 }
 
 TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
-    runOnDesktop([&](Application& app, WebKitWebView* view) {
+    onDesktop([&](Application& app, WebKitWebView* view) {
         record(view,
                {"shell://resize", "shell://move", "shell://focus", "shell://blur",
                 "shell://theme-changed"},
@@ -255,7 +234,7 @@ void pointerButton(const char* action) {
 TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
     const std::string path = runDirectory() + "/dropped file.txt";
     ASSERT_TRUE(g_file_set_contents(path.c_str(), "x", 1, nullptr));
-    runOnDesktop([&](Application&, WebKitWebView* view) {
+    onDesktop([&](Application&, WebKitWebView* view) {
         record(
             view,
             {"shell://drag-enter", "shell://drag-over", "shell://drag-drop", "shell://drag-leave"},

@@ -1,12 +1,8 @@
 // The bridge under load in the real engine: ten thousand calls in flight at once through each
 // carrier, a page reloaded a hundred times while its calls are answered, and a soak of large
 // answers and channel messages whose memory is measured before and after.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/ProcessMemory.h"
-#include "tests/e2e/support/TestServer.h"
 #include "tests/support/EchoPlugin.h"
 
 #include <cstdio>
@@ -24,18 +20,14 @@ using nlohmann::json;
 const std::pair<std::string, std::string> kStrictPolicy = {"Content-Security-Policy",
                                                            "connect-src 'self'"};
 
-class LoadTest : public ::testing::Test {
+class LoadTest : public DesktopTest {
 protected:
-    LoadTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
+    LoadTest() {
         server.route("/strict", [](const ServedRequest&) {
             return ServedResponse{.body = "<!doctype html><p>strict</p>",
                                   .headers = {kStrictPolicy}};
         });
     }
-    std::string address(const std::string& path) const { return "https://" + server.host() + path; }
     void runWithEchoPlugin(const std::function<void(Application&)>& scenario,
                            bool frameCalls = true) {
         auto context =
@@ -159,9 +151,6 @@ protected:
             },
             frameCalls);
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(LoadTest, TenThousandCallsInFlightThroughFrameCalls) {

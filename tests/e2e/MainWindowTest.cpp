@@ -1,10 +1,6 @@
 // The main window and its web view on the real desktop: placement, size limits, the start
 // page, page code at a chosen origin, and an unreachable start page.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -30,21 +26,14 @@ std::optional<WindowGeometry> settledWindow(const std::function<bool(const Windo
     return seen;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public DesktopTest {
 protected:
-    MainWindowTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><title>Remote title</title>"
-                                          "<script>document.title = 'Changed by the page'</script>"
-                                          "<p>desktop</p>"};
-        });
-    }
+    MainWindowTest()
+        : DesktopTest("<!doctype html><title>Remote title</title>"
+                      "<script>document.title = 'Changed by the page'</script><p>desktop</p>") {}
     AppContext contextFor(const std::string& host) {
         return buildAppContextFor(host, server.certificatePem()).value();
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(MainWindowTest, IsCentredInTheWorkAreaWithItsContentSize) {

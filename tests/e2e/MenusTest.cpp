@@ -1,12 +1,8 @@
 // Menus in the real window: the default menu bar, page-built menus installed and edited live,
 // clicks reaching the page's channel, pop-ups, and keys reaching the page before the menu's
 // shortcuts.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/GtkMenus.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,45 +14,11 @@ namespace {
 
 using nlohmann::json;
 
-class MenusTest : public ::testing::Test {
+class MenusTest : public DesktopTest {
 protected:
-    MenusTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><input id=field autofocus>"};
-        });
+    MenusTest() : DesktopTest("<!doctype html><input id=field autofocus>") {
+        preamble += "const {Menu, MenuItem, Submenu} = shell.menu;";
     }
-    void onDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
-        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                    [&](Application& app) {
-                        WebKitWebView* view = engineView(app);
-                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-                        scenario(app, view);
-                    });
-    }
-    json page(WebKitWebView* view, const std::string& code) {
-        auto result = evaluate(view, std::string(kPreamble) + code);
-        EXPECT_TRUE(result) << result.error().description;
-        return result ? *result : json();
-    }
-    // Keys typed by the user into the focused window.
-    static void type(std::initializer_list<const char*> keys) {
-        const auto window = findWindow("Dovrel");
-        ASSERT_TRUE(window);
-        std::vector<std::string> command = {"xdotool", "windowactivate", "--sync", window->id,
-                                            "key",     "--delay",        "60"};
-        command.insert(command.end(), keys.begin(), keys.end());
-        ASSERT_EQ(runCommand(command).status, 0);
-        spinFor(300ms);
-    }
-
-    static constexpr const char* kPreamble = R"(
-        const shell = window.__SHELL__;
-        const {Menu, MenuItem, Submenu} = shell.menu;
-        const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
-    )";
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
@@ -76,21 +38,15 @@ TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
         EXPECT_TRUE(titlesOf(submenuOf(bar, 5)).empty());
         // About shows the application's name and version, and no copyright line.
         gtk_menu_item_activate(GTK_MENU_ITEM(childrenOf(submenuOf(bar, 0)).at(0)));
-        GtkAboutDialog* about = nullptr;
+        GtkWidget* about = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            GList* all = gtk_window_list_toplevels();
-            for (GList* it = all; it != nullptr; it = it->next) {
-                if (GTK_IS_ABOUT_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-                    about = GTK_ABOUT_DIALOG(it->data);
-                }
-            }
-            g_list_free(all);
+            about = findToplevel([](GtkWidget* window) { return GTK_IS_ABOUT_DIALOG(window); });
             return about != nullptr;
         }));
-        EXPECT_STREQ(gtk_about_dialog_get_program_name(about), "Dovrel");
-        EXPECT_STREQ(gtk_about_dialog_get_version(about), "0.1.0");
-        EXPECT_EQ(gtk_about_dialog_get_copyright(about), nullptr);
-        gtk_widget_destroy(GTK_WIDGET(about));
+        EXPECT_STREQ(gtk_about_dialog_get_program_name(GTK_ABOUT_DIALOG(about)), "Dovrel");
+        EXPECT_STREQ(gtk_about_dialog_get_version(GTK_ABOUT_DIALOG(about)), "0.1.0");
+        EXPECT_EQ(gtk_about_dialog_get_copyright(GTK_ABOUT_DIALOG(about)), nullptr);
+        gtk_widget_destroy(about);
         // The window keeps its content size; the web view gives the bar its height.
         // (The window's size without the decorations GTK draws itself on Wayland.)
         int width = 0;
@@ -149,11 +105,11 @@ TEST_F(MenusTest, AChosenItemReachesThePagesHandlerWithItsId) {
                 {id: 'second-item', text: 'Second', action: (id) => chosen.push(id)}]}]});
             await menu.setAsAppMenu();)");
         // F10 opens the menu bar's first menu; the keyboard walks to the second item.
-        type({"F10"});
+        typeKeys({"F10"});
         // F10 reaches the page first; the menu opens when the page leaves it.
         ASSERT_TRUE(
             spinUntil([&] { return gtk_widget_get_mapped(submenuOf(menuBarOf(view), 0)); }));
-        type({"Down", "Down", "Return"});
+        typeKeys({"Down", "Down", "Return"});
         ASSERT_TRUE(waitUntilPage(view, "chosen.length > 0"))
             << evaluate(view, "return chosen;").value_or("?");
         EXPECT_EQ(evaluate(view, "return chosen;").value_or("?"), json({"second-item"}));
@@ -170,7 +126,7 @@ TEST_F(MenusTest, KeysReachThePageBeforeTheMenusShortcuts) {
               if (e.ctrlKey && e.key === 'w') e.preventDefault();
             });)");
         // Ctrl+Z undoes in the page's editor; Ctrl+W is the page's when it takes it.
-        type({"a", "b", "c", "ctrl+z", "ctrl+w"});
+        typeKeys({"a", "b", "c", "ctrl+z", "ctrl+w"});
         ASSERT_TRUE(waitUntilPage(view, "keys.length === 2"))
             << evaluate(view, "return keys;").value_or("?");
         EXPECT_EQ(evaluate(view, "return keys;").value_or("?"), json({"z", "w"}));
@@ -178,7 +134,7 @@ TEST_F(MenusTest, KeysReachThePageBeforeTheMenusShortcuts) {
         EXPECT_NE(app.window("main"), nullptr) << "the page kept Ctrl+W";
 
         // A shortcut the page leaves alone is the menu's: Ctrl+M minimizes the window.
-        type({"ctrl+m"});
+        typeKeys({"ctrl+m"});
         EXPECT_TRUE(spinUntil([&] { return app.window("main")->isMinimized(); }));
     });
 }
@@ -224,9 +180,9 @@ TEST_F(MenusTest, WithoutASeatAPopupIsRefusedAndShortcutsAreStillShown) {
             return settle(menu.popup(new shell.dpi.LogicalPosition(120, 90)));)"),
                   (json{{"error", "menu error: the display has no pointer or keyboard to use a "
                                   "pop-up menu with"}}));
-        spinFor(300ms);
-        EXPECT_EQ(openPopup(), nullptr);
+        // The refusal came before anything was shown; a round trip later, nothing is.
         EXPECT_EQ(page(view, "return await shell.app.getName();"), "Dovrel");
+        EXPECT_EQ(openPopup(), nullptr);
 
         GtkWidget* quit = childrenOf(submenuOf(menuBarOf(view), 0)).back();
         guint key = 0;

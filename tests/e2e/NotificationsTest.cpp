@@ -1,11 +1,7 @@
 // Notifications from a page in the real engine to a notification service on the private session
 // bus (python3-dbusmock's notification daemon), and the user's answers back to the page.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/NotificationDaemon.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
 
 #include <algorithm>
 #include <gio/gio.h>
@@ -20,36 +16,17 @@ namespace {
 
 using nlohmann::json;
 
-class NotificationsTest : public ::testing::Test {
+class NotificationsTest : public DesktopTest {
 protected:
-    NotificationsTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
-    }
+    // Runs `scenario` once the desktop page has loaded, with `invokeKey` the page's key.
     void onDesktop(const std::function<void(WebKitWebView*)>& scenario) {
-        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                    [&](Application& app) {
-                        WebKitWebView* view = engineView(app);
-                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-                        invokeKey = app.invokeKey();
-                        scenario(view);
-                    });
+        DesktopTest::onDesktop([&](Application& app, WebKitWebView* view) {
+            invokeKey = app.invokeKey();
+            scenario(view);
+        });
     }
 
     std::string invokeKey;
-    static json run(WebKitWebView* view, const std::string& code) {
-        auto result = evaluate(view, std::string(R"(
-            const shell = window.__SHELL__;
-            const invoke = shell.core.invoke;
-            const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
-        )") + code);
-        EXPECT_TRUE(result) << result.error().description;
-        return result.value_or(json());
-    }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
@@ -57,7 +34,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
     ASSERT_TRUE(daemon.started());
     onDesktop([&](WebKitWebView* view) {
         ASSERT_TRUE(waitUntilPage(view, "Notification.permission === 'granted'"));
-        json page = run(view, R"(
+        json seen = page(view, R"(
             const options = {body: 'there <b>bold</b> & more'};
             new Notification('Hi', options);
             let reused;
@@ -71,7 +48,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
                                    return e.message; } })(),
               active: await settle(shell.notification.active()),
             };)");
-        EXPECT_EQ(page, (json{{"frozen", true},
+        EXPECT_EQ(seen, (json{{"frozen", true},
                               {"title", "Hi"},
                               {"reused", "TypeError"},
                               {"requested", "granted"},
@@ -90,7 +67,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         EXPECT_EQ(shown->hints["desktop-entry"], "com.dovrel.desktop");
 
         // Written by hand, a field given twice is refused (JSON.stringify never writes one).
-        json repeated = run(view, "const KEY = '" + invokeKey + R"(';
+        json repeated = page(view, "const KEY = '" + invokeKey + R"(';
             const internals = window.__SHELL_INTERNALS__;
             return new Promise((resolve) => {
               const ok = internals.transformCallback((value) => resolve({value}), true);
@@ -102,7 +79,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         EXPECT_EQ(repeated, (json{{"error", "invalid args `options` for command `notify`: "
                                             "duplicate field `title`"}}));
 
-        run(view, R"(shell.notification.sendNotification(
+        page(view, R"(shell.notification.sendNotification(
                          {title: 'With sound', sound: 'NSUserNotificationDefaultSoundName'});
                      return null;)");
         shown = daemon.waitForShown(2);
@@ -111,7 +88,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
 
         // No title of its own: the options' title is replaced by undefined, which JSON drops,
         // and the shell titles the notification with the product's name.
-        run(view, "new Notification(undefined, {title: 'T', body: 'untitled'}); return null;");
+        page(view, "new Notification(undefined, {title: 'T', body: 'untitled'}); return null;");
         shown = daemon.waitForShown(3);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->title, "Dovrel");
@@ -123,7 +100,7 @@ TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
     NotificationDaemon daemon("body actions");
     ASSERT_TRUE(daemon.started());
     onDesktop([&](WebKitWebView* view) {
-        run(view, R"(
+        page(view, R"(
             await shell.notification.registerActionTypes([
               {id: 'pick', actions: [{id: 'a', title: 'A'}, {id: 'b', title: 'B'}]}]);
             window.heard = [];
@@ -140,18 +117,18 @@ TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
         daemon.invoke(1, "action-1");
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 2"));
 
-        run(view, "shell.notification.sendNotification({title: 'U', actionTypeId: 'pick'});");
+        page(view, "shell.notification.sendNotification({title: 'U', actionTypeId: 'pick'});");
         ASSERT_TRUE(daemon.waitForShown(2));
         daemon.invoke(2, "default");
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 4"));
 
         // Closed without an answer: nothing is reported.
-        run(view, "shell.notification.sendNotification({title: 'V', actionTypeId: 'pick'});");
+        page(view, "shell.notification.sendNotification({title: 'V', actionTypeId: 'pick'});");
         ASSERT_TRUE(daemon.waitForShown(3));
         daemon.close(3, 2);
         daemon.invoke(3, "action-0"); // too late: the notification has ended
         spinFor(300ms);
-        json heard = run(view, "return window.heard;");
+        json heard = page(view, "return window.heard;");
         std::sort(heard.begin(), heard.end());
         EXPECT_EQ(heard,
                   (json{{"one", "b"}, {"one", "tap"}, {"two", "b", "T"}, {"two", "tap", "U"}}));
@@ -164,7 +141,7 @@ TEST_F(NotificationsTest, AServiceThatComesBackAnswersForItsOwnNotificationsOnly
     auto daemon = std::make_unique<NotificationDaemon>("body actions");
     ASSERT_TRUE(daemon->started());
     onDesktop([&](WebKitWebView* view) {
-        run(view, R"(
+        page(view, R"(
             await shell.notification.registerActionTypes([
               {id: 'pick', actions: [{id: 'a', title: 'A'}]}]);
             window.heard = [];
@@ -175,14 +152,14 @@ TEST_F(NotificationsTest, AServiceThatComesBackAnswersForItsOwnNotificationsOnly
         daemon.reset();
         daemon = std::make_unique<NotificationDaemon>("body actions");
         ASSERT_TRUE(daemon->started());
-        run(view, "shell.notification.sendNotification({title: 'second', actionTypeId: 'pick'});");
+        page(view, "shell.notification.sendNotification({title: 'second', actionTypeId: 'pick'});");
         auto shown = daemon->waitForShown(1);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->title, "second");
         daemon->invoke(1, "default");
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 1"));
         spinFor(300ms);
-        EXPECT_EQ(run(view, "return window.heard;"), json({"second"}));
+        EXPECT_EQ(page(view, "return window.heard;"), json({"second"}));
     });
 }
 
@@ -190,7 +167,7 @@ TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay
     NotificationDaemon daemon("body actions");
     ASSERT_TRUE(daemon.started());
     onDesktop([&](WebKitWebView* view) {
-        run(view, R"(
+        page(view, R"(
             await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
                                                                              title: 'A'}]}]);
             window.heard = [];
@@ -215,7 +192,7 @@ TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay
         daemon.invoke(65, "default"); // the newest
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 2"));
         spinFor(200ms);
-        json heard = run(view, "return window.heard;");
+        json heard = page(view, "return window.heard;");
         std::sort(heard.begin(), heard.end());
         json expected = {all[1].title, all[64].title}; // the service's numbers 2 and 65
         std::sort(expected.begin(), expected.end());
@@ -227,7 +204,7 @@ TEST_F(NotificationsTest, AListenerRegisteredTwiceIsRemovedByOneCall) {
     NotificationDaemon daemon("body actions");
     ASSERT_TRUE(daemon.started());
     onDesktop([&](WebKitWebView* view) {
-        json page = run(view, R"(
+        json answer = page(view, R"(
             await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
                                                                              title: 'A'}]}]);
             const channel = new shell.core.Channel(() => {});
@@ -238,7 +215,7 @@ TEST_F(NotificationsTest, AListenerRegisteredTwiceIsRemovedByOneCall) {
                          {event: 'actionPerformed', channelId: channel.id});
             return invoke('plugin:notification|notify',
                           {options: {title: 'after', actionTypeId: 'x'}});)");
-        EXPECT_TRUE(page.is_null()) << page;
+        EXPECT_TRUE(answer.is_null()) << answer;
         auto shown = daemon.waitForShown(1);
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->actions.empty()) << "still tracked: a listener was left";
@@ -254,7 +231,7 @@ TEST_F(NotificationsTest, WithoutAServiceOrWithAStuckOneThePageIsAnsweredAndLate
             const name = await invoke('plugin:app|name');
             return {answer, name, quick: performance.now() - t0 < 1500};)";
         auto notifyAs = [&](const std::string& title) {
-            return run(view, "const TITLE = '" + title + "';" + timedNotify);
+            return page(view, "const TITLE = '" + title + "';" + timedNotify);
         };
         const json answered = {{"answer", nullptr}, {"name", "Dovrel"}, {"quick", true}};
         EXPECT_EQ(notifyAs("nobody"), answered);
@@ -269,14 +246,14 @@ TEST_F(NotificationsTest, WithoutAServiceOrWithAStuckOneThePageIsAnsweredAndLate
         // A service that never answers holds nothing: the page and other commands go on, and a
         // tracked notification ends without an answer.
         daemon.stall();
-        run(view, R"(
+        page(view, R"(
             await shell.notification.registerActionTypes([{id: 'x', actions: [{id: 'a',
                                                                              title: 'A'}]}]);
             await shell.notification.onAction(() => {});
             return null;)");
         EXPECT_EQ(notifyAs("stuck"), answered);
         EXPECT_EQ(notifyAs("stuck again"), answered);
-        EXPECT_EQ(run(view, "return invoke('plugin:window|title');"), "Dovrel");
+        EXPECT_EQ(page(view, "return invoke('plugin:window|title');"), "Dovrel");
     });
 }
 

@@ -1,12 +1,8 @@
 // The scripts every page receives, in the real engine: globals and their attributes, frames,
 // invoke through both carriers, the fallback when a page's policy blocks the custom scheme,
 // concurrent calls, and the drag-region walk.
-#include "app/AppContext.h"
 #include "bridge/PageScriptAssembly.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/support/EchoPlugin.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +13,17 @@ namespace {
 
 using nlohmann::json;
 
-class PageScriptsTest : public ::testing::Test {
+class PageScriptsTest : public DesktopTest {
 protected:
-    PageScriptsTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-        });
+    PageScriptsTest() {
         // The same page under a policy that refuses connections to the custom scheme.
         server.route("/strict", [](const ServedRequest&) {
             return ServedResponse{.body = "<!doctype html><p>strict</p>",
                                   .headers = {{"Content-Security-Policy", "connect-src 'self'"}}};
         });
     }
-    AppContext context() {
-        AppContext built = buildAppContextFor(server.host(), server.certificatePem()).value();
+    AppContext context() const override {
+        AppContext built = DesktopTest::context();
         built.setFrameCalls(frameCalls);
         return built;
     }
@@ -60,8 +53,6 @@ protected:
     void channelMessagesArriveInOrderDirectOrFetched();
 
     bool frameCalls = true;
-    TestServer server;
-    AppHarness harness;
 };
 
 class PageScriptsWithoutFrameCallsTest : public PageScriptsTest {
@@ -70,9 +61,7 @@ protected:
 };
 
 TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application& app, WebKitWebView* view) {
         auto result = evaluate(view, R"(
             const attributes = (o, n) => {
               const d = Object.getOwnPropertyDescriptor(o, n);
@@ -143,9 +132,7 @@ TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
 }
 
 TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application&, WebKitWebView* view) {
         auto result = evaluate(view, R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
@@ -159,9 +146,9 @@ TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
 }
 
 void PageScriptsTest::invokeSettles() {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        const std::string calls = R"(
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            const std::string calls = R"(
             // The custom scheme goes through fetch: counted, to tell the carriers apart.
             let fetches = 0;
             const realFetch = window.fetch;
@@ -181,44 +168,47 @@ void PageScriptsTest::invokeSettles() {
               left: __SHELL_INTERNALS__.callbacks.size,
               fetches,
             };)";
-        json expectedMany = json::array();
-        for (int i = 0; i < 40; ++i) {
-            expectedMany.push_back(i % 2 ? json{"ok", "Dovrel"} : json{"ok", std::to_string(i)});
-        }
-        const json expected = {
-            {"name", {"ok", "Dovrel"}},
-            {"refused", {"error", "Command plugin:window|close not allowed by ACL"}},
-            {"missing",
-             {"error", "invalid args `path` for command `basename`: command basename missing "
-                       "required key path"}},
-            {"tray", {"error", "plugin tray not found"}},
-            {"resource", {"error", "The resource id 7 is invalid."}},
-            {"many", expectedMany},
-            {"left", 0},
-        };
-        for (const char* path : {"/desktop", "/strict"}) {
-            open(view, path);
-            auto result = evaluate(view, calls);
-            ASSERT_TRUE(result) << path << ": " << result.error().description;
-            // By frame calls nothing is fetched; by the custom scheme every call is (45). Under
-            // the strict policy the calls sent before the first refusal came back try the
-            // custom scheme first: how many depends on timing.
-            const int fetches = (*result)["fetches"];
-            result->erase("fetches");
-            EXPECT_EQ(*result, expected) << path;
-            if (frameCalls) {
-                EXPECT_EQ(fetches, 0) << path;
-            } else if (std::string(path) == "/desktop") {
-                EXPECT_EQ(fetches, 45) << path;
+            json expectedMany = json::array();
+            for (int i = 0; i < 40; ++i) {
+                expectedMany.push_back(i % 2 ? json{"ok", "Dovrel"}
+                                             : json{"ok", std::to_string(i)});
             }
-            // Under the strict policy the custom scheme is refused: without frame calls the
-            // calls above went by script messages; frame calls pass no network policy.
-            auto direct = evaluate(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
-                                         ".then(() => 'allowed', () => 'blocked')");
-            ASSERT_TRUE(direct);
-            EXPECT_EQ(*direct, std::string(path) == "/strict" ? "blocked" : "allowed") << path;
-        }
-    });
+            const json expected = {
+                {"name", {"ok", "Dovrel"}},
+                {"refused", {"error", "Command plugin:window|close not allowed by ACL"}},
+                {"missing",
+                 {"error", "invalid args `path` for command `basename`: command basename missing "
+                           "required key path"}},
+                {"tray", {"error", "plugin tray not found"}},
+                {"resource", {"error", "The resource id 7 is invalid."}},
+                {"many", expectedMany},
+                {"left", 0},
+            };
+            for (const char* path : {"/desktop", "/strict"}) {
+                open(view, path);
+                auto result = evaluate(view, calls);
+                ASSERT_TRUE(result) << path << ": " << result.error().description;
+                // By frame calls nothing is fetched; by the custom scheme every call is (45). Under
+                // the strict policy the calls sent before the first refusal came back try the
+                // custom scheme first: how many depends on timing.
+                const int fetches = (*result)["fetches"];
+                result->erase("fetches");
+                EXPECT_EQ(*result, expected) << path;
+                if (frameCalls) {
+                    EXPECT_EQ(fetches, 0) << path;
+                } else if (std::string(path) == "/desktop") {
+                    EXPECT_EQ(fetches, 45) << path;
+                }
+                // Under the strict policy the custom scheme is refused: without frame calls the
+                // calls above went by script messages; frame calls pass no network policy.
+                auto direct =
+                    evaluate(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
+                                   ".then(() => 'allowed', () => 'blocked')");
+                ASSERT_TRUE(direct);
+                EXPECT_EQ(*direct, std::string(path) == "/strict" ? "blocked" : "allowed") << path;
+            }
+        },
+        StartWhen::ViewMade);
 }
 
 TEST_F(PageScriptsTest, InvokeSettlesThroughFrameCalls) {
@@ -232,11 +222,11 @@ TEST_F(PageScriptsWithoutFrameCallsTest, InvokeSettlesThroughTheCustomSchemeOrSc
 // Callback ids are random, and an id in use is never drawn again: here the random source gives
 // one number over and over, and every call still settles with its own answer.
 void PageScriptsTest::callsInFlightNeverShareACallbackId() {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        for (const char* path : {"/desktop", "/strict"}) {
-            open(view, path);
-            auto result = evaluate(view, R"(
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            for (const char* path : {"/desktop", "/strict"}) {
+                open(view, path);
+                auto result = evaluate(view, R"(
                 Crypto.prototype.getRandomValues = function (array) { return array.fill(7); };
                 const invoke = __SHELL__.core.invoke;
                 // Past the ids drawn before the source changed, so every later draw is 7.
@@ -244,11 +234,12 @@ void PageScriptsTest::callsInFlightNeverShareACallbackId() {
                   invoke('plugin:path|basename', {path: '/x/' + i})));
                 return {own: answers.every((a, i) => a === String(i)),
                         left: __SHELL_INTERNALS__.callbacks.size};)",
-                                   30s);
-            ASSERT_TRUE(result) << path << ": " << result.error().description;
-            EXPECT_EQ(*result, json({{"own", true}, {"left", 0}})) << path;
-        }
-    });
+                                       30s);
+                ASSERT_TRUE(result) << path << ": " << result.error().description;
+                EXPECT_EQ(*result, json({{"own", true}, {"left", 0}})) << path;
+            }
+        },
+        StartWhen::ViewMade);
 }
 
 TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
@@ -260,9 +251,7 @@ TEST_F(PageScriptsWithoutFrameCallsTest, CallsInFlightNeverShareACallbackId) {
 }
 
 TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application&, WebKitWebView* view) {
         // A mousedown that starts a drag is cancelled by the script; others are left alone.
         auto result = evaluate(view, R"(
             document.body.innerHTML = `
@@ -313,9 +302,7 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
 // mousedown. It runs here in a frame of its own (frames get none of the shell's scripts), with a
 // stand-in for the bridge that records the commands.
 TEST_F(PageScriptsTest, DragRegionDoubleClickOnMacOsTogglesOnTheSecondMouseUp) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application&, WebKitWebView* view) {
         const std::string script = json(dragRegionScript("macos")).dump();
         auto result = evaluate(view, "const SCRIPT = " + script + ";" + R"(
             const frame = document.createElement('iframe');
@@ -355,9 +342,7 @@ TEST_F(PageScriptsTest, DragRegionDoubleClickOnMacOsTogglesOnTheSecondMouseUp) {
 }
 
 TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop([&](Application&, WebKitWebView* view) {
         // Messages are delivered the way native code does it: runCallback(channel id, {...}).
         auto result = evaluate(view, R"(
             const seen = [];
@@ -393,32 +378,33 @@ TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
 }
 
 TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
-    harness.run(context(), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        const std::string uri = "https://" + server.host() + "/desktop";
-        ASSERT_TRUE(waitForPageAt(view, uri));
-        auto before = evaluate(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
-        ASSERT_TRUE(before);
-        webkit_web_view_reload(view);
-        // The same address: wait for the reloaded document itself, not just the URI.
-        ASSERT_TRUE(waitUntilPage(
-            view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
-                  "document.readyState === 'complete' && !!window.__SHELL__"));
-        // An answer for a callback of the earlier document finds nothing and only warns.
-        auto after = evaluate(view, R"(
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            const std::string uri = "https://" + server.host() + "/desktop";
+            ASSERT_TRUE(waitForPageAt(view, uri));
+            auto before = evaluate(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
+            ASSERT_TRUE(before);
+            webkit_web_view_reload(view);
+            // The same address: wait for the reloaded document itself, not just the URI.
+            ASSERT_TRUE(waitUntilPage(
+                view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
+                      "document.readyState === 'complete' && !!window.__SHELL__"));
+            // An answer for a callback of the earlier document finds nothing and only warns.
+            auto after = evaluate(view, R"(
             const warnings = [];
             console.warn = (...args) => warnings.push(args.join(' '));
             __SHELL_INTERNALS__.runCallback()" +
-                                        before->dump() + R"(, 'late answer');
+                                            before->dump() + R"(, 'late answer');
             return {size: __SHELL_INTERNALS__.callbacks.size, warnings,
                     still: await __SHELL__.core.invoke('plugin:app|name')};)");
-        ASSERT_TRUE(after) << after.error().description;
-        EXPECT_EQ((*after)["size"], 0);
-        ASSERT_EQ((*after)["warnings"].size(), 1u);
-        EXPECT_NE((*after)["warnings"][0].get<std::string>().find(before->dump()),
-                  std::string::npos);
-        EXPECT_EQ((*after)["still"], "Dovrel");
-    });
+            ASSERT_TRUE(after) << after.error().description;
+            EXPECT_EQ((*after)["size"], 0);
+            ASSERT_EQ((*after)["warnings"].size(), 1u);
+            EXPECT_NE((*after)["warnings"][0].get<std::string>().find(before->dump()),
+                      std::string::npos);
+            EXPECT_EQ((*after)["still"], "Dovrel");
+        },
+        StartWhen::ViewMade);
 }
 
 void PageScriptsTest::largeAndBinaryValuesTravelBothWays() {

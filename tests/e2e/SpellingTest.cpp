@@ -1,10 +1,6 @@
 // Spell checking in the page's text fields: suggestions in the engine's context menu, in the
 // user's languages, and what the program says when no dictionary is installed.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -14,18 +10,12 @@
 namespace dovrel::e2e {
 namespace {
 
-class SpellingTest : public ::testing::Test {
+class SpellingTest : public DesktopTest {
 protected:
-    SpellingTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = R"(<!doctype html><body style="margin:0">
+    SpellingTest()
+        : DesktopTest(R"(<!doctype html><body style="margin:0">
                 <textarea id=text spellcheck=true style="position:fixed;left:10px;top:10px;
-                  width:500px;height:120px;font-size:28px"></textarea>)"};
-        });
-    }
-
-    TestServer server;
-    AppHarness harness;
+                  width:500px;height:120px;font-size:28px"></textarea>)") {}
 };
 
 // The labels of the spelling suggestions at the top of a context menu.
@@ -62,33 +52,30 @@ gboolean onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKi
 }
 
 TEST_F(SpellingTest, AMisspelledWordGetsSuggestionsThatReplaceIt) {
-    harness.run(
-        buildAppContextFor(server.host(), server.certificatePem()).value(), [&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-            Suggestions suggestions;
-            g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), &suggestions);
-            // Typed by the user, so the engine checks it as it would a user's word.
-            const auto window = findWindow("Dovrel");
-            ASSERT_TRUE(window);
-            ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", window->id}).status, 0);
-            ASSERT_TRUE(actAtViewPoint(view, 100, 50, {"click", "1"}));
-            spinFor(200ms);
-            ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "30", "recieve "}).status, 0);
-            ASSERT_TRUE(waitUntilPage(view, "text.value === 'recieve '"))
-                << evaluate(view, "return [text.value, document.activeElement.id];").value_or("?");
-            spinFor(500ms);
-            ASSERT_TRUE(actAtViewPoint(view, 40, 30, {"click", "3"}));
-            ASSERT_TRUE(spinUntil([&] { return suggestions.seen; }));
-            const auto at = std::ranges::find(suggestions.labels, "receive");
-            ASSERT_NE(at, suggestions.labels.end()) << testing::PrintToString(suggestions.labels);
-            // Choosing it in the menu replaces the word.
-            spinFor(300ms);
-            g_action_activate(suggestions.actions[std::size_t(at - suggestions.labels.begin())],
-                              nullptr);
-            EXPECT_TRUE(waitUntilPage(view, "text.value === 'receive '"))
-                << evaluate(view, "return text.value;").value_or("?");
-        });
+    onDesktop([&](Application&, WebKitWebView* view) {
+        Suggestions suggestions;
+        g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), &suggestions);
+        // Typed by the user, so the engine checks it as it would a user's word.
+        const auto window = findWindow("Dovrel");
+        ASSERT_TRUE(window);
+        ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", window->id}).status, 0);
+        clickInPage(view, 100, 50);
+        spinFor(200ms);
+        ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "30", "recieve "}).status, 0);
+        ASSERT_TRUE(waitUntilPage(view, "text.value === 'recieve '"))
+            << evaluate(view, "return [text.value, document.activeElement.id];").value_or("?");
+        spinFor(500ms);
+        clickInPage(view, 40, 30, 3);
+        ASSERT_TRUE(spinUntil([&] { return suggestions.seen; }));
+        const auto at = std::ranges::find(suggestions.labels, "receive");
+        ASSERT_NE(at, suggestions.labels.end()) << testing::PrintToString(suggestions.labels);
+        // Choosing it in the menu replaces the word.
+        spinFor(300ms);
+        g_action_activate(suggestions.actions[std::size_t(at - suggestions.labels.begin())],
+                          nullptr);
+        EXPECT_TRUE(waitUntilPage(view, "text.value === 'receive '"))
+            << evaluate(view, "return text.value;").value_or("?");
+    });
 }
 
 // Without any dictionary (the folders hidden in a mount namespace of the program's own), spell

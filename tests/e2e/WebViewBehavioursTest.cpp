@@ -1,11 +1,7 @@
 // How the web view treats what any page may do: dialogs, new windows and downloads.
-#include "app/AppContext.h"
 #include "app/WebViewPolicies.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/ProcessMemory.h"
-#include "tests/e2e/support/TestServer.h"
 
 #include <csignal>
 #include <filesystem>
@@ -20,13 +16,10 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-class WebViewBehavioursTest : public ::testing::Test {
+class WebViewBehavioursTest : public DesktopTest {
 protected:
-    WebViewBehavioursTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{
-                .body = "<!doctype html><a id=get href=/files/report.tar.gz download>get</a>"};
-        });
+    WebViewBehavioursTest()
+        : DesktopTest("<!doctype html><a id=get href=/files/report.tar.gz download>get</a>") {
         server.route("/files/report.tar.gz", [](const ServedRequest&) {
             return ServedResponse{.contentType = "application/gzip", .body = "report bytes"};
         });
@@ -42,19 +35,6 @@ protected:
                 .body = "export EVIL=1",
                 .headers = {{"Content-Disposition", "attachment; filename=\"../../.bashrc\""}}};
         });
-    }
-    // Runs `scenario` as soon as the window has its web view, whatever it shows.
-    void onDesktop0(const std::function<void(Application&, WebKitWebView*)>& scenario) {
-        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                    [&](Application& app) { scenario(app, engineView(app)); });
-    }
-    void onDesktop(const std::function<void(Application&, WebKitWebView*)>& scenario) {
-        harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                    [&](Application& app) {
-                        WebKitWebView* view = engineView(app);
-                        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-                        scenario(app, view);
-                    });
     }
     // The user's download folder in the test desktop (with-display.sh names it).
     static fs::path downloads() { return fs::path(runDirectory()) / "downloads"; }
@@ -78,9 +58,6 @@ protected:
         g_free(text);
         return out;
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
@@ -104,13 +81,7 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
                             {"prompted", nullptr},
                             {"quick", true}}));
         spinFor(500ms);
-        int windows = 0;
-        GList* all = gtk_window_list_toplevels();
-        for (GList* it = all; it != nullptr; it = it->next) {
-            windows += gtk_widget_get_visible(GTK_WIDGET(it->data)) ? 1 : 0;
-        }
-        g_list_free(all);
-        EXPECT_EQ(windows, 1) << "no new window";
+        EXPECT_EQ(visibleToplevels(), 1) << "no new window";
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
     });
 }
@@ -118,10 +89,11 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
 TEST_F(WebViewBehavioursTest, APageThatAsksBeforeItIsLeftIsLeftWithoutAsking) {
     onDesktop([&](Application&, WebKitWebView* view) {
         ASSERT_TRUE(evaluate(view, R"(
-            addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; });)"));
+            addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; });
+            addEventListener('mouseup', () => window.used = true);)"));
         // The engine asks only for a page the user has used: click into it first.
-        ASSERT_TRUE(actAtViewPoint(view, 300, 300, {"click", "1"}));
-        spinFor(300ms);
+        clickInPage(view, 300, 300);
+        ASSERT_TRUE(waitUntilPage(view, "window.used === true"));
         const std::string next = "https://" + server.host() + "/desktop?next";
         webkit_web_view_load_uri(view, next.c_str());
         EXPECT_TRUE(waitForPageAt(view, next));
@@ -147,17 +119,20 @@ TEST_F(WebViewBehavioursTest, ALinkToAnotherSiteReplacesThePageInTheSameWindow) 
 
 TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesByItself) {
     server.stopListening();
-    onDesktop0([&](Application&, WebKitWebView* view) {
-        ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')"));
-        EXPECT_EQ(evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
-                  "Dovrel");
-        EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
-        ASSERT_TRUE(server.listenAgain());
-        // The next try (two seconds after the first failure) finds the service back.
-        EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"));
-        EXPECT_EQ(evaluate(view, "return history.length;").value_or("?"), 1)
-            << "the offline page kept no place in history";
-    });
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')"));
+            EXPECT_EQ(
+                evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
+                "Dovrel");
+            EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
+            ASSERT_TRUE(server.listenAgain());
+            // The next try (two seconds after the first failure) finds the service back.
+            EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"));
+            EXPECT_EQ(evaluate(view, "return history.length;").value_or("?"), 1)
+                << "the offline page kept no place in history";
+        },
+        StartWhen::ViewMade);
 }
 
 TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedNames) {
@@ -248,12 +223,15 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
         // Another site's page, clicking its own download link by script.
         webkit_web_view_load_uri(view, (elsewhere + "/page").c_str());
         ASSERT_TRUE(waitForPageAt(view, elsewhere + "/page"));
-        spinFor(1500ms);
+        // Refused when it was asked for: nothing is saved then or later.
+        EXPECT_TRUE(spinUntil([&] {
+            return std::ranges::find(harness.process.errorLines,
+                                     std::string(kRefusedDownloadLine)) !=
+                   harness.process.errorLines.end();
+        }));
         EXPECT_TRUE(downloaded().empty()) << testing::PrintToString(downloaded());
-        EXPECT_NE(std::ranges::find(harness.process.errorLines, std::string(kRefusedDownloadLine)),
-                  harness.process.errorLines.end());
         // The user's own click on that page's link.
-        ASSERT_TRUE(actAtViewPoint(view, 100, 100, {"click", "1"}));
+        clickInPage(view, 100, 100);
         ASSERT_TRUE(spinUntil([&] {
             return downloaded() == std::vector<std::string>{"clicked.bin"} &&
                    contents("clicked.bin") == "bytes";
@@ -290,15 +268,9 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
 
 // A visible file chooser of this process, if one is open.
 GtkFileChooser* openChooser() {
-    GtkFileChooser* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it != nullptr; it = it->next) {
-        if (GTK_IS_FILE_CHOOSER_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-            found = GTK_FILE_CHOOSER(it->data);
-        }
-    }
-    g_list_free(all);
-    return found;
+    GtkWidget* found =
+        findToplevel([](GtkWidget* window) { return GTK_IS_FILE_CHOOSER_DIALOG(window); });
+    return found != nullptr ? GTK_FILE_CHOOSER(found) : nullptr;
 }
 
 TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNothing) {
@@ -316,7 +288,7 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
             window.changes = 0;
             many.addEventListener('change', () => ++changes);)"));
         auto clickAt = [&](int x, int y) {
-            ASSERT_TRUE(actAtViewPoint(view, x, y, {"click", "1"}));
+            clickInPage(view, x, y);
         };
         // Several files for a `multiple` input, chosen while the main loop runs on.
         clickAt(40, 50);

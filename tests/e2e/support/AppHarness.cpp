@@ -21,7 +21,11 @@ void AppHarness::run(AppContext context, const std::function<void(Application&)>
             EXPECT_TRUE(spinUntil([&] { return app.state() == AppState::Ready; }))
                 << "the main window was not created";
             if (app.state() == AppState::Ready) {
-                scenario(app);
+                try {
+                    scenario(app);
+                } catch (const ScenarioStopped&) {
+                    // The failure is recorded; the case goes no further.
+                }
             }
             if (!gtk.eventLoop.quitRequested()) {
                 app.quit();

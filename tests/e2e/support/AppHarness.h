@@ -12,6 +12,10 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace dovrel::e2e {
 
+// Thrown by a helper that recorded a failure (stopScenario): run() catches it where it called the
+// scenario, so the case ends there and the application is quit as after any scenario.
+struct ScenarioStopped {};
+
 class AppHarness {
 public:
     // Returns once the application has ended. The scenario runs when the main window exists;

@@ -1,6 +1,8 @@
 // Reading the real menus: the window's menu bar, a menu's titles, the pop-up on screen.
 #pragma once
 
+#include "tests/e2e/support/DesktopTest.h"
+
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
@@ -44,19 +46,12 @@ inline GtkWidget* submenuOf(GtkWidget* bar, std::size_t index) {
 
 // A pop-up menu on screen, if one is.
 inline GtkWidget* openPopup() {
-    GtkWidget* found = nullptr;
-    GList* all = gtk_window_list_toplevels();
-    for (GList* it = all; it != nullptr; it = it->next) {
-        GtkWidget* window = GTK_WIDGET(it->data);
+    return findToplevel([](GtkWidget* window) {
         GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-        if (gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP &&
-            gtk_widget_get_visible(window) && child != nullptr && GTK_IS_MENU(child) &&
-            gtk_menu_get_attach_widget(GTK_MENU(child)) != nullptr) {
-            found = window;
-        }
-    }
-    g_list_free(all);
-    return found;
+        return gtk_window_get_window_type(GTK_WINDOW(window)) == GTK_WINDOW_POPUP &&
+               child != nullptr && GTK_IS_MENU(child) &&
+               gtk_menu_get_attach_widget(GTK_MENU(child)) != nullptr;
+    });
 }
 
 } // namespace dovrel::e2e
