@@ -160,9 +160,12 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
         // Move; the page hears the window's new position.
         ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,40,30,-1,-1"}).status, 0);
         ASSERT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://move')"));
-        spinFor(300ms);
-        const PhysicalPosition position = app.window("main")->outerPosition();
-        EXPECT_EQ(last("shell://move"), json({{"x", position.x}, {"y", position.y}}));
+        // The window manager may move it in steps; the page's last report is where it stays.
+        const auto reportedWhereItIs = [&] {
+            const PhysicalPosition position = app.window("main")->outerPosition();
+            return last("shell://move") == json({{"x", position.x}, {"y", position.y}});
+        };
+        EXPECT_TRUE(spinUntil(reportedWhereItIs, 5s)) << last("shell://move");
 
         // Another window takes the focus, then the main window gets it back.
         GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
