@@ -84,8 +84,8 @@ TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
     EXPECT_EQ(webview.framePostFunction, "__SHELL_IPC_POST__");
     EXPECT_EQ(webview.dataStoreName, buildAppContext()->singleInstanceName());
     // ipc, marker, sender, metadata, init bundle; notification, path, event, window and webview
-    // plugin scripts; the two global API scripts.
-    EXPECT_EQ(webview.userScripts.size(), 12u);
+    // plugin scripts; the six global API scripts (core, menu, window, webview, end, notification).
+    EXPECT_EQ(webview.userScripts.size(), 16u);
 }
 
 TEST_F(StartupTest, BuildsTheContextOnAThreadWithAnEightMiBStack) {
