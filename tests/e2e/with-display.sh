@@ -137,11 +137,14 @@ start_openbox() {
 }
 
 started=""
-for _ in 1 2 3 4 5 6; do
+for attempt in 1 2 3 4 5 6; do
     if start_xvfb && start_openbox; then
         started=yes
         break
     fi
+    # Said at once: a case that runs out of time while the display is still being made then
+    # shows why in its output.
+    echo "with-display: attempt $attempt to start the X server and openbox failed" >&2
     if [[ -n "$wm_pid" ]]; then kill "$wm_pid" 2>/dev/null || true; fi
     if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true

@@ -5,9 +5,20 @@
 #include "platform/gtk/GtkNativeWebView.h"
 #include "tests/e2e/support/Desktop.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace dovrel::e2e {
+namespace {
+
+// Each line of the test's progress is written as it comes: a case that runs out of time and is
+// killed still shows how far it got.
+[[maybe_unused]] const bool kLineBuffered = [] {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return true;
+}();
+
+} // namespace
 
 void AppHarness::run(AppContext context, const std::function<void(Application&)>& scenario,
                      std::vector<std::function<Plugin(const PluginDependencies&)>> extraPlugins) {
