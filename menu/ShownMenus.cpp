@@ -154,15 +154,17 @@ ShownMenus::~ShownMenus() {
 }
 
 void ShownMenus::recordShown(const MenuNode& built) {
-    forgetBuild(built);
     std::unordered_set<const MenuNode*> shown;
     ShowBudget budget;
     collectShown(built, profile_, budget, shown);
+    // The new build counts before the old one is forgotten, so that a node both show stays
+    // observed throughout.
     for (const MenuNode* node : shown) {
         if (++observed_[node] == 1) {
             node->observe(*this);
         }
     }
+    forgetBuild(built);
     builds_[&built] = std::move(shown);
 }
 

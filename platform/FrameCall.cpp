@@ -49,34 +49,22 @@ Result<HttpHeaders> decodeHeaders(std::string_view text) {
 } // namespace
 
 Result<FrameCall> decodeFrameCall(std::string_view bytes) {
-    auto frame = splitWithLength(bytes);
-    if (!frame) {
-        return std::unexpected(frame.error());
-    }
-    if (frame->first.empty()) {
+    DOVREL_TRY_ASSIGN(const LengthPrefixed frame, splitWithLength(bytes));
+    if (frame.first.empty()) {
         return fail("frame message: no frame URL");
     }
-    auto request = splitWithLength(frame->rest);
-    if (!request) {
-        return std::unexpected(request.error());
-    }
-    if (!request->first.starts_with("ipc:")) {
+    DOVREL_TRY_ASSIGN(const LengthPrefixed request, splitWithLength(frame.rest));
+    if (!request.first.starts_with("ipc:")) {
         return fail("frame call: the request is not of the ipc scheme");
     }
-    auto headerText = splitWithLength(request->rest);
-    if (!headerText) {
-        return std::unexpected(headerText.error());
-    }
-    if (headerText->first.size() > kMaxFrameCallHeaders) {
+    DOVREL_TRY_ASSIGN(const LengthPrefixed headerText, splitWithLength(request.rest));
+    if (headerText.first.size() > kMaxFrameCallHeaders) {
         return fail("frame call: the headers are longer than " +
                     std::to_string(kMaxFrameCallHeaders) + " bytes");
     }
-    auto headers = decodeHeaders(headerText->first);
-    if (!headers) {
-        return std::unexpected(headers.error());
-    }
-    return FrameCall{std::string(frame->first), std::string(request->first), std::move(*headers),
-                     headerText->rest};
+    DOVREL_TRY_ASSIGN(HttpHeaders headers, decodeHeaders(headerText.first));
+    return FrameCall{std::string(frame.first), std::string(request.first), std::move(headers),
+                     headerText.rest};
 }
 
 SchemeRequest schemeRequestOf(FrameCall call) {

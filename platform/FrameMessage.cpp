@@ -47,14 +47,11 @@ std::string encodeFrameMessage(std::string_view frameUrl, std::string_view body)
 }
 
 Result<FrameMessage> decodeFrameMessage(std::string_view bytes) {
-    auto split = splitWithLength(bytes);
-    if (!split) {
-        return std::unexpected(split.error());
-    }
-    if (split->first.empty()) {
+    DOVREL_TRY_ASSIGN(const LengthPrefixed split, splitWithLength(bytes));
+    if (split.first.empty()) {
         return fail("frame message: no frame URL");
     }
-    return FrameMessage{std::string(split->first), std::string(split->rest)};
+    return FrameMessage{std::string(split.first), std::string(split.rest)};
 }
 
 std::string encodeFrameCall(std::string_view frameUrl, std::string_view requestUrl,
