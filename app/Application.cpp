@@ -152,9 +152,11 @@ void Application::createStartupWindows() {
         if (!settings.create) {
             continue;
         }
+        PageInputLimits limits;
+        limits.bodies = RequestBodyLimits{kMaxRequestBody, requestBytes_};
+        limits.invokeKey = invokeKey_;
         auto created = createMainWindow(platform_, settings, *context_, pageScriptsFor(settings),
-                                        {*this, *bridge_, &webviewPolicy_},
-                                        RequestBodyLimits{kMaxRequestBody, requestBytes_});
+                                        {*this, *bridge_, &webviewPolicy_}, std::move(limits));
         if (!created) {
             process_.abort("Failed to setup app: " + created.error().description);
             return;

@@ -72,7 +72,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
 
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
                                    const AppContext& context, std::vector<UserScript> userScripts,
-                                   WindowObservers observers, RequestBodyLimits bodies) {
+                                   WindowObservers observers, PageInputLimits limits) {
     WindowOptions windowOptions = windowOptionsFor(settings, platform.windowSystem.primaryMonitor(),
                                                    context.defaultWindowIcon());
     auto window = platform.windowSystem.createWindow(windowOptions, observers.window);
@@ -80,7 +80,8 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
         return std::unexpected(window.error());
     }
     WebViewOptions webviewOptions = webViewOptionsFor(settings, context, std::move(userScripts));
-    webviewOptions.requestBodies = std::move(bodies);
+    webviewOptions.requestBodies = std::move(limits.bodies);
+    webviewOptions.invokeKey = std::move(limits.invokeKey);
     webviewOptions.policy = observers.policy;
     auto webview = platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
     if (!webview) {

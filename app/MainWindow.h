@@ -28,10 +28,17 @@ struct WindowObservers {
     WebViewPolicy* policy = nullptr;
 };
 
-// Creates the window and its web view, which starts loading the window's first page and
-// collects request bodies within `bodies`.
+// What bounds a web view's page input before the shell sees it: the bodies it collects, and the
+// launch's invoke key that a frame call must hold to be parsed at all.
+struct PageInputLimits {
+    RequestBodyLimits bodies;
+    std::string invokeKey;
+};
+
+// Creates the window and its web view, which starts loading the window's first page and takes
+// page input within `limits`.
 Result<AppWindow> createMainWindow(const Platform& platform, const WindowSettings& settings,
                                    const AppContext& context, std::vector<UserScript> userScripts,
-                                   WindowObservers observers, RequestBodyLimits bodies = {});
+                                   WindowObservers observers, PageInputLimits limits = {});
 
 } // namespace dovrel

@@ -13,6 +13,11 @@ const Url* UrlCache::parse(std::string_view text) {
     if (!parsed) {
         return nullptr;
     }
+    if (text.size() > kMaxKeptLength) {
+        unkept_ = std::move(*parsed);
+        return &*unkept_;
+    }
+    unkept_.reset();
     if (entries_.size() < capacity_) {
         entries_.emplace_back(std::string(text), std::move(*parsed));
         return &entries_.back().second;
@@ -21,6 +26,14 @@ const Url* UrlCache::parse(std::string_view text) {
     next_ = (next_ + 1) % capacity_;
     slot = {std::string(text), std::move(*parsed)};
     return &slot.second;
+}
+
+std::size_t UrlCache::keptTextBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [text, url] : entries_) {
+        bytes += text.size();
+    }
+    return bytes;
 }
 
 } // namespace dovrel

@@ -199,14 +199,13 @@ OriginClassifier::OriginClassifier(std::optional<Url> baseUrl)
     : shellUrl_(Url::parse("shell://localhost").value()),
       base_(baseUrl ? std::move(*baseUrl) : shellUrl_) {}
 
+bool OriginClassifier::isLocal(const Url& origin) const {
+    return sameSchemeAndHost(origin, shellUrl_) || sameSchemeHostAndPort(origin, base_) ||
+           origin.scheme() == "ipc" || origin.scheme() == "shell";
+}
+
 CallOrigin OriginClassifier::classify(const Url& origin) const {
-    const bool local = sameSchemeAndHost(origin, shellUrl_) ||
-                       sameSchemeHostAndPort(origin, base_) || origin.scheme() == "ipc" ||
-                       origin.scheme() == "shell";
-    if (local) {
-        return CallOrigin{CallOrigin::Kind::Local, origin};
-    }
-    return CallOrigin{CallOrigin::Kind::Remote, origin};
+    return CallOrigin{isLocal(origin) ? CallOrigin::Kind::Local : CallOrigin::Kind::Remote, origin};
 }
 
 } // namespace dovrel

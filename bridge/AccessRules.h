@@ -88,6 +88,7 @@ class OriginClassifier {
 public:
     explicit OriginClassifier(std::optional<Url> baseUrl);
     CallOrigin classify(const Url& origin) const;
+    bool isLocal(const Url& origin) const;
 
 private:
     Url shellUrl_;

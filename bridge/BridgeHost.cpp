@@ -29,6 +29,14 @@ void BridgeHost::onDocumentCommitted(NativeWebView& view) {
     }
 }
 
+bool BridgeHost::showsLocalDocument(const NativeWebView& view, DocumentNumber document) {
+    if (document == 0 || view.document() != document) {
+        return false; // a document that has gone, or none yet
+    }
+    const Url* shown = urls_.parse(view.url());
+    return shown != nullptr && dispatcher_->classifier().isLocal(*shown);
+}
+
 void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
                                  std::unique_ptr<SchemeResponder> responder) {
     if (request.url.starts_with("shell:")) {
@@ -40,8 +48,10 @@ void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     const std::string label = view.label();
     const std::uint64_t instance = parts_.windows.instanceOf(view);
     const PageAddress page{label, instance, request.document};
+    const bool mainFrameLocal = showsLocalDocument(view, request.document);
     // The body's share of the request budget is held until the call is done.
     std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
+    const bool lent = request.bodyOwner != nullptr;
     auto received =
         receiveIpcRequest(std::move(request), page, instance != 0, urls_,
                           [this](std::string_view key) { return dispatcher_->acceptsKey(key); });
@@ -53,15 +63,38 @@ void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
         responder->failLoad();
         return;
     }
+    auto& decoded = std::get<BridgeRequest>(received);
+    // Raw bytes made from a lent body are a second copy, held beside the lender's: charged too.
+    if (const auto* bytes = std::get_if<Bytes>(&decoded.body);
+        lent && bytes != nullptr && held != nullptr && !held->grow(bytes->size())) {
+        responder->respond(plainTextAnswer(500, tooMuchInFlightText()));
+        return;
+    }
+    decoded.mainFrameLocal = mainFrameLocal;
     std::shared_ptr<SchemeResponder> http = std::move(responder);
     BridgeResponder bridge(parts_.ui, [http, held](BridgeResponse response) {
         http->respond(schemeAnswer(std::move(response)));
     });
-    dispatcher_->dispatch(std::get<BridgeRequest>(std::move(received)), std::move(bridge), label);
+    dispatcher_->dispatch(std::move(decoded), std::move(bridge), label);
 }
 
-void BridgeHost::onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
-                                 DocumentNumber document) {
+void BridgeHost::onScriptMessage(NativeWebView& view, std::string_view body,
+                                 std::string_view frameUrl, DocumentNumber document) {
+    const std::uint64_t instance = parts_.windows.instanceOf(view);
+    if (instance == 0) {
+        return; // a web view being taken down: nobody to answer
+    }
+    const std::string label = view.label();
+    const PageAddress page{label, instance, document};
+    // A message is judged by its size before anything else is done with it, parsed only within
+    // the limits, and held against the budget until answered.
+    auto held = std::make_shared<ByteBudget::Lease>(parts_.requestBytes);
+    if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
+        parts_.scripts.evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody
+                                                             ? requestTooLargeText()
+                                                             : tooMuchInFlightText()));
+        return;
+    }
     // Only well-formed text from a readable page address is a bridge message.
     if (!isValidUtf8(body)) {
         return;
@@ -70,25 +103,12 @@ void BridgeHost::onScriptMessage(NativeWebView& view, std::string body, std::str
     if (frame == nullptr) {
         return;
     }
-    const std::uint64_t instance = parts_.windows.instanceOf(view);
-    if (instance == 0) {
-        return; // a web view being taken down: nobody to answer
-    }
-    const std::string label = view.label();
-    const PageAddress page{label, instance, document};
-    // A message is parsed only within the limits, and held against the budget until answered.
-    auto held = std::make_shared<ByteBudget::Lease>(parts_.requestBytes);
-    if (body.size() > kMaxRequestBody || !held->grow(body.size())) {
-        parts_.scripts.evaluate(page, consoleErrorScript(body.size() > kMaxRequestBody
-                                                             ? requestTooLargeText()
-                                                             : tooMuchInFlightText()));
-        return;
-    }
     auto request = decodeScriptMessage(body, *frame, page);
     if (!request) {
         parts_.scripts.evaluate(page, consoleErrorScript(request.error().description));
         return;
     }
+    request->mainFrameLocal = showsLocalDocument(view, document);
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
     // The page may have gone while the command ran: then nobody gets the answer.

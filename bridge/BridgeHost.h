@@ -39,11 +39,16 @@ public:
     // WebViewObserver
     void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                          std::unique_ptr<SchemeResponder> responder) override;
-    void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
+    void onScriptMessage(NativeWebView& view, std::string_view body, std::string_view frameUrl,
                          DocumentNumber document) override;
     void onDocumentCommitted(NativeWebView& view) override;
 
 private:
+    // Whether `document` is the committed main-frame document of `view` and a local page: a
+    // local origin is granted only then. The origin comes from the web process, which runs any
+    // site's code; the main frame's committed address is what the UI process saw itself.
+    bool showsLocalDocument(const NativeWebView& view, DocumentNumber document);
+
     Parts parts_;
     std::unique_ptr<Dispatcher> dispatcher_;
     // Addresses the bridge parses on every call (the sending page, its origin, the command's

@@ -30,6 +30,11 @@ struct BridgeRequest {
     PageAddress page; // the web view (by label) and document that sent it
     // Members repeated in the JSON body's nested objects, pointers relative to the body.
     std::vector<json::DuplicateMember> duplicates;
+    // Whether the sending document was, when the request arrived, the web view's committed
+    // main-frame document and a local page (as the UI process saw it commit). A local origin is
+    // granted only then: the origin itself is what the web process, which runs any site's code,
+    // says of the calling frame.
+    bool mainFrameLocal = false;
 };
 
 struct BridgeResponse {

@@ -48,9 +48,15 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
     if (!acceptsKey(request.invokeKey)) {
         return;
     }
-    // Origin and grants; the rules take their lock inside resolve.
+    // Origin and grants; the rules take their lock inside resolve. A local origin is granted
+    // nothing unless the main frame shows a local page: a frame's origin is what its web
+    // process says, and a compromised one may claim the product's.
     const CallOrigin origin = classifier_.classify(request.origin);
-    auto grants = rules_.resolve(request.command, window, request.page.webview, origin);
+    const bool local = origin.kind == CallOrigin::Kind::Local;
+    const bool localTrusted = local && request.mainFrameLocal;
+    auto grants = local && !localTrusted
+                      ? std::nullopt
+                      : rules_.resolve(request.command, window, request.page.webview, origin);
 
     CommandAddress address = splitCommand(request.command);
 
@@ -67,9 +73,8 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
 
     // The gate: application commands of a local page pass when the program has no rules for
     // them; everything else needs a grant, except fetching parked channel data.
-    const bool localApplicationCommand = !address.isPlugin &&
-                                         origin.kind == CallOrigin::Kind::Local &&
-                                         !rules_.hasApplicationRules();
+    const bool localApplicationCommand =
+        !address.isPlugin && localTrusted && !rules_.hasApplicationRules();
     if (!localApplicationCommand) {
         if (request.command != kChannelFetchCommand && !grants) {
             call.responder.respond(

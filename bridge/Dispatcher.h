@@ -44,6 +44,8 @@ public:
     // most once a second with the number of others since: a page can send them at will.
     bool acceptsKey(std::string_view key);
 
+    const OriginClassifier& classifier() const { return classifier_; }
+
 private:
     std::string invokeKey_;
     const AccessRules& rules_;

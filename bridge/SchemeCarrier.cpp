@@ -108,7 +108,7 @@ Result<std::uint32_t> callbackHeader(const HttpHeaders& headers, std::string_vie
     return *id;
 }
 
-Result<json::Document> parseJsonBody(const Bytes& body) {
+Result<json::Document> parseJsonBody(std::span<const std::uint8_t> body) {
     if (body.empty()) {
         return json::Document{nlohmann::json::object(), {}};
     }
@@ -141,7 +141,7 @@ struct SchemeHead {
     BridgeRequest request;
     bool json = false;
     std::optional<std::string> unsupported; // the media type's message, reported at the body step
-    Bytes body;
+    SchemeRequest body;                     // only its body: collected or lent
 };
 
 Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& page,
@@ -214,7 +214,9 @@ Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& pa
     out.error = *error;
 
     out.headers = std::move(request.headers);
-    head.body = std::move(request.body);
+    head.body.body = std::move(request.body);
+    head.body.lentBody = request.lentBody;
+    head.body.bodyOwner = std::move(request.bodyOwner);
     return head;
 }
 
@@ -225,14 +227,14 @@ Result<BridgeRequest> decodeSchemeBody(SchemeHead head) {
         return fail(*head.unsupported);
     }
     if (head.json) {
-        auto parsed = parseJsonBody(head.body);
-        if (!parsed) {
-            return std::unexpected(parsed.error());
-        }
-        out.body = std::move(parsed->value);
-        out.duplicates = std::move(parsed->duplicates);
+        DOVREL_TRY_ASSIGN(json::Document parsed, parseJsonBody(head.body.bodyBytes()));
+        out.body = std::move(parsed.value);
+        out.duplicates = std::move(parsed.duplicates);
+    } else if (head.body.bodyOwner) {
+        const auto lent = head.body.bodyBytes();
+        out.body = Bytes(lent.begin(), lent.end());
     } else {
-        out.body = std::move(head.body);
+        out.body = std::move(head.body.body);
     }
     return std::move(out);
 }
@@ -264,7 +266,7 @@ SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page,
     // Bodies past the limits were not collected (or are refused here when a backend collected
     // them anyway): nothing of them is parsed or kept.
     if (request.refusal == SchemeRequest::Refusal::TooLarge ||
-        request.body.size() > kMaxRequestBody) {
+        request.bodyBytes().size() > kMaxRequestBody) {
         return plainTextAnswer(500, requestTooLargeText());
     }
     if (request.refusal == SchemeRequest::Refusal::BudgetSpent) {

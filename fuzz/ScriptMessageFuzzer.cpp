@@ -1,8 +1,9 @@
-// Frame messages and calls as a web process hands them over (the frame's URL, then what any frame
-// can post or call): decoded or refused. A message's text is decoded as a script message judged
-// by that URL or refused with a console.error, and the answer scripts for what decodes are
+// Frame messages and calls as a web process hands them over (the frame's URL or origin, then what
+// any frame can post or call): decoded or refused. A message's text is decoded as a script message
+// judged by that URL or refused with a console.error, and the answer scripts for what decodes are
 // written without failing; a call is received as the request it stands for, and its answer reads
-// back as written.
+// back as written. What the decoders keep from one input to the next (the parsed addresses) stays
+// within its bound whatever the input.
 #include "base/Url.h"
 #include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
@@ -14,16 +15,22 @@
 
 namespace {
 
+constexpr std::string_view kKey = "0123456789abcdefghij";
+constexpr std::size_t kCachedUrls = 16;
+
 void receiveCall(std::string_view input) {
     using namespace dovrel;
-    auto call = decodeFrameCall(input);
+    auto call = decodeFrameCall(input, kKey);
     if (!call) {
         return;
     }
-    static UrlCache urls(16); // shared between inputs, as between calls
-    auto received =
-        receiveIpcRequest(schemeRequestOf(std::move(*call)), PageAddress{"main", 1, 1}, true, urls,
-                          [](std::string_view key) { return key == "0123456789abcdefghij"; });
+    static UrlCache urls(kCachedUrls); // shared between inputs, as between calls
+    auto received = receiveIpcRequest(schemeRequestOf(std::move(*call), nullptr),
+                                      PageAddress{"main", 1, 1}, true, urls,
+                                      [](std::string_view key) { return key == kKey; });
+    if (urls.keptTextBytes() > kCachedUrls * UrlCache::kMaxKeptLength) {
+        std::abort(); // an input made the cache keep more than its bound
+    }
     const auto* answer = std::get_if<SchemeResponse>(&received);
     if (answer == nullptr) {
         return;

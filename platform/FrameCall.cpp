@@ -3,8 +3,9 @@
 
 #include "base/Ascii.h"
 #include "base/JsonReader.h"
-#include "base/Url.h"
 #include "base/Utf8.h"
+
+#include <cstring>
 
 namespace dovrel {
 namespace {
@@ -48,26 +49,40 @@ Result<HttpHeaders> decodeHeaders(std::string_view text) {
 
 } // namespace
 
-Result<FrameCall> decodeFrameCall(std::string_view bytes) {
-    DOVREL_TRY_ASSIGN(const LengthPrefixed frame, splitWithLength(bytes));
-    if (frame.first.empty()) {
-        return fail("frame message: no frame URL");
+Result<FrameCall> decodeFrameCall(std::string_view bytes, std::string_view invokeKey) {
+    const auto tooLong = [](std::string_view what, std::size_t limit) {
+        return fail("frame call: the " + std::string(what) + " is longer than " +
+                    std::to_string(limit) + " bytes");
+    };
+    DOVREL_TRY_ASSIGN(const LengthPrefixed origin, splitWithLength(bytes));
+    if (origin.first.empty()) {
+        return fail("frame call: no origin");
     }
-    DOVREL_TRY_ASSIGN(const LengthPrefixed request, splitWithLength(frame.rest));
+    if (origin.first.size() > kMaxFrameCallUrl) {
+        return tooLong("origin", kMaxFrameCallUrl);
+    }
+    DOVREL_TRY_ASSIGN(const LengthPrefixed request, splitWithLength(origin.rest));
+    if (request.first.size() > kMaxFrameCallUrl) {
+        return tooLong("request URL", kMaxFrameCallUrl);
+    }
     if (!request.first.starts_with("ipc:")) {
         return fail("frame call: the request is not of the ipc scheme");
     }
     DOVREL_TRY_ASSIGN(const LengthPrefixed headerText, splitWithLength(request.rest));
     if (headerText.first.size() > kMaxFrameCallHeaders) {
-        return fail("frame call: the headers are longer than " +
-                    std::to_string(kMaxFrameCallHeaders) + " bytes");
+        return tooLong("headers' text", kMaxFrameCallHeaders);
+    }
+    // memmem: linear in the text whatever the page wrote into it.
+    if (::memmem(headerText.first.data(), headerText.first.size(), invokeKey.data(),
+                 invokeKey.size()) == nullptr) {
+        return fail("frame call: the headers do not hold this launch's invoke key");
     }
     DOVREL_TRY_ASSIGN(HttpHeaders headers, decodeHeaders(headerText.first));
-    return FrameCall{std::string(frame.first), std::string(request.first), std::move(headers),
+    return FrameCall{std::string(origin.first), std::string(request.first), std::move(headers),
                      headerText.rest};
 }
 
-SchemeRequest schemeRequestOf(FrameCall call) {
+SchemeRequest schemeRequestOf(FrameCall call, std::shared_ptr<const void> bodyOwner) {
     SchemeRequest request;
     request.method = "POST";
     request.url = std::move(call.requestUrl);
@@ -75,10 +90,9 @@ SchemeRequest schemeRequestOf(FrameCall call) {
     std::erase_if(request.headers, [](const auto& header) {
         return ascii::equalsIgnoringCase(header.first, "Origin");
     });
-    if (auto frame = Url::parse(call.frameUrl)) {
-        request.headers.emplace_back("Origin", frame->origin());
-    }
-    request.body.assign(call.body.begin(), call.body.end());
+    request.headers.emplace_back("Origin", std::move(call.origin));
+    request.lendBody({reinterpret_cast<const std::uint8_t*>(call.body.data()), call.body.size()},
+                     std::move(bodyOwner));
     return request;
 }
 

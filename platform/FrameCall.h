@@ -12,11 +12,12 @@
 namespace dovrel {
 
 // A call: what a request of the `ipc` scheme carries (its address, headers and body), made by a
-// frame through the extension instead of the network stack. Header names and values are bytes,
-// as in HTTP. The body is a view into the bytes the call was decoded from: it is copied once,
-// by whoever keeps it, after its size has been judged.
+// frame through the extension instead of the network stack, with the origin of the frame's
+// document as a fetch from it would carry. Header names and values are bytes, as in HTTP. The
+// body is a view into the bytes the call was decoded from: it is never copied before its size
+// has been judged.
 struct FrameCall {
-    std::string frameUrl;
+    std::string origin;
     std::string requestUrl;
     HttpHeaders headers;
     std::string_view body;
@@ -24,19 +25,25 @@ struct FrameCall {
     friend bool operator==(const FrameCall&, const FrameCall&) = default;
 };
 
-// The headers' JSON text is at most this long: far above any real request's, and parsed only
-// within it.
-inline constexpr std::size_t kMaxFrameCallHeaders = 1 << 20;
+// The request's address and the origin are each at most this long (a real call's are a few
+// dozen bytes), and the headers' JSON text at most kMaxFrameCallHeaders: each is judged before
+// anything is parsed or kept.
+inline constexpr std::size_t kMaxFrameCallUrl = std::size_t(8) << 10;
+inline constexpr std::size_t kMaxFrameCallHeaders = std::size_t(1) << 20;
 
-// The call, or why the bytes are not one: the fields as for a message; a request that is not of
-// the `ipc` scheme; headers longer than kMaxFrameCallHeaders, or that are not an array of
-// [name, value] strings whose characters each fit in a byte.
-Result<FrameCall> decodeFrameCall(std::string_view bytes);
+// The call, or why the bytes are not one: the fields as for a message; an origin or request
+// address longer than kMaxFrameCallUrl; a request that is not of the `ipc` scheme; headers
+// longer than kMaxFrameCallHeaders, or whose text does not hold `invokeKey` (checked before they
+// are parsed: the page's sender writes the key as it is, since JSON never escapes its
+// characters), or that are not an array of [name, value] strings whose characters each fit in a
+// byte.
+Result<FrameCall> decodeFrameCall(std::string_view bytes, std::string_view invokeKey);
 
 // The request the call stands for, with the Origin header of the frame's document (an Origin the
-// page wrote is dropped, as the network stack drops it from a fetch) and a copy of the body: the
-// shell judges it as a request of its `ipc` scheme.
-SchemeRequest schemeRequestOf(FrameCall call);
+// page wrote is dropped, as the network stack drops it from a fetch). Its body is lent, not
+// copied: `bodyOwner` keeps the bytes that `call.body` views alive as long as the request needs
+// them. The shell judges it as a request of its `ipc` scheme.
+SchemeRequest schemeRequestOf(FrameCall call, std::shared_ptr<const void> bodyOwner);
 
 // The answer a scheme response gives the page's sender.
 FrameAnswer frameAnswerOf(const SchemeResponse& response);

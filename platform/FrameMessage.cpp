@@ -51,12 +51,16 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes) {
     if (split.first.empty()) {
         return fail("frame message: no frame URL");
     }
-    return FrameMessage{std::string(split.first), std::string(split.rest)};
+    if (split.first.size() > kMaxFrameAddress) {
+        return fail("frame message: the frame URL is longer than " +
+                    std::to_string(kMaxFrameAddress) + " bytes");
+    }
+    return FrameMessage{split.first, split.rest};
 }
 
-std::string encodeFrameCall(std::string_view frameUrl, std::string_view requestUrl,
+std::string encodeFrameCall(std::string_view origin, std::string_view requestUrl,
                             std::string_view headersJson, std::string_view body) {
-    return withLength(frameUrl, withLength(requestUrl, withLength(headersJson, body)));
+    return withLength(origin, withLength(requestUrl, withLength(headersJson, body)));
 }
 
 std::string encodeFrameAnswer(const FrameAnswer& answer) {
@@ -85,19 +89,13 @@ std::string encodeWebExtensionSettings(const WebExtensionSettings& settings) {
 }
 
 Result<WebExtensionSettings> decodeWebExtensionSettings(std::string_view bytes) {
-    auto build = splitWithLength(bytes);
-    if (!build) {
-        return std::unexpected(build.error());
-    }
-    auto post = splitWithLength(build->rest);
-    if (!post) {
-        return std::unexpected(post.error());
-    }
-    if (build->first.empty() || post->first.empty() || post->rest.empty()) {
+    DOVREL_TRY_ASSIGN(const LengthPrefixed build, splitWithLength(bytes));
+    DOVREL_TRY_ASSIGN(const LengthPrefixed post, splitWithLength(build.rest));
+    if (build.first.empty() || post.first.empty() || post.rest.empty()) {
         return fail("web extension settings: no build id or no function name");
     }
-    return WebExtensionSettings{std::string(build->first), std::string(post->first),
-                                std::string(post->rest)};
+    return WebExtensionSettings{std::string(build.first), std::string(post.first),
+                                std::string(post.rest)};
 }
 
 } // namespace dovrel

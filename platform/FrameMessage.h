@@ -1,6 +1,7 @@
 // Thread: any. What a frame's messages carry between the web process extension and the UI process:
-// a posted text, or a call awaiting its answer, each with the URL of the frame's document when
-// the frame called; and the call's answer. The bytes from the web process come from a process
+// a posted text with the address of the frame's document, or a call awaiting its answer with the
+// origin of that document (each as the document itself read them when it was made); and the
+// call's answer. The bytes from the web process come from a process
 // that runs any page, so the UI side decodes them as untrusted.
 #pragma once
 
@@ -24,27 +25,44 @@ Result<LengthPrefixed> splitWithLength(std::string_view bytes);
 // The name of the engine message that carries a frame's message to its web view.
 inline constexpr std::string_view kFrameMessageName = "dovrel.frame-message";
 
+// A posted message, read in place: views into the bytes it was decoded from, so that its sizes
+// are judged before anything of it is copied.
 struct FrameMessage {
-    std::string frameUrl;
-    std::string body;
+    std::string_view frameUrl;
+    std::string_view body;
 
     friend bool operator==(const FrameMessage&, const FrameMessage&) = default;
 };
+
+// A frame document's address is at most this long in a message (far above a real page's): a
+// longer one is refused before it is parsed or kept.
+inline constexpr std::size_t kMaxFrameAddress = std::size_t(64) << 10;
 
 // "<decimal length of the URL>:<URL><body>": the body needs no escaping and can be any bytes.
 std::string encodeFrameMessage(std::string_view frameUrl, std::string_view body);
 
 // The message, or why the bytes are not one (no length, a length that is not plain decimal or
-// runs past the end, an empty URL).
+// runs past the end, an empty URL or one longer than kMaxFrameAddress).
 Result<FrameMessage> decodeFrameMessage(std::string_view bytes);
 
 // The name of the engine message that carries a frame's call, answered by the engine's reply.
 inline constexpr std::string_view kFrameCallName = "dovrel.frame-call";
 
-// The frame URL, the request URL and the headers (a JSON array of [name, value] pairs, as the
-// page wrote them) each with its length, then the body as it is.
-std::string encodeFrameCall(std::string_view frameUrl, std::string_view requestUrl,
+// The origin of the frame's document (serialised: "https://host:port", or "null" for an opaque
+// one), the request URL and the headers (a JSON array of [name, value] pairs, as the page wrote
+// them) each with its length, then the body as it is.
+std::string encodeFrameCall(std::string_view origin, std::string_view requestUrl,
                             std::string_view headersJson, std::string_view body);
+
+// What one frame document may have in flight of calls not yet answered: far above what a page
+// of the product makes (ten thousand calls at once are tested), and the bytes the shell accepts
+// in flight in all. A call past either fails at once with frameCallsRefusedText, in the frame.
+inline constexpr std::size_t kMaxFrameCallsInFlight = 32768;
+inline constexpr std::size_t kMaxFrameCallBytesInFlight = std::size_t(128) << 20;
+inline std::string frameCallsRefusedText() {
+    return "request refused: the frame already has " + std::to_string(kMaxFrameCallsInFlight) +
+           " calls or " + std::to_string(kMaxFrameCallBytesInFlight) + " bytes of calls unanswered";
+}
 
 // A call's answer, in the terms the page's sender reads an `ipc` response in: whether the call
 // succeeded (the Shell-Response header) and how the body reads (its media type).

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,7 +42,12 @@ struct SchemeRequest {
     std::string method;
     std::string url;
     HttpHeaders headers;
+    // The body the backend collected; or, where the backend holds the bytes already (a frame
+    // call's engine message), a view of them kept alive by `bodyOwner`, so that they are held
+    // once. `bodyBytes()` is the body either way.
     std::vector<std::uint8_t> body;
+    std::span<const std::uint8_t> lentBody{};
+    std::shared_ptr<const void> bodyOwner{};
     // The main-frame document that was current when the engine handed the request over (its
     // body may be read later, after another document has committed).
     DocumentNumber document = 0;
@@ -49,6 +56,26 @@ struct SchemeRequest {
     std::shared_ptr<ByteBudget::Lease> bodyLease = nullptr;
     enum class Refusal { None, TooLarge, BudgetSpent };
     Refusal refusal = Refusal::None;
+
+    std::span<const std::uint8_t> bodyBytes() const {
+        return bodyOwner ? lentBody : std::span<const std::uint8_t>(body);
+    }
+    // Without an owner the bytes are copied.
+    void lendBody(std::span<const std::uint8_t> bytes, std::shared_ptr<const void> owner) {
+        if (!owner) {
+            body.assign(bytes.begin(), bytes.end());
+            return;
+        }
+        body.clear();
+        lentBody = bytes;
+        bodyOwner = std::move(owner);
+    }
+    // Lets the body go, collected or lent.
+    void dropBody() {
+        std::vector<std::uint8_t>().swap(body);
+        lentBody = {};
+        bodyOwner.reset();
+    }
 };
 
 // What a web view collects of request bodies before the shell sees them: each at most `maxBody`
@@ -78,6 +105,9 @@ struct WebViewOptions {
     // frame's document, whose answer comes back to the frame's reply function. Used only with a
     // post function.
     std::string frameCallFunction;
+    // This launch's invoke key: a frame call whose headers do not hold it is refused before they
+    // are parsed (the shell would drop it unanswered anyway).
+    std::string invokeKey;
     // Name of the persistent website data store (the application identity): cookies, storage
     // and caches live under the user's data directory in a folder of this name.
     std::string dataStoreName;
@@ -108,10 +138,12 @@ public:
     virtual void onSchemeRequest(NativeWebView& view, SchemeRequest request,
                                  std::unique_ptr<SchemeResponder> responder) = 0;
     // A text a frame posted through the function named in WebViewOptions: `frameUrl` is the URL
-    // of the frame's document when it posted (the main frame's or any other's); `document` is
-    // the main frame's committed document, to which answers go.
-    virtual void onScriptMessage(NativeWebView& view, std::string body, std::string frameUrl,
-                                 DocumentNumber document) = 0;
+    // of the frame's document as the document read it (the main frame's or any other's);
+    // `document` is the main frame's committed document, to which answers go. Both texts are
+    // views of what the engine holds, valid during the call: their sizes are judged before
+    // anything of them is copied.
+    virtual void onScriptMessage(NativeWebView& view, std::string_view body,
+                                 std::string_view frameUrl, DocumentNumber document) = 0;
     // A new document committed in the main frame: from now on requests carry its number.
     virtual void onDocumentCommitted(NativeWebView& view) = 0;
 };

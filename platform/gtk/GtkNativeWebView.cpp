@@ -18,6 +18,28 @@ namespace {
 
 constexpr const char* kOwnerKey = "dovrel-native-webview";
 
+// Gives the heap's free memory back to the system a little after refused page input: each refused
+// body or call was copied into the heap (by the engine, or while it was collected), and glibc
+// keeps large freed blocks once its mmap threshold has grown, so a burst of refusals would leave
+// the process as large as its peak. One trim follows each burst, at most a few a second, so a page
+// that keeps sending cannot make the shell spend its time trimming. The heap is the process's, so
+// is the one pending trim. UI thread.
+void trimHeapSoon() {
+    static bool pending = false;
+    if (pending) {
+        return;
+    }
+    pending = true;
+    g_timeout_add(
+        250,
+        [](gpointer) -> gboolean {
+            pending = false;
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
 // Finishes a scheme request with the shell's answer, once. Answers arrive on the UI thread (the
 // bridge's responder delivers there), which is where the request must be finished.
 class GtkSchemeResponder final : public SchemeResponder {
@@ -58,7 +80,10 @@ public:
     void respond(SchemeResponse response) override {
         reply(encodeFrameAnswer(frameAnswerOf(response)));
     }
-    void failLoad() override { reply(std::string(kNoFrameAnswer)); }
+    void failLoad() override {
+        reply(std::string(kNoFrameAnswer));
+        trimHeapSoon();
+    }
 
 private:
     void reply(std::string answer) {
@@ -108,12 +133,9 @@ bool collect(SchemeRequest& request, const RequestBodyLimits& limits, const std:
         request.body.insert(request.body.end(), data, data + size);
         return true;
     }
-    std::vector<std::uint8_t>().swap(request.body);
+    request.dropBody();
     request.bodyLease->release();
-    // What was collected (up to the limit) was freed, but glibc keeps large freed blocks in its
-    // heap once its mmap threshold has grown: hand them back, so a refused body leaves the
-    // process as large as it was. Refusals are rare; the trim takes a few milliseconds.
-    malloc_trim(0);
+    trimHeapSoon(); // what was collected, up to the limit, was freed
     return false;
 }
 
@@ -217,7 +239,7 @@ struct SchemeBodyReader {
 GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& window,
                                    const WebViewOptions& options, WebViewObserver& observer)
     : observer_(observer), label_(options.label), requestBodies_(options.requestBodies),
-      answerWithoutWebView_(options.answerWithoutWebView) {
+      invokeKey_(options.invokeKey), answerWithoutWebView_(options.answerWithoutWebView) {
     gtk::requireUiThread();
     WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
     contentManager_ = gtk::adopt(contentManager);
@@ -394,6 +416,20 @@ void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
                               std::make_unique<GtkSchemeResponder>(request));
 }
 
+namespace {
+
+// A page shapes what its frames send as it likes, as often as it likes: what cannot be a frame's
+// message or call is reported at most once a second.
+void reportRefused(std::string_view what, const Error& error) {
+    static ThrottledLine refused; // UI thread
+    if (auto line = refused.note("dovrel: refused a frame " + std::string(what) + ": " +
+                                 error.description)) {
+        std::fprintf(stderr, "%s\n", line->c_str());
+    }
+}
+
+} // namespace
+
 int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
                                     GtkNativeWebView* self) {
     const std::string_view name = webkit_user_message_get_name(message);
@@ -413,39 +449,42 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     }
     auto decoded = decodeFrameMessage(std::string_view(bytes, size));
     if (!decoded) {
-        std::fprintf(stderr, "dovrel: a web process sent a malformed frame message: %s\n",
-                     decoded.error().description.c_str());
+        reportRefused("message", decoded.error());
         return TRUE;
     }
     // Judged by the frame that posted; answered in the main frame's committed document (never
-    // a load that is still pending, whose page does not exist yet).
-    self->observer_.onScriptMessage(*self, std::move(decoded->body), std::move(decoded->frameUrl),
-                                    self->document_);
+    // a load that is still pending, whose page does not exist yet). The texts are views of the
+    // engine's message: the shell judges their sizes before it copies anything.
+    self->observer_.onScriptMessage(*self, decoded->body, decoded->frameUrl, self->document_);
     return TRUE;
 }
 
 // A frame's call: the request it stands for, within the same body limits as the scheme's,
-// answered through the engine's reply to the message.
+// answered through the engine's reply to the message. The engine's message is held until the
+// call is answered (the reply needs it), so the request's body is a view of it, and the whole
+// message is charged to the budget while it is held.
 void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_view bytes) {
     auto responder = std::make_unique<GtkFrameCallResponder>(message);
-    auto decoded = decodeFrameCall(bytes);
+    auto decoded = decodeFrameCall(bytes, invokeKey_);
     if (!decoded) {
-        // A page shapes a call's headers and address itself, as often as it likes.
-        static ThrottledLine malformed;
-        if (auto line = malformed.note("dovrel: a web process sent a malformed frame call: " +
-                                       decoded.error().description)) {
-            std::fprintf(stderr, "%s\n", line->c_str());
-        }
+        reportRefused("call", decoded.error());
         responder->failLoad();
         return;
     }
-    // The body is copied once, by `collect`, within the limits; the request is made without it.
-    const std::string_view body = std::exchange(decoded->body, {});
-    SchemeRequest request = schemeRequestOf(std::move(*decoded));
+    std::shared_ptr<const void> held(g_object_ref(message), g_object_unref);
+    SchemeRequest request = schemeRequestOf(std::move(*decoded), std::move(held));
     request.document = document_;
     request.bodyLease = std::make_shared<ByteBudget::Lease>(requestBodies_.inFlight);
-    collect(request, requestBodies_, reinterpret_cast<const std::uint8_t*>(body.data()),
-            body.size());
+    using Refusal = SchemeRequest::Refusal;
+    if (request.bodyBytes().size() > requestBodies_.maxBody) {
+        request.refusal = Refusal::TooLarge;
+    } else if (!request.bodyLease->grow(bytes.size())) {
+        request.refusal = Refusal::BudgetSpent;
+    }
+    if (request.refusal != Refusal::None) {
+        request.dropBody();
+        trimHeapSoon();
+    }
     observer_.onSchemeRequest(*this, std::move(request), std::move(responder));
 }
 

@@ -68,6 +68,7 @@ private:
     std::string committedUrl_;
     DocumentNumber document_ = 0;
     RequestBodyLimits requestBodies_;
+    std::string invokeKey_; // frame calls whose headers lack it are refused unparsed
     SchemeResponse answerWithoutWebView_;
 };
 

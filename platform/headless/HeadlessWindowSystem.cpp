@@ -114,8 +114,7 @@ std::shared_ptr<HeadlessSchemeExchange> HeadlessWebView::sendSchemeRequest(Schem
 
 void HeadlessWebView::postScriptMessage(std::string body, std::string frameUrl,
                                         DocumentNumber document) {
-    observer_.onScriptMessage(*this, std::move(body), std::move(frameUrl),
-                              document != 0 ? document : document_);
+    observer_.onScriptMessage(*this, body, frameUrl, document != 0 ? document : document_);
 }
 
 // --- the window system ----------------------------------------------------------------------

@@ -225,10 +225,14 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
 }
 
 // The same frames make calls through the function that answers the caller: each call is the
-// request of the custom scheme with the Origin of the frame's own document. The product's frame
-// is granted; another site is refused by the access rules; a frame whose document has an opaque
-// origin (sandboxed, about:blank) has no Origin to judge. A function kept from a frame's earlier
-// document calls for no one. Calls that are not well formed get no answer, and the shell goes on.
+// request of the custom scheme with the Origin of the frame's own document, as the document reads
+// it, the way a fetch from it would carry it. The product's frame, and the empty frame the product
+// page made (its document has the product's origin), are granted; another site is refused by the
+// access rules; a document with an opaque origin (a sandboxed frame, or a product address whose
+// response sandboxes it) has no Origin to judge. A function kept from a frame's earlier document
+// calls for no one, and one taken from a frame whose navigation to the product is still pending
+// (called before and after the load is stopped) speaks for the document it was taken from.
+// Calls that are not well formed get no answer, and the shell goes on.
 TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
     // Each frame document calls with what the product page hands it and reports the answer.
     const std::string caller = R"(<script>addEventListener('message', (e) => {
@@ -239,6 +243,28 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
     serveFrameSites(foreign, caller, R"(const [name, url, headers, body] = e.data;
               kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));)",
                     "__SHELL_IPC_CALL__");
+    server.route("/sandboxing", [caller](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + caller,
+                              .headers = {{"Content-Security-Policy", "sandbox allow-scripts"}}};
+    });
+    server.route("/slow", [caller](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html>" + caller, .delayMs = 10000};
+    });
+    const ServedResponse pending{.body = R"(<!doctype html><script>
+        addEventListener('message', (e) => {
+          const [name, url, headers, body] = e.data;
+          const inner = document.createElement('iframe');
+          inner.src = 'https://)" + server.host() +
+                                         R"(/slow';
+          document.body.appendChild(inner);
+          const taken = inner.contentWindow.__SHELL_IPC_CALL__;
+          const report = (ok, value) => parent.postMessage([name, ok, value], '*');
+          taken(url, headers, body, report);
+          inner.contentWindow.stop();
+          taken(url, headers, body, report);
+        });
+        </script>)"};
+    foreign.route("/pending", [pending](const ServedRequest&) { return pending; });
     onDesktop([&](Application& app, WebKitWebView* view) {
         auto result = evaluate(view,
                                R"(
@@ -253,6 +279,10 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             });
             )" + makeFrames(foreign, caller) +
                                    R"(
+            frames.sandboxing = await make(f => f.src = 'https://)" +
+                                   server.host() + R"(/sandboxing');
+            frames.pending = await make(f => f.src = 'https://)" +
+                                   foreign.host() + R"(/pending');
             const headers = (id) => JSON.stringify([['Content-Type', 'application/json'],
               ['Shell-Callback', '1'], ['Shell-Error', '2'], ['Shell-Invoke-Key', key],
               ['Origin', location.origin]]);
@@ -279,6 +309,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}');
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}', note('granted'));
             await new Promise(r => setTimeout(r, 3000));
+            heard.sort();
             return {answers, heard, malformed};)",
                                30s);
         ASSERT_TRUE(result) << result.error().description;
@@ -286,14 +317,19 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             return json::array({false, std::string("Command ") + command + " not allowed by ACL"});
         };
         const json noOrigin = json::array({false, "Origin header is not a valid URL"});
+        const json granted =
+            json::array({json::array({true, "Dovrel"}), json::array({true, nullptr})});
         const json expectedAnswers = {
-            {"same", json::array({json::array({true, "Dovrel"}), json::array({true, nullptr})})},
+            {"same", granted},
             {"cross", json::array({refused("plugin:app|name"), refused("plugin:event|emit")})},
             {"sandboxed", json::array({noOrigin, noOrigin})},
-            {"blank", json::array({noOrigin, noOrigin})},
+            {"blank", granted},
+            {"sandboxing", json::array({noOrigin, noOrigin})},
+            {"pending", json::array({refused("plugin:app|name"), refused("plugin:app|name"),
+                                     refused("plugin:event|emit"), refused("plugin:event|emit")})},
         };
         EXPECT_EQ((*result)["answers"], expectedAnswers);
-        EXPECT_EQ((*result)["heard"], json::array({"same"}));
+        EXPECT_EQ((*result)["heard"], json::array({"blank", "same"}));
         EXPECT_EQ((*result)["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
     });
 }

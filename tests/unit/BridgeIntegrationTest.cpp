@@ -90,6 +90,47 @@ TEST_F(BridgeIntegrationTest, CustomSchemeRequestsAreAnsweredOrDropped) {
     EXPECT_EQ(process.errorLines[0].find("wrong\""), std::string::npos);
 }
 
+// What the UI process saw commit in the main frame decides whether a local origin is granted:
+// the origin and frame address a request carries come from the web process, which may be a
+// foreign site's, and a request of a document that has gone is not the shown page's.
+TEST_F(BridgeIntegrationTest, ALocalOriginIsGrantedOnlyWhileTheMainFrameShowsALocalPage) {
+    withPage([&](Application& app, HeadlessWebView& view) {
+        const std::string key = app.invokeKey();
+        const std::string refused = "\"Command plugin:app|name not allowed by ACL\"";
+        const auto name = [&](DocumentNumber document = 0) {
+            SchemeRequest request = post("plugin%3Aapp%7Cname", key, "https://dovrel.com");
+            request.document = document;
+            return bodyOf(*view.sendSchemeRequest(std::move(request)));
+        };
+        const auto posted = [&](DocumentNumber document = 0) {
+            const std::size_t before = view.evaluatedScripts().size();
+            view.postScriptMessage(nlohmann::json{{"cmd", "plugin:app|name"},
+                                                  {"callback", 11},
+                                                  {"error", 12},
+                                                  {"payload", nlohmann::json::object()},
+                                                  {"__SHELL_INVOKE_KEY__", key}}
+                                       .dump(),
+                                   "https://dovrel.com/desktop", document);
+            headless.eventLoop.runPending();
+            std::string scripts;
+            for (std::size_t i = before; i < view.evaluatedScripts().size(); ++i) {
+                scripts += view.evaluatedScripts()[i];
+            }
+            return scripts;
+        };
+        EXPECT_EQ(name(), "\"Dovrel\"");
+        const DocumentNumber product = view.document();
+        view.navigate("https://evil.com/desktop");
+        EXPECT_EQ(name(), refused);
+        EXPECT_NE(posted().find("not allowed by ACL"), std::string::npos);
+        view.navigate("https://dovrel.com/desktop");
+        EXPECT_EQ(name(), "\"Dovrel\"");
+        EXPECT_NE(posted().find("Dovrel"), std::string::npos);
+        // Addressed to an earlier document, even the product's: not the page shown now.
+        EXPECT_EQ(name(product), refused);
+    });
+}
+
 TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
     withPage([&](Application& app, HeadlessWebView& view) {
         const std::string key = app.invokeKey();

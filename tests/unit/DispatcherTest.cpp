@@ -36,7 +36,8 @@ protected:
     std::optional<BridgeResponse> call(const std::string& command,
                                        const std::string& origin = "https://dovrel.com",
                                        const std::string& key = kKey,
-                                       const std::string& window = "main") {
+                                       const std::string& window = "main",
+                                       bool mainFrameLocal = true) {
         std::optional<BridgeResponse> answer;
         BridgeRequest request{.command = command,
                               .callback = 1,
@@ -46,7 +47,8 @@ protected:
                               .headers = {},
                               .invokeKey = key,
                               .page = {window, 1, 1},
-                              .duplicates = {}};
+                              .duplicates = {},
+                              .mainFrameLocal = mainFrameLocal};
         dispatcher.dispatch(std::move(request),
                             BridgeResponder(loop, [&](BridgeResponse r) { answer = std::move(r); }),
                             window);
@@ -124,6 +126,33 @@ TEST_F(DispatcherTest, RoutesWithTheThreeErrorTexts) {
     }
 }
 
+// The origin of a call is what the sender's web process says; where the main frame shows no
+// local page, a local origin is granted nothing, plugin and application commands alike. Remote
+// origins and the channel fetch are judged as before.
+TEST_F(DispatcherTest, ALocalOriginIsGrantedOnlyWhileTheMainFrameShowsALocalPage) {
+    const struct {
+        const char* command;
+        const char* origin;
+        const char* answer;
+    } cases[] = {
+        {"plugin:window|title", "https://dovrel.com",
+         "Command plugin:window|title not allowed by ACL"},
+        {"greet", "https://dovrel.com", "Command greet not allowed by ACL"},
+        {"plugin:window|title", "https://www.dovrel.com", "handled"},
+        {"plugin:__SHELL_CHANNEL__|fetch", "https://dovrel.com", "handled"},
+    };
+    for (const auto& c : cases) {
+        auto answer = call(c.command, c.origin, kKey, "main", false);
+        ASSERT_TRUE(answer) << c.command;
+        if (std::string(c.answer) == "handled") {
+            EXPECT_EQ(answer->kind, BridgeResponse::Kind::OkJson) << c.command << " " << c.origin;
+        } else {
+            EXPECT_EQ(errorOf(answer), c.answer) << c.command << " " << c.origin;
+        }
+    }
+    EXPECT_EQ(handled, (std::vector<std::string>{"window/title", "__SHELL_CHANNEL__/fetch"}));
+}
+
 TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
     auto answer = call("plugin:window|inner_size");
     EXPECT_FALSE(answer) << "answered while the request was being dispatched";
@@ -137,7 +166,8 @@ TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
                                       .headers = {},
                                       .invokeKey = kKey,
                                       .page = {"main", 1, 1},
-                                      .duplicates = {}},
+                                      .duplicates = {},
+                                      .mainFrameLocal = true},
                         BridgeResponder(loop, [&](BridgeResponse r) { later = std::move(r); }),
                         "main");
     loop.runPending();

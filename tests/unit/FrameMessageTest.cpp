@@ -10,13 +10,18 @@
 namespace dovrel {
 namespace {
 
+constexpr std::string_view kKey = "0123456789abcdefghij";
+
 TEST(FrameMessageTest, WhatIsWrittenReadsBackWhateverTheBodyHolds) {
     using namespace std::string_literals;
+    const std::string longest(kMaxFrameAddress, 'u');
+    const std::string binary = "12:not a length\0with a NUL and \xff bytes"s;
+    const std::string colons(70000, ':');
     const std::vector<FrameMessage> messages = {
         {"https://dovrel.com/desktop", R"({"cmd":"plugin:app|name"})"},
         {"about:srcdoc", ""},
-        {"https://dovrel.com/a:b", "12:not a length\0with a NUL and \xff bytes"s},
-        {std::string(5000, 'u'), std::string(70000, ':')},
+        {"https://dovrel.com/a:b", binary},
+        {longest, colons},
     };
     for (const FrameMessage& message : messages) {
         const std::string bytes = encodeFrameMessage(message.frameUrl, message.body);
@@ -45,6 +50,8 @@ TEST(FrameMessageTest, BytesThatAreNotAMessageAreRefused) {
         {"12:about:blank", pastEnd}, // "about:blank" is 11 bytes
         {"4294967296:x", pastEnd},
         {"0:{}", "frame message: no frame URL"},
+        {encodeFrameMessage(std::string(kMaxFrameAddress + 1, 'u'), "{}"),
+         "frame message: the frame URL is longer than 65536 bytes"},
     };
     for (const auto& c : cases) {
         auto decoded = decodeFrameMessage(c.bytes);
@@ -66,61 +73,95 @@ TEST(FrameMessageTest, ExtensionSettingsNeedABuildIdAndBothFunctionNames) {
 TEST(FrameMessageTest, CallsReadBackAsTheRequestTheyStandFor) {
     using namespace std::string_literals;
     const std::string bytes = encodeFrameCall(
-        "https://dovrel.com/desktop", "ipc://localhost/plugin%3Aapp%7Cname",
+        "https://dovrel.com", "ipc://localhost/plugin%3Aapp%7Cname",
         R"([["Content-Type","application/json"],["Origin","https://other.example"],)"
-        R"(["X-Latin","café"]])",
+        R"(["Shell-Invoke-Key","0123456789abcdefghij"],["X-Latin","café"]])",
         "\0{}\xff"s);
-    auto call = decodeFrameCall(bytes);
+    auto call = decodeFrameCall(bytes, kKey);
     ASSERT_TRUE(call) << call.error().description;
-    EXPECT_EQ(call->frameUrl, "https://dovrel.com/desktop");
+    EXPECT_EQ(call->origin, "https://dovrel.com");
     EXPECT_EQ(call->body, "\0{}\xff"s);
     // A header's characters are its bytes: U+00E9 is the one byte 0xE9.
     EXPECT_EQ(call->headers, (HttpHeaders{{"Content-Type", "application/json"},
                                           {"Origin", "https://other.example"},
+                                          {"Shell-Invoke-Key", std::string(kKey)},
                                           {"X-Latin", "caf\xe9"}}));
     // The request carries the Origin of the frame's document, never one the page wrote; an
-    // opaque origin is "null".
-    const SchemeRequest request = schemeRequestOf(*call);
+    // opaque origin is "null". Its body is the call's bytes, lent while their owner lives.
+    auto owner = std::make_shared<std::string>(bytes);
+    auto lent = decodeFrameCall(*owner, kKey).value();
+    const std::weak_ptr<const void> watched = owner;
+    SchemeRequest request = schemeRequestOf(lent, std::move(owner));
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url, "ipc://localhost/plugin%3Aapp%7Cname");
     EXPECT_EQ(request.headers, (HttpHeaders{{"Content-Type", "application/json"},
+                                            {"Shell-Invoke-Key", std::string(kKey)},
                                             {"X-Latin", "caf\xe9"},
                                             {"Origin", "https://dovrel.com"}}));
-    EXPECT_EQ(request.body, (std::vector<std::uint8_t>{0, '{', '}', 0xff}));
-    call->frameUrl = "about:srcdoc";
-    EXPECT_EQ(schemeRequestOf(*call).headers.back(),
+    EXPECT_TRUE(request.body.empty()) << "a lent body is not copied";
+    const auto body = request.bodyBytes();
+    EXPECT_EQ(std::vector<std::uint8_t>(body.begin(), body.end()),
+              (std::vector<std::uint8_t>{0, '{', '}', 0xff}));
+    EXPECT_EQ(static_cast<const void*>(body.data()), static_cast<const void*>(lent.body.data()));
+    request.dropBody();
+    EXPECT_TRUE(watched.expired()) << "the lender is let go with the body";
+    lent.origin = "null";
+    EXPECT_EQ(schemeRequestOf(lent, nullptr).headers.back(),
               (std::pair<std::string, std::string>{"Origin", "null"}));
 }
 
-TEST(FrameMessageTest, BytesThatAreNotACallAreRefused) {
-    const auto call = [](std::string_view requestUrl, std::string_view headers) {
-        return encodeFrameCall("https://dovrel.com/desktop", requestUrl, headers, "{}");
+TEST(FrameMessageTest, BytesThatAreNotACallAreRefusedBeforeTheyAreParsed) {
+    const std::string keyed = R"(["Shell-Invoke-Key","0123456789abcdefghij"])";
+    const auto call = [&](std::string_view requestUrl, std::string_view headers,
+                          std::string_view origin = "https://dovrel.com") {
+        return encodeFrameCall(origin, requestUrl, headers, "{}");
     };
+    const auto keyedHeaders = [&](std::string_view more) {
+        return "[" + keyed + (more.empty() ? "" : ",") + std::string(more) + "]";
+    };
+    const std::string longest(kMaxFrameCallUrl, 'x');
     const struct {
         std::string bytes;
         std::string error;
     } cases[] = {
         {"", "frame message: no length before ':'"},
-        {"0:13:ipc://x/a2:[]", "frame message: no frame URL"},
+        {"0:13:ipc://x/a2:[]", "frame call: no origin"},
         {"5:about", "frame message: no length before ':'"},
-        {call("shell://localhost/x", "[]"), "frame call: the request is not of the ipc scheme"},
-        {call("https://dovrel.com/x", "[]"), "frame call: the request is not of the ipc scheme"},
-        {call("ipc://localhost/x", "{}"), "frame call: the headers are not a JSON array"},
-        {call("ipc://localhost/x", "[1e999]"), "frame call: the headers are not a JSON array"},
-        {call("ipc://localhost/x", R"([["a"]])"),
+        {call("shell://localhost/x", keyedHeaders("")),
+         "frame call: the request is not of the ipc scheme"},
+        {call("https://dovrel.com/x", keyedHeaders("")),
+         "frame call: the request is not of the ipc scheme"},
+        {call("ipc://localhost/" + longest, keyedHeaders("")),
+         "frame call: the request URL is longer than 8192 bytes"},
+        {call("ipc://localhost/x", keyedHeaders(""), "https://" + longest),
+         "frame call: the origin is longer than 8192 bytes"},
+        // Without the key nothing of the headers is parsed, however malformed or well formed.
+        {call("ipc://localhost/x", "[1e999]"),
+         "frame call: the headers do not hold this launch's invoke key"},
+        {call("ipc://localhost/x", R"([["Shell-Invoke-Key","0123456789abcdefghiJ"]])"),
+         "frame call: the headers do not hold this launch's invoke key"},
+        {call("ipc://localhost/x", "{" + keyed + "}"),
+         "frame call: the headers are not a JSON array"},
+        {call("ipc://localhost/x", keyedHeaders("1e999")),
+         "frame call: the headers are not a JSON array"},
+        {call("ipc://localhost/x", keyedHeaders(R"(["a"])")),
          "frame call: a header is not a [name, value] pair"},
-        {call("ipc://localhost/x", R"([["a", 1]])"),
+        {call("ipc://localhost/x", keyedHeaders(R"(["a", 1])")),
          "frame call: a header is not text of byte-sized characters"},
-        {call("ipc://localhost/x", R"([["a", "Ā"]])"),
+        {call("ipc://localhost/x", keyedHeaders(R"(["a", "Ā"])")),
          "frame call: a header is not text of byte-sized characters"},
-        {call("ipc://localhost/x", "[" + std::string(kMaxFrameCallHeaders, ' ') + "]"),
-         "frame call: the headers are longer than 1048576 bytes"},
+        {call("ipc://localhost/x", keyedHeaders(std::string(kMaxFrameCallHeaders, ' '))),
+         "frame call: the headers' text is longer than 1048576 bytes"},
     };
     for (const auto& c : cases) {
-        auto decoded = decodeFrameCall(c.bytes);
-        ASSERT_FALSE(decoded) << c.bytes;
-        EXPECT_EQ(decoded.error().description, c.error) << c.bytes;
+        auto decoded = decodeFrameCall(c.bytes, kKey);
+        ASSERT_FALSE(decoded) << c.bytes.substr(0, 80);
+        EXPECT_EQ(decoded.error().description, c.error) << c.bytes.substr(0, 80);
     }
+    // The longest address and origin are still calls.
+    EXPECT_TRUE(decodeFrameCall(
+        call("ipc://" + longest.substr(6), keyedHeaders(""), "https://" + longest.substr(8)),
+        kKey));
 }
 
 // What the page's sender reads from a custom-scheme answer, the extension reads from the frame

@@ -1,14 +1,15 @@
 // The web process extension: loaded by the engine into every web process of the program, it gives
-// each frame the functions that post a message and make a call to the shell, and sends each to
-// the web view together with the URL of the frame's document. The UI process judges them by that
-// URL: the engine's own script-message handler does not say which frame posted. A call's answer
-// comes back as the engine's reply to its message and is handed to the frame's reply function
-// as a value: parsed JSON, text, or an ArrayBuffer.
+// each frame the functions that post a message and make a call to the shell. A message goes to
+// the web view with the address of the frame's document, a call with its origin, each as the
+// document itself reads them: the engine's own script-message handler does not say which frame
+// posted. A call's answer comes back as the engine's reply to its message and is handed to the
+// frame's reply function as a value: parsed JSON, text, or an ArrayBuffer.
 #include "platform/FrameMessage.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <webkit2/webkit-web-extension.h>
 
@@ -24,6 +25,10 @@ using dovrel::FrameAnswerKind;
 WebKitWebExtension* gExtension = nullptr;
 std::string gPostFunction;
 std::string gCallFunction;
+// A script world of the extension's own: no page or parent script reaches into it, so what a
+// document's `self.origin` and `location` say there is the document's, whatever the page's own
+// scripts replaced or shadowed.
+WebKitScriptWorld* gPrivateWorld = nullptr;
 
 // Each new document of a frame gets a new generation: a function kept from an earlier document
 // (by another frame that held it) no longer speaks for the frame.
@@ -33,16 +38,24 @@ guint generationOf(WebKitFrame* frame) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), kGenerationKey));
 }
 
-// What one frame document's function knows: its page, its frame, its generation, and the URL
-// of the document when it was made. The URL is taken then, not when the function is called:
-// while a navigation of the frame is pending the engine already reports the address being
-// loaded, and a page that writes into a frame (document.open) makes it take the writer's
-// address, but neither changes which document's code is calling.
+// What a frame document's calls have in flight: counted by the calling function and by each call
+// until its answer comes, so that no frame can make the shell hold its calls without bound.
+struct CallsInFlight {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+};
+
+// What one frame document's function knows: its page, its frame, its generation, and what the
+// document is (its address for posts, its origin for calls), read by the document itself when
+// the function was made: not from the frame's loader, which reports the address of a navigation
+// still pending, and not at call time, when a page that wrote into the frame (document.open)
+// would have given it the writer's address.
 struct Binding {
     guint64 pageId;
     WebKitFrame* frame; // held
     guint generation;
-    std::string url;
+    std::string document;                   // the address (posts) or the origin (calls)
+    std::shared_ptr<CallsInFlight> calls{}; // calls only
 };
 
 void releaseBinding(gpointer data) {
@@ -85,25 +98,73 @@ void post(JSCValue* value, Binding* binding) {
     if (page == nullptr) {
         return;
     }
-    auto* bytes = new std::string(encodeFrameMessage(binding->url, textOf(value)));
+    auto* bytes = new std::string(encodeFrameMessage(binding->document, textOf(value)));
     // No reply is awaited: answers reach the page as scripts the shell evaluates.
     webkit_web_page_send_message_to_view(page, userMessage(dovrel::kFrameMessageName, bytes),
                                          nullptr, nullptr, nullptr);
 }
 
-// A call waiting for its answer: the frame's reply function, kept alive until then.
+// A call waiting for its answer: the frame's reply function, kept alive until then, and what the
+// call counts of its document's calls in flight.
 struct PendingCall {
     JSCValue* reply; // held
+    std::shared_ptr<CallsInFlight> calls;
+    std::size_t bytes;
+
+    ~PendingCall() {
+        --calls->count;
+        calls->bytes -= bytes;
+        g_object_unref(reply);
+    }
 };
 
-// The answer as the page's value: parsed JSON, text, or an ArrayBuffer. The engine refuses
+// Hands (ok, value) to the page's reply function. What the page's function throws is the page's:
+// it does not travel further.
+void settle(JSCValue* reply, bool ok, JSCValue* value) {
+    JSCContext* context = jsc_value_get_context(reply);
+    JSCValue* returned = jsc_value_function_call(reply, G_TYPE_BOOLEAN, gboolean(ok),
+                                                 JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    jsc_context_clear_exception(context);
+    g_clear_object(&returned);
+}
+
+void refuse(JSCValue* reply, const std::string& text) {
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(reply), text.c_str());
+    settle(reply, false, value);
+    g_object_unref(value);
+}
+
+// A JSON answer the engine cannot parse is the call's failure, with the parser's words: never a
+// success of no value.
+struct JsonValue {
+    JSCValue* value; // owned; null when the text did not parse
+    std::string error;
+};
+JsonValue parseJson(JSCContext* context, std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        return {nullptr, "JSON Parse error: the answer holds a NUL byte"};
+    }
+    JSCValue* value = jsc_value_new_from_json(context, std::string(text).c_str());
+    if (value != nullptr) {
+        return {value, {}};
+    }
+    JSCException* exception = jsc_context_get_exception(context);
+    std::string error = "JSON Parse error";
+    if (exception != nullptr) {
+        if (const char* message = jsc_exception_get_message(exception)) {
+            error = message;
+        }
+    }
+    jsc_context_clear_exception(context);
+    return {nullptr, std::move(error)};
+}
+
+// The answer as the page's value: text, or an ArrayBuffer (JSON is parsed by the caller, whose
+// failure is the call's). The engine refuses
 // buffers over memory it does not own in its web processes, so the bytes are copied into one of
 // its own.
 JSCValue* answerValue(JSCContext* context, const dovrel::FrameAnswerView& answer) {
-    if (answer.kind == FrameAnswerKind::Json) {
-        JSCValue* value = jsc_value_new_from_json(context, std::string(answer.body).c_str());
-        return value != nullptr ? value : jsc_value_new_undefined(context);
-    }
+
     if (answer.kind == FrameAnswerKind::Text) {
         GBytes* text = g_bytes_new(answer.body.data(), answer.body.size());
         JSCValue* value = jsc_value_new_string_from_bytes(context, text);
@@ -143,18 +204,22 @@ void onCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
         // No answer (a call the shell drops) and a page that has gone leave the reply uncalled.
         if (auto answer = decodeFrameAnswer(std::string_view(bytes, size))) {
             JSCContext* context = jsc_value_get_context(pending->reply);
-            JSCValue* value = answerValue(context, *answer);
-            JSCValue* returned =
-                jsc_value_function_call(pending->reply, G_TYPE_BOOLEAN, gboolean(answer->ok),
-                                        JSC_TYPE_VALUE, value, G_TYPE_NONE);
-            // What the page's function throws is the page's: it does not travel further.
-            jsc_context_clear_exception(context);
-            g_clear_object(&returned);
-            g_clear_object(&value);
+            if (answer->kind == FrameAnswerKind::Json) {
+                JsonValue parsed = parseJson(context, answer->body);
+                if (parsed.value == nullptr) {
+                    refuse(pending->reply, parsed.error);
+                } else {
+                    settle(pending->reply, answer->ok, parsed.value);
+                    g_object_unref(parsed.value);
+                }
+            } else {
+                JSCValue* value = answerValue(context, *answer);
+                settle(pending->reply, answer->ok, value);
+                g_object_unref(value);
+            }
         }
     }
     g_clear_object(&reply);
-    g_object_unref(pending->reply);
     delete pending;
 }
 
@@ -195,8 +260,18 @@ void call(GPtrArray* arguments, Binding* binding) {
         return;
     }
     auto* message =
-        new std::string(encodeFrameCall(binding->url, textOf(url), textOf(headers), bytes));
-    auto* pending = new PendingCall{JSC_VALUE(g_object_ref(reply))};
+        new std::string(encodeFrameCall(binding->document, textOf(url), textOf(headers), bytes));
+    CallsInFlight& calls = *binding->calls;
+    if (calls.count >= dovrel::kMaxFrameCallsInFlight ||
+        message->size() > dovrel::kMaxFrameCallBytesInFlight - calls.bytes) {
+        delete message;
+        refuse(reply, dovrel::frameCallsRefusedText());
+        return;
+    }
+    ++calls.count;
+    calls.bytes += message->size();
+    auto* pending =
+        new PendingCall{JSC_VALUE(g_object_ref(reply)), binding->calls, message->size()};
     webkit_web_page_send_message_to_view(page, userMessage(dovrel::kFrameCallName, message),
                                          nullptr, onCallAnswered, pending);
 }
@@ -210,23 +285,57 @@ void defineOnGlobal(JSCContext* context, const std::string& name, JSCValue* func
     g_object_unref(function);
 }
 
+// What a frame's document is, as the document itself reads it in the extension's own world: its
+// origin (serialised, "null" when opaque: a sandboxed frame, a sandboxing response, a data: URL)
+// and its address. A document that cannot be read is taken for an opaque about:blank, which is
+// granted nothing.
+struct DocumentIdentity {
+    std::string origin = "null";
+    std::string address = "about:blank";
+};
+
+DocumentIdentity identityOf(WebKitFrame* frame) {
+    DocumentIdentity identity;
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, gPrivateWorld);
+    JSCValue* read =
+        jsc_context_evaluate(context, "[String(self.origin), String(location.href)]", -1);
+    if (read != nullptr && jsc_value_is_array(read)) {
+        JSCValue* origin = jsc_value_object_get_property_at_index(read, 0);
+        JSCValue* address = jsc_value_object_get_property_at_index(read, 1);
+        if (jsc_value_is_string(origin) && jsc_value_is_string(address)) {
+            identity.origin = textOf(origin);
+            identity.address = textOf(address);
+        }
+        g_clear_object(&origin);
+        g_clear_object(&address);
+    }
+    if (identity.origin.empty()) {
+        identity.origin = "null";
+    }
+    if (identity.address.empty()) {
+        identity.address = "about:blank";
+    }
+    jsc_context_clear_exception(context);
+    g_clear_object(&read);
+    g_object_unref(context);
+    return identity;
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
     const guint generation = generationOf(frame) + 1;
     g_object_set_data(G_OBJECT(frame), kGenerationKey, GUINT_TO_POINTER(generation));
 
-    // A frame's first, empty document has no address of its own yet: it is about:blank.
-    const char* uri = webkit_frame_get_uri(frame);
-    std::string url = uri != nullptr && *uri != '\0' ? uri : "about:blank";
-
+    const DocumentIdentity identity = identityOf(frame);
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     const guint64 pageId = webkit_web_page_get_id(page);
-    auto* posting = new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation, url};
+    auto* posting =
+        new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation, identity.address};
     defineOnGlobal(context, gPostFunction,
                    jsc_value_new_function(context, gPostFunction.c_str(), G_CALLBACK(post), posting,
                                           releaseBinding, G_TYPE_NONE, 1, JSC_TYPE_VALUE));
-    auto* calling =
-        new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation, std::move(url)};
+    auto* calling = new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation,
+                                identity.origin, std::make_shared<CallsInFlight>()};
     defineOnGlobal(context, gCallFunction,
                    jsc_value_new_function_variadic(context, gCallFunction.c_str(), G_CALLBACK(call),
                                                    calling, releaseBinding, G_TYPE_NONE));
@@ -261,6 +370,7 @@ webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
     gExtension = extension;
     gPostFunction = std::move(settings->postFunction);
     gCallFunction = std::move(settings->callFunction);
+    gPrivateWorld = webkit_script_world_new();
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(onWindowObjectCleared), nullptr);
 }
