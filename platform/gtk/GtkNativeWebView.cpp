@@ -420,10 +420,9 @@ namespace {
 
 // A page shapes what its frames send as it likes, as often as it likes: what cannot be a frame's
 // message or call is reported at most once a second.
-void reportRefused(std::string_view what, const Error& error) {
+void reportRefused(const Error& error) {
     static ThrottledLine refused; // UI thread
-    if (auto line = refused.note("dovrel: refused a frame " + std::string(what) + ": " +
-                                 error.description)) {
+    if (auto line = refused.note("dovrel: refused what a frame sent: " + error.description)) {
         std::fprintf(stderr, "%s\n", line->c_str());
     }
 }
@@ -449,7 +448,7 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     }
     auto decoded = decodeFrameMessage(std::string_view(bytes, size));
     if (!decoded) {
-        reportRefused("message", decoded.error());
+        reportRefused(decoded.error());
         return TRUE;
     }
     // Judged by the frame that posted; answered in the main frame's committed document (never
@@ -467,7 +466,7 @@ void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_v
     auto responder = std::make_unique<GtkFrameCallResponder>(message);
     auto decoded = decodeFrameCall(bytes, invokeKey_);
     if (!decoded) {
-        reportRefused("call", decoded.error());
+        reportRefused(decoded.error());
         responder->failLoad();
         return;
     }

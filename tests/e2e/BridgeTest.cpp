@@ -413,6 +413,92 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
         StartWhen::ViewMade);
 }
 
+// A sandboxed frame without the key floods the shell through both functions a frame has: calls
+// with addresses far past their limit, calls and posts with headers or bodies of nearly a
+// mebibyte, and, from a frame whose own address is megabytes long, posts and calls. Nothing of it
+// is parsed past its limit or kept: the shell's memory settles where it was, and the product
+// page's next call is answered at once.
+TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            const std::string flood = R"(<script>
+            addEventListener('message', () => {
+              const ignore = () => {};
+              const call = __SHELL_IPC_CALL__, post = __SHELL_IPC_POST__;
+              const cmd = 'ipc://localhost/plugin%3Aapp%7Cname';
+              const longUrl = cmd + '?' + 'a'.repeat(8 << 20);
+              const headers = JSON.stringify([['Content-Type', 'application/json'],
+                                              ['Shell-Callback', '1'], ['Shell-Error', '2'],
+                                              ['X-Padding', 'p'.repeat(900 << 10)]]);
+              let refusedAtOnce = 0;
+              const count = (ok) => { if (!ok) ++refusedAtOnce; };
+              for (let i = 0; i < 4; i++) call(longUrl, '[]', '{}', ignore);
+              for (let i = 0; i < 400; i++) call(cmd, headers, '{}', count);
+              const message = JSON.stringify({cmd: 'plugin:app|name', callback: 1, error: 2,
+                                              payload: 'p'.repeat(900 << 10)});
+              for (let i = 0; i < 400; i++) post(message);
+              parent.postMessage(['sent', refusedAtOnce], '*');
+            });
+            </script>)";
+            const std::string longAddress = R"(<script>
+            addEventListener('message', () => {
+              const message = JSON.stringify({cmd: 'plugin:app|name', callback: 1, error: 2, payload: {}});
+              for (let i = 0; i < 50; i++) {
+                __SHELL_IPC_POST__(message);
+                __SHELL_IPC_CALL__('ipc://localhost/x', '[]', '{}', () => {});
+              }
+              parent.postMessage(['sent', 0], '*');
+            });
+            </script>)";
+            ASSERT_TRUE(evaluate(view, "const flood = " + json(flood).dump() +
+                                           ", longAddress = " + json(longAddress).dump() + R"(;
+            const frame = (setUp) => new Promise(r => {
+              const f = document.createElement('iframe');
+              f.sandbox = 'allow-scripts';
+              setUp(f);
+              f.onload = () => r(f);
+              document.body.appendChild(f);
+            });
+            const sandboxed = await frame(f => f.srcdoc = flood);
+            const data = await frame(f => f.src = 'data:text/html,' + encodeURIComponent(longAddress) +
+                                                  '#' + 'x'.repeat(2 << 20));
+            window.floodFrom = (f) => new Promise(r => {
+              addEventListener('message', (e) => r(e.data), {once: true});
+              f.contentWindow.postMessage('go', '*');
+            });
+            window.frames_ = {sandboxed, data};
+            return true;)",
+                                 30s));
+            spinFor(500ms);
+            const double before = residentMiB();
+            auto sent = evaluate(view, R"(
+            const a = await floodFrom(frames_.sandboxed);
+            const b = await floodFrom(frames_.data);
+            // Answered after everything the frames sent before it: the same web process's
+            // messages reach the shell in order.
+            await __SHELL__.core.invoke('plugin:app|name');
+            return [a, b];)",
+                                 120s);
+            ASSERT_TRUE(sent) << sent.error().description;
+            std::fprintf(stderr, "sent: %s\n", sent->dump().c_str());
+            spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
+            const double after = residentMiB();
+            if (kRetainedMemoryIsMeasurable) {
+                EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
+            }
+            auto next = evaluate(view, R"(
+            const started = performance.now();
+            const name = await Promise.race([__SHELL__.core.invoke('plugin:app|name'),
+                                             new Promise(r => setTimeout(() => r('no answer'), 1000))]);
+            return [name, performance.now() - started < 1000];)");
+            ASSERT_TRUE(next) << next.error().description;
+            EXPECT_EQ(*next, json({"Dovrel", true}));
+            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+        },
+        StartWhen::ViewMade);
+}
+
 // Requests with a wrong key get no answer from the bridge, but each ends as a failed load: the
 // engine keeps none of them, or their bodies, until the page goes.
 TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {

@@ -169,6 +169,27 @@ TEST_F(LoadTest, TenThousandCallsInFlightThroughScriptMessages) {
 // times over, so the answers for each document are still on their way when the next one
 // starts. Every second document refuses the custom scheme, so both carriers are cut off
 // mid-call. An answer that reached a later document would carry another document's token.
+// A success whose JSON the engine cannot parse reaches the page as the call's failure, with the
+// parser's words, never as a success of no value; a JSON text it parses is the value.
+TEST_F(LoadTest, AnAnswerThePageCannotParseRejectsWithTheParseError) {
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        webkit_web_view_load_uri(view, address("/desktop").c_str());
+        ASSERT_TRUE(waitForPageAt(view, address("/desktop")));
+        auto result = evaluate(view, R"(
+            const answer = (text) => __SHELL__.core.invoke('plugin:test|json_text', {text})
+              .then((v) => ['ok', v], (e) => ['error', String(e)]);
+            return [await answer('{"a": 1'), await answer('nul'), await answer('[1, "two"]')];)");
+        ASSERT_TRUE(result) << result.error().description;
+        for (int i : {0, 1}) {
+            EXPECT_EQ((*result)[i][0], "error") << result->dump();
+            EXPECT_NE((*result)[i][1].get<std::string>().find("JSON Parse error"), std::string::npos)
+                << result->dump();
+        }
+        EXPECT_EQ((*result)[2], json::parse(R"(["ok", [1, "two"]])"));
+    });
+}
+
 TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
     int served = 0;
     server.route("/churn", [&served](const ServedRequest&) {

@@ -65,7 +65,8 @@ private:
 const std::vector<std::string>& echoPluginCommands() {
     static const std::vector<std::string> commands = {"plugin:test|echo",   "plugin:test|bytes",
                                                       "plugin:test|stream", "plugin:test|flood",
-                                                      "plugin:test|later",  "plugin:test|headers"};
+                                                      "plugin:test|later",  "plugin:test|headers",
+                                                      "plugin:test|json_text"};
     return commands;
 }
 
@@ -147,6 +148,16 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         }
         call.respond(std::move(pairs));
     };
+    // Answers `text` as the JSON text of a success, unchecked: an answer a page may be unable to
+    // parse.
+    auto jsonText = [](CommandCall& call) {
+        auto text = argument<std::string>(call, "text");
+        if (!text) {
+            call.respond(std::unexpected(text.error()));
+            return;
+        }
+        call.responder.respond(BridgeResponse::okJsonText(std::move(*text)));
+    };
     return Plugin{.name = "test",
                   .commands = {
                       {"echo", Runs::OnUiThread, echo},
@@ -155,6 +166,7 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
                       {"bytes", Runs::OnUiThread, bytes},
                       {"later", Runs::OnUiThread, later},
                       {"headers", Runs::OnUiThread, headers},
+                      {"json_text", Runs::OnUiThread, jsonText},
                   }};
 }
 
