@@ -25,9 +25,9 @@ void receiveCall(std::string_view input) {
         return;
     }
     static UrlCache urls(kCachedUrls); // shared between inputs, as between calls
-    auto received = receiveIpcRequest(schemeRequestOf(std::move(*call), nullptr),
-                                      PageAddress{"main", 1, 1}, true, urls,
-                                      [](std::string_view key) { return key == kKey; });
+    auto received =
+        receiveIpcRequest(schemeRequestOf(std::move(*call), nullptr), PageAddress{"main", 1, 1},
+                          true, urls, [](std::string_view key) { return key == kKey; });
     if (urls.keptTextBytes() > kCachedUrls * UrlCache::kMaxKeptLength) {
         std::abort(); // an input made the cache keep more than its bound
     }

@@ -451,8 +451,9 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
               parent.postMessage(['sent', 0], '*');
             });
             </script>)";
-            ASSERT_TRUE(evaluate(view, "const flood = " + json(flood).dump() +
-                                           ", longAddress = " + json(longAddress).dump() + R"(;
+            ASSERT_TRUE(evaluate(view,
+                                 "const flood = " + json(flood).dump() +
+                                     ", longAddress = " + json(longAddress).dump() + R"(;
             const frame = (setUp) => new Promise(r => {
               const f = document.createElement('iframe');
               f.sandbox = 'allow-scripts';

@@ -183,7 +183,8 @@ TEST_F(LoadTest, AnAnswerThePageCannotParseRejectsWithTheParseError) {
         ASSERT_TRUE(result) << result.error().description;
         for (int i : {0, 1}) {
             EXPECT_EQ((*result)[i][0], "error") << result->dump();
-            EXPECT_NE((*result)[i][1].get<std::string>().find("JSON Parse error"), std::string::npos)
+            EXPECT_NE((*result)[i][1].get<std::string>().find("JSON Parse error"),
+                      std::string::npos)
                 << result->dump();
         }
         EXPECT_EQ((*result)[2], json::parse(R"(["ok", [1, "two"]])"));

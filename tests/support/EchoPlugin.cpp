@@ -63,10 +63,9 @@ private:
 } // namespace
 
 const std::vector<std::string>& echoPluginCommands() {
-    static const std::vector<std::string> commands = {"plugin:test|echo",   "plugin:test|bytes",
-                                                      "plugin:test|stream", "plugin:test|flood",
-                                                      "plugin:test|later",  "plugin:test|headers",
-                                                      "plugin:test|json_text"};
+    static const std::vector<std::string> commands = {
+        "plugin:test|echo",  "plugin:test|bytes",   "plugin:test|stream",   "plugin:test|flood",
+        "plugin:test|later", "plugin:test|headers", "plugin:test|json_text"};
     return commands;
 }
 

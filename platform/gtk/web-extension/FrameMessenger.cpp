@@ -160,11 +160,9 @@ JsonValue parseJson(JSCContext* context, std::string_view text) {
 }
 
 // The answer as the page's value: text, or an ArrayBuffer (JSON is parsed by the caller, whose
-// failure is the call's). The engine refuses
-// buffers over memory it does not own in its web processes, so the bytes are copied into one of
-// its own.
+// failure is the call's). The engine refuses buffers over memory it does not own in its web
+// processes, so the bytes are copied into one of its own.
 JSCValue* answerValue(JSCContext* context, const dovrel::FrameAnswerView& answer) {
-
     if (answer.kind == FrameAnswerKind::Text) {
         GBytes* text = g_bytes_new(answer.body.data(), answer.body.size());
         JSCValue* value = jsc_value_new_string_from_bytes(context, text);
