@@ -200,7 +200,7 @@ static std::size_t levelsDownTo(const MenuNode& node,
         return it->second;
     }
     std::size_t levels = 1;
-    for (const MenuNode* holder : node.holders()) {
+    for (const auto& [holder, times] : node.holders()) {
         levels = std::max(levels, levelsDownTo(*holder, known) + 1);
     }
     known.emplace(&node, levels);
@@ -241,14 +241,15 @@ Result<void> MenuNode::insert(std::size_t position, const std::vector<Ptr>& item
     position = std::min(position, children_.size());
     children_.insert(children_.begin() + std::ptrdiff_t(position), items.begin(), items.end());
     for (const Ptr& item : items) {
-        item->holders_.push_back(this);
+        ++item->holders_[this];
     }
     changed(MenuChange::Children);
     return {};
 }
 
 void MenuNode::releaseChild(const Ptr& child) {
-    if (const auto it = std::ranges::find(child->holders_, this); it != child->holders_.end()) {
+    if (const auto it = child->holders_.find(this);
+        it != child->holders_.end() && --it->second == 0) {
         child->holders_.erase(it);
     }
 }

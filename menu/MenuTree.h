@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dovrel::menu {
@@ -89,8 +90,10 @@ public:
 
     // Menus and submenus.
     const std::vector<Ptr>& children() const { return children_; }
-    // The menus that hold this node, once per time they hold it.
-    const std::vector<const MenuNode*>& holders() const { return holders_; }
+    // The menus that hold this node, each with how many times it holds it (a menu may hold the
+    // same item many times): one entry per menu, so letting go of one costs the same however
+    // often the item appears.
+    const std::unordered_map<const MenuNode*, std::size_t>& holders() const { return holders_; }
     bool holdsChildren() const { return kind_ == Kind::Menu || kind_ == Kind::Submenu; }
     // Inserts `items` from `position` on (clamped to the end). Refused, changing nothing, when
     // one of them is this node or contains it, when this node would hold more than
@@ -119,7 +122,7 @@ private:
     PredefinedItem predefined_ = PredefinedItem::Separator;
     std::optional<AboutInfo> about_;
     std::vector<Ptr> children_;
-    std::vector<const MenuNode*> holders_; // cleared by each holder as it lets go
+    std::unordered_map<const MenuNode*, std::size_t> holders_; // each holder lets go of its own
     mutable std::vector<MenuChangeListener*> observers_;
 };
 

@@ -129,6 +129,24 @@ TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
     EXPECT_EQ(large->insert(0, {MenuNode::make(Kind::MenuItem)}).error().description,
               kTooManyChildrenMessage);
 
+    // One item held 4096 times by each of 128 menus: each menu is one holder of it, counted, so
+    // letting the menus go costs what they hold (one search and erase per place held took
+    // minutes here).
+    {
+        auto item = MenuNode::make(Kind::MenuItem);
+        std::vector<MenuNode::Ptr> menus;
+        for (int m = 0; m < 128; ++m) {
+            menus.push_back(MenuNode::make(Kind::Menu));
+            ASSERT_TRUE(menus.back()->insert(0, std::vector<MenuNode::Ptr>(4096, item)));
+        }
+        ASSERT_EQ(item->holders().size(), 128u);
+        EXPECT_EQ(item->holders().at(menus.front().get()), 4096u);
+        ASSERT_TRUE(menus.front()->remove(*item));
+        EXPECT_EQ(item->holders().at(menus.front().get()), 4095u);
+        menus.clear();
+        EXPECT_TRUE(item->holders().empty());
+    }
+
     // A chain of 64 levels, built from the top down; a 65th is refused, however it comes.
     const std::size_t before = MenuNode::liveCount();
     {
