@@ -105,8 +105,8 @@ TEST(FrameMessageTest, CallsReadBackAsTheRequestTheyStandFor) {
     EXPECT_EQ(static_cast<const void*>(body.data()), static_cast<const void*>(lent.body.data()));
     request.dropBody();
     EXPECT_TRUE(watched.expired()) << "the lender is let go with the body";
-    lent.origin = "null";
-    EXPECT_EQ(schemeRequestOf(lent, nullptr).headers.back(),
+    call->origin = "null"; // its body views `bytes`, which are still here
+    EXPECT_EQ(schemeRequestOf(*call, nullptr).headers.back(),
               (std::pair<std::string, std::string>{"Origin", "null"}));
 }
 
