@@ -44,7 +44,19 @@ bool DownloadJudge::responseMayDownload(std::string_view url, bool mainFrameMain
     return allowed;
 }
 
-bool DownloadJudge::downloadMayStart(std::string_view url) {
+void DownloadJudge::contextMenuShown() {
+    menu_ = Menu::Open;
+}
+
+void DownloadJudge::contextMenuDismissed(Clock::time_point now) {
+    if (menu_ == Menu::Open) {
+        menu_ = Menu::Closed;
+        menuClosed_ = now;
+    }
+}
+
+bool DownloadJudge::downloadMayStart(std::string_view url, bool productsOwn,
+                                     Clock::time_point now) {
     const std::size_t hash = hashOf(url);
     if (const auto response = std::ranges::find(allowedResponses_, hash);
         response != allowedResponses_.end()) {
@@ -52,9 +64,10 @@ bool DownloadJudge::downloadMayStart(std::string_view url) {
         return true;
     }
     if (const Seen* led = latest(hash)) {
-        return led->fromProduct || led->userGesture;
+        return led->userGesture || (led->fromProduct && productsOwn);
     }
-    return std::exchange(contextMenuOpened_, false);
+    const Menu menu = std::exchange(menu_, Menu::None);
+    return menu == Menu::Open || (menu == Menu::Closed && now - menuClosed_ <= kContextMenuGrace);
 }
 
 } // namespace dovrel

@@ -1,6 +1,8 @@
 // Web-view decisions as pure functions.
 #include "app/WebViewPolicies.h"
 
+#include "base/Ascii.h"
+#include "base/Url.h"
 #include "base/Utf8.h"
 #include "bridge/PageScripts.h"
 #include "bridge/ScriptTemplate.h"
@@ -223,7 +225,15 @@ NavigationDecision ShellWebViewPolicy::response(const NavigationResponse& respon
 }
 
 bool ShellWebViewPolicy::downloadMayStart(std::string_view url) {
-    if (downloads_.downloadMayStart(url)) {
+    // The file's own origin: for `blob:`, the one inside it; a `data:` URL has none. A data: URL
+    // may be megabytes long; only its scheme is looked at.
+    const bool data = url.size() >= 5 && ascii::equalsIgnoringCase(url.substr(0, 5), "data:");
+    bool productsOwn = false;
+    if (!data) {
+        const auto parsed = Url::parse(url);
+        productsOwn = parsed && trusted(parsed->origin());
+    }
+    if (downloads_.downloadMayStart(url, productsOwn, std::chrono::steady_clock::now())) {
         return true;
     }
     refusedDownload();

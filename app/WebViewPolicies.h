@@ -86,6 +86,11 @@ public:
     NavigationDecision navigation(const NavigationRequest& request) override;
     NavigationDecision response(const NavigationResponse& response) override;
     void contextMenuShown() override { downloads_.contextMenuShown(); }
+    void contextMenuDismissed() override {
+        downloads_.contextMenuDismissed(std::chrono::steady_clock::now());
+    }
+    // Nothing is printed and no dialog opens: the window offers no printing.
+    bool printShowsDialog() const override { return false; }
     bool downloadMayStart(std::string_view url) override;
     std::optional<std::string> downloadPath(std::string_view suggestedName,
                                             const Reserve& reserve) const override {

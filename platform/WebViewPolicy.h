@@ -75,8 +75,13 @@ public:
     virtual ~WebViewPolicy() = default;
     virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
     virtual NavigationDecision response(const NavigationResponse& response) = 0;
-    // The user opened the engine's context menu, whose items may start a download.
+    // The user opened the engine's context menu, whose items may start a download, and closed
+    // it (the chosen item's download starts after that).
     virtual void contextMenuShown() = 0;
+    virtual void contextMenuDismissed() = 0;
+    // A document of the page (the main frame's or any frame's) asked to print: whether the
+    // toolkit's print dialog opens. When it does not, nothing is printed.
+    virtual bool printShowsDialog() const = 0;
     // The engine started a download of `url` (an `<a download>` link, a context menu item, or a
     // response this policy sent to the download folder): whether it is kept. One that is not is
     // cancelled before anything is written.

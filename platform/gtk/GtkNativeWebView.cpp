@@ -117,7 +117,10 @@ void configureSettings(WebKitSettings* settings) {
                  "enable-media-stream", TRUE,
                  // No inspector or developer tools, no back/forward swipes.
                  "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
-                 nullptr);
+                 // Back and Forward load their page anew: a page restored from the page cache
+                 // keeps its old document, whose frame functions no longer speak for it, while
+                 // the shell sees a new commit and drops that document's subscriptions.
+                 "enable-page-cache", FALSE, nullptr);
 }
 
 // Adds `size` bytes to the request's body within the limits; past them the body is dropped

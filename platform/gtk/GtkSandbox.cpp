@@ -1,11 +1,12 @@
 // Turning the engine's sandbox on, after one start of its launcher with the namespaces the engine
-// asks for. When the launcher cannot start, the engine cannot start the bus proxy it runs beside
-// each page's process either, and ends the whole program at the first page with its own fatal
-// error. So the check comes first, and its failure is a start-up error that names the cause.
+// asks for and a look for the bus proxy it starts beside each page's process. When either cannot
+// start, the engine ends the whole program at the first page with its own fatal error. So the
+// check comes first, and its failure is a start-up error that names the cause.
 #include "platform/gtk/GtkSandbox.h"
 
 #include "platform/gtk/GtkSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -51,14 +52,22 @@ std::optional<std::string> launcherProblem() {
 Result<void> confineWebProcesses(WebKitWebContext* context) {
     // With the engine's switch set the engine starts pages unconfined whatever the program asks,
     // and inside Flatpak it confines them through Flatpak's own sandbox: no launcher of ours runs.
-    const bool launcherRuns = std::getenv(std::string(kSandboxOffVariable).c_str()) == nullptr &&
-                              !g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
+    const bool switchedOff = std::getenv(std::string(kSandboxOffVariable).c_str()) != nullptr;
+    if (switchedOff) {
+        std::fprintf(stderr, "%s\n", std::string(kSandboxOffLine).c_str());
+    }
+    const bool launcherRuns = !switchedOff && !g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
     if (launcherRuns) {
-        if (const auto problem = launcherProblem()) {
+        std::optional<std::string> problem = launcherProblem();
+        const std::string proxy(kSandboxBusProxy);
+        if (!problem && !g_file_test(proxy.c_str(), G_FILE_TEST_IS_EXECUTABLE)) {
+            problem = proxy + " is missing or cannot run";
+        }
+        if (problem) {
             return fail("the page's process could not start: the engine's sandbox cannot start (" +
                         *problem + "); it needs bubblewrap (" + std::string(kSandboxLauncher) +
-                        ") and user namespaces, or " + std::string(kSandboxOffVariable) +
-                        "=1 runs pages without it");
+                        "), xdg-dbus-proxy (" + proxy + ") and user namespaces, or " +
+                        std::string(kSandboxOffVariable) + "=1 runs pages without it");
         }
     }
     webkit_web_context_set_sandbox_enabled(context, TRUE);

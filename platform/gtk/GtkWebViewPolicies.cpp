@@ -66,12 +66,24 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
 }
 
 // The engine's context menu stays as it is; its Download items start downloads that no
-// navigation led to, which the policy keeps only after the user opened the menu.
+// navigation led to, which the policy keeps only after the user opened the menu, and for a moment
+// after it closed.
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                        WebViewPolicy* policy) {
     gtk::requireUiThread();
     policy->contextMenuShown();
     return FALSE;
+}
+
+void onContextMenuDismissed(WebKitWebView*, WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    policy->contextMenuDismissed();
+}
+
+// A document's window.print(): the policy decides whether the toolkit's print dialog opens.
+gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, WebViewPolicy* policy) {
+    gtk::requireUiThread();
+    return policy->printShowsDialog() ? FALSE : TRUE; // TRUE: handled, nothing printed
 }
 
 // A page asks for a new window (target=_blank, window.open): the shell makes windows only from
@@ -391,6 +403,8 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), data);
     g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), data);
+    g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(onContextMenuDismissed), data);
+    g_signal_connect(view, "print", G_CALLBACK(onPrint), data);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);

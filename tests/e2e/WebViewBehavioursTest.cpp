@@ -72,6 +72,12 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
                                        {href: '/desktop?other', target: '_blank'});
             document.body.append(link);
             link.click();
+            // Printing, from the page and from a frame of it: nothing is printed, no dialog.
+            const frame = document.createElement('iframe');
+            frame.srcdoc = '<p>frame</p>';
+            await new Promise(r => { frame.onload = r; document.body.append(frame); });
+            print();
+            frame.contentWindow.print();
             return {opened: opened === null, alerted: alerted === undefined, confirmed, prompted,
                     quick: performance.now() - started < 5000};)");
         ASSERT_TRUE(r) << r.error().description;
@@ -81,7 +87,7 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
                             {"prompted", nullptr},
                             {"quick", true}}));
         spinFor(500ms);
-        EXPECT_EQ(visibleToplevels(), 1) << "no new window";
+        EXPECT_EQ(visibleToplevels(), 1) << "no new window, no print dialog";
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
     });
 }
@@ -193,7 +199,8 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
 }
 
 // Files are saved for the product's own page and for the user's clicks; another site's page or
-// a frame cannot save anything by itself.
+// a frame cannot save anything by itself, not even a file it made itself while the product's page
+// is shown.
 TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
     TestServer foreign(runDirectory(), true);
     for (const char* name : {"frame.bin", "scripted.bin", "clicked.bin"}) {
@@ -201,6 +208,19 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
             return ServedResponse{.contentType = "application/octet-stream", .body = "bytes"};
         });
     }
+    // A frame of another site that saves a file it made, by itself, then tells the page.
+    foreign.route("/blob-saver", [](const ServedRequest&) {
+        return ServedResponse{.body = R"(<!doctype html><script>
+            setTimeout(() => {
+              const link = document.createElement('a');
+              link.href = URL.createObjectURL(new Blob(['made by the frame']));
+              link.download = 'made.bin';
+              document.body.append(link);
+              link.click();
+              parent.postMessage('clicked', '*');
+            }, 200);
+            </script>)"};
+    });
     // Script the test evaluates counts as the user's gesture in the engine, so the pages act
     // by themselves here.
     foreign.route("/page", [](const ServedRequest&) {
@@ -211,15 +231,22 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
             <script>setTimeout(() => scripted.click(), 200)</script>)"};
     });
     const std::string elsewhere = "https://" + foreign.host();
-    // A frame of another site inside the product's page, sent to a file without a click.
+    // Frames of another site inside the product's page: one sent to a file, one saving a file
+    // it made, neither with a click.
     server.route("/desktop", [&](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html><iframe src='" + elsewhere +
-                                      "/frame.bin'></iframe>"};
+        return ServedResponse{
+            .body = "<!doctype html><script>addEventListener('message', (e) => window.saver = "
+                    "e.data)</script><iframe src='" +
+                    elsewhere + "/frame.bin'></iframe><iframe src='" + elsewhere +
+                    "/blob-saver'></iframe>"};
     });
     onDesktop([&](Application&, WebKitWebView* view) {
         ASSERT_TRUE(spinUntil([&] {
             return std::ranges::count(foreign.requests(), "/frame.bin", &ServedRequest::path) > 0;
         }));
+        ASSERT_TRUE(waitUntilPage(view, "window.saver === 'clicked'"));
+        spinFor(1000ms); // a blob is saved at once when it is kept
+        EXPECT_TRUE(downloaded().empty()) << testing::PrintToString(downloaded());
         // Another site's page, clicking its own download link by script.
         webkit_web_view_load_uri(view, (elsewhere + "/page").c_str());
         ASSERT_TRUE(waitForPageAt(view, elsewhere + "/page"));
@@ -236,6 +263,27 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
             return downloaded() == std::vector<std::string>{"clicked.bin"} &&
                    contents("clicked.bin") == "bytes";
         })) << testing::PrintToString(downloaded());
+    });
+}
+
+// Back to the product's page loads it anew, with its bridge: a page restored from the engine's
+// page cache would keep its old document, whose calls no longer reach the shell.
+TEST_F(WebViewBehavioursTest, BackToTheProductsPageKeepsItsBridge) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        const std::string desktop = "https://" + server.host() + "/desktop";
+        const std::string other = "https://" + server.host() + "/files/page.html";
+        ASSERT_TRUE(evaluate(view, "location.href = '/files/page.html'; return true;"));
+        ASSERT_TRUE(waitForPageAt(view, other));
+        ASSERT_TRUE(evaluate(view, "history.back(); return true;"));
+        ASSERT_TRUE(waitForPageAt(view, desktop));
+        ASSERT_TRUE(waitUntilPage(view, "document.readyState === 'complete'"));
+        auto back = evaluate(view, R"(
+            const answer = await Promise.race([
+              __SHELL__.core.invoke('plugin:app|name'),
+              new Promise(r => setTimeout(() => r('no answer'), 3000))]);
+            return [performance.getEntriesByType('navigation')[0].type, answer];)");
+        ASSERT_TRUE(back) << back.error().description;
+        EXPECT_EQ(*back, json({"back_forward", "Dovrel"}));
     });
 }
 

@@ -28,7 +28,8 @@ protected:
                                .log = [this](std::string_view line) { log.emplace_back(line); },
                                .trustedPage =
                                    [](std::string_view url) {
-                                       return url.starts_with("https://dovrel.com/");
+                                       return url == "https://dovrel.com" ||
+                                              url.starts_with("https://dovrel.com/");
                                    }}};
     std::vector<std::string> log;
 
@@ -55,10 +56,19 @@ protected:
 
 TEST_F(DownloadsTest, OnlyTheProductsDocumentOrTheUsersClickSavesAFile) {
     using enum NavigationDecision;
-    // Links: the product's document (any frame of it), or a click anywhere.
+    // Links: a click anywhere; without one, the product's own files while its document is
+    // shown. The engine names no frame, so a frame of another site inside the product's page
+    // counts as the product's document: its files, and files with no origin, need a click.
     EXPECT_TRUE(link("blob:https://dovrel.com/1", false, kProduct));
+    EXPECT_TRUE(link("https://dovrel.com/report.pdf", false, kProduct));
     EXPECT_TRUE(link("blob:https://elsewhere.example/2", true, kOther));
     EXPECT_FALSE(link("blob:https://elsewhere.example/3", false, kOther));
+    for (const std::string_view notTheProducts :
+         {"blob:https://elsewhere.example/4", "blob:null/5a1c", "data:text/plain,hello",
+          "blob:https://dovrel.com.elsewhere.example/6", "http://dovrel.com/7.zip"}) {
+        EXPECT_FALSE(link(notTheProducts, false, kProduct)) << notTheProducts;
+        EXPECT_TRUE(link(notTheProducts, true, kProduct)) << notTheProducts;
+    }
     // Responses: the product's main-frame navigation, or a click; never a frame on its own.
     EXPECT_EQ(response("https://dovrel.com/a.zip", false, true, kProduct), Download);
     EXPECT_EQ(response("https://dovrel.com/b.zip", false, false, kProduct), Cancel);
@@ -81,6 +91,7 @@ TEST_F(DownloadsTest, AClickIsSpentOnItsOwnNavigationAndTheContextMenuOnOneDownl
     // A download no navigation led to comes from the engine's context menu: one per opening.
     EXPECT_FALSE(policy.downloadMayStart("https://elsewhere.example/image.png"));
     policy.contextMenuShown();
+    policy.contextMenuDismissed();
     EXPECT_TRUE(policy.downloadMayStart("https://elsewhere.example/image.png"));
     EXPECT_FALSE(policy.downloadMayStart("https://elsewhere.example/image.png"));
     // A page that pushes its own record out with navigations only loses its download.
@@ -89,6 +100,28 @@ TEST_F(DownloadsTest, AClickIsSpentOnItsOwnNavigationAndTheContextMenuOnOneDownl
         policy.navigation({.url = "about:blank#" + std::to_string(i), .committedUrl = kOther});
     }
     EXPECT_FALSE(policy.downloadMayStart("blob:https://elsewhere.example/y"));
+}
+
+// The context menu's permission lasts while the menu is open and a moment after it closes (its
+// chosen item's download starts then), for one download.
+TEST(DownloadJudge, TheContextMenusPermissionExpiresSoonAfterTheMenuCloses) {
+    using namespace std::chrono_literals;
+    const DownloadJudge::Clock::time_point t0{};
+    const std::string_view image = "https://elsewhere.example/image.png";
+    DownloadJudge judge;
+    judge.contextMenuShown();
+    EXPECT_TRUE(judge.downloadMayStart(image, false, t0 + 1h)) << "open: no expiry yet";
+    EXPECT_FALSE(judge.downloadMayStart(image, false, t0 + 1h)) << "spent";
+    judge.contextMenuShown();
+    judge.contextMenuDismissed(t0);
+    EXPECT_TRUE(judge.downloadMayStart(image, false, t0 + DownloadJudge::kContextMenuGrace));
+    judge.contextMenuShown();
+    judge.contextMenuDismissed(t0);
+    EXPECT_FALSE(
+        judge.downloadMayStart(image, false, t0 + DownloadJudge::kContextMenuGrace + 1ms));
+    EXPECT_FALSE(judge.downloadMayStart(image, false, t0)) << "an expired permission is gone";
+    judge.contextMenuDismissed(t0); // closing a menu that was not opened grants nothing
+    EXPECT_FALSE(judge.downloadMayStart(image, false, t0));
 }
 
 // GTK sets the C library's locale from the user's at start-up: numbers the program writes into
