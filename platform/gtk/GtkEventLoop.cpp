@@ -121,6 +121,7 @@ Result<void> GtkEventLoop::initialise(std::string_view applicationId) {
     gdk_set_program_class(id.c_str());
     uiThread_ = std::this_thread::get_id();
     gtk::setUiThread();
+    appearance_ = std::make_unique<GtkAppearance>();
     return {};
 }
 

@@ -4,7 +4,9 @@
 
 #include "base/Guarded.h"
 #include "platform/EventLoop.h"
+#include "platform/gtk/GtkAppearance.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +60,8 @@ private:
     // starts and takes them out of the environment.
     std::vector<std::pair<std::string, std::string>> launchTokens_;
     std::optional<std::thread::id> uiThread_;
+    // The desktop's light or dark style, followed from GTK's start on.
+    std::unique_ptr<GtkAppearance> appearance_;
     EventLoopHandler* handler_ = nullptr;
     std::optional<int> quitCode_;
     bool running_ = false;

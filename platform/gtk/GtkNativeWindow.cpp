@@ -2,6 +2,7 @@
 #include "platform/gtk/GtkNativeWindow.h"
 
 #include "platform/ActivationToken.h"
+#include "platform/Appearance.h"
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkSupport.h"
 
@@ -341,7 +342,10 @@ Theme GtkNativeWindow::theme() const {
     g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name",
                  &name, nullptr);
     const gtk::OwnedString themeName(name);
-    const bool dark = preferDark || (themeName && std::strstr(themeName.get(), "-dark") != nullptr);
+    // As the web engine decides a page's prefers-color-scheme, so that both say the same.
+    const char* variant = g_getenv("GTK_THEME");
+    const bool dark = toolkitLooksDark(preferDark != FALSE, themeName ? themeName.get() : "",
+                                       variant != nullptr ? variant : "");
     return dark ? Theme::Dark : Theme::Light;
 }
 

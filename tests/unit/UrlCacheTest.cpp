@@ -31,5 +31,24 @@ TEST(UrlCache, AnswersEachTextWithItsOwnParseThroughHitsAndReplacements) {
     }
 }
 
+// What the cache keeps stays small whatever a page sends: a long address is parsed and answered,
+// never kept.
+TEST(UrlCache, KeepsNoLongText) {
+    UrlCache cache(4);
+    const std::string longest = "https://dovrel.com/?" + std::string(8 << 10, 'q');
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = longest + std::to_string(i);
+        const Url* parsed = cache.parse(text);
+        ASSERT_NE(parsed, nullptr);
+        EXPECT_EQ(parsed->href(), Url::parse(text)->href());
+    }
+    EXPECT_EQ(cache.keptTextBytes(), 0u);
+    ASSERT_NE(cache.parse("https://dovrel.com"), nullptr);
+    EXPECT_EQ(cache.keptTextBytes(), std::string("https://dovrel.com").size());
+    const std::string kept(UrlCache::kMaxKeptLength - 19, 'k');
+    ASSERT_NE(cache.parse("https://dovrel.com/" + kept), nullptr);
+    EXPECT_EQ(cache.keptTextBytes(), std::string("https://dovrel.com").size() + 19 + kept.size());
+}
+
 } // namespace
 } // namespace dovrel
