@@ -76,6 +76,8 @@ void Application::installDefaultMenu() {
 }
 
 Application::~Application() {
+    // The platform outlives the application: a later click finds nobody.
+    platform_.notificationCenter.setActivationHandler(nullptr);
     // What pages hold goes while the script sink is still here: a menu item's channel tells its
     // page that it ended as it goes.
     menus_.setApplicationMenu(nullptr);
@@ -125,6 +127,10 @@ Result<void> Application::finishBuilding() {
                           .requestBytes = requestBytes_,
                           .assetAllowOrigin = std::move(assetAllowOrigin)},
         std::move(dispatcher));
+    // A click on one of the program's notifications brings its window forward, as the desktop
+    // allows with the click's token; what the page hears of the click is unchanged.
+    platform_.notificationCenter.setActivationHandler(
+        [this](const std::string& token) { presentMainWindow(validActivationToken(token)); });
     state_ = AppState::Built;
     return {};
 }
@@ -200,9 +206,13 @@ void Application::onLaunchedAgain(const std::string& activationToken) {
     if (!handOvers_.shouldPresent(token)) {
         return;
     }
+    presentMainWindow(token);
+}
+
+void Application::presentMainWindow(const std::string& activationToken) {
     for (const WindowSettings& settings : context_->settings().windows) {
         if (WindowRegistry::Entry* entry = windows_.find(settings.label); entry != nullptr) {
-            entry->native.window->present(token);
+            entry->native.window->present(activationToken);
             return;
         }
     }

@@ -114,6 +114,9 @@ private:
     void createStartupWindows();
     // Whether the access rules trust the page at `url` in the main window.
     bool trustedPage(std::string_view url) const;
+    // Brings the first window of the settings forward, with the desktop's token for the user's
+    // action ("" for none).
+    void presentMainWindow(const std::string& activationToken);
     std::vector<UserScript> pageScriptsFor(const WindowSettings& settings) const;
     void requestExit();
     void exitProcessing();

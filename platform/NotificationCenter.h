@@ -68,6 +68,13 @@ public:
     // thread waits for the service or the user.
     virtual void deliver(OsNotificationRequest request, DeliveryMode mode,
                          OutcomeHandler onOutcome) = 0;
+
+    // The user clicked one of the program's notifications (its body or a button): `onActivated`
+    // is called on the UI thread with the activation token the service gave for the click (a
+    // Wayland activation token or an X11 start-up id), or "" when it gave none, so that the
+    // program can bring its window forward as the desktop allows. Called before the outcome.
+    using ActivationHandler = std::function<void(const std::string& activationToken)>;
+    virtual void setActivationHandler(ActivationHandler onActivated) = 0;
 };
 
 } // namespace dovrel

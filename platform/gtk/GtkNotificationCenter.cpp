@@ -6,6 +6,7 @@
 // stuck service would hold whichever thread called it.
 #include "platform/gtk/GtkNotificationCenter.h"
 
+#include "platform/ActivationToken.h"
 #include "platform/gtk/GtkSupport.h"
 
 #include <algorithm>
@@ -54,6 +55,10 @@ struct GtkNotificationCenter::State {
     // The unique name of the service's owner, once the watch has seen one.
     std::optional<std::string> owner;
     std::map<std::uint32_t, Awaited> awaitingAnswer; // by the service's notification id
+    // The token the service sent with the click it is about to report (ActivationToken comes
+    // just before ActionInvoked, notifications 1.2): one at a time, for an awaited notification.
+    std::optional<std::pair<std::uint32_t, std::string>> clickToken;
+    NotificationCenter::ActivationHandler onActivated;
     std::uint64_t nextOrder = 0;
     // Notifications waiting for the service's capabilities, in the order they came: they go out
     // in that order once the answer is in.
@@ -123,8 +128,16 @@ struct GtkNotificationCenter::State {
     static void onSignal(GDBusConnection*, const char*, const char*, const char*,
                          const char* member, GVariant* parameters, gpointer data) {
         auto* self = static_cast<State*>(data);
-        if (g_strcmp0(member, "ActionInvoked") == 0 &&
+        if (g_strcmp0(member, "ActivationToken") == 0 &&
             g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+            guint32 id = 0;
+            const char* token = nullptr;
+            g_variant_get(parameters, "(u&s)", &id, &token);
+            if (self->awaitingAnswer.contains(id)) {
+                self->clickToken.emplace(id, validActivationToken(token));
+            }
+        } else if (g_strcmp0(member, "ActionInvoked") == 0 &&
+                   g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
             guint32 id = 0;
             const char* key = nullptr;
             g_variant_get(parameters, "(u&s)", &id, &key);
@@ -138,12 +151,26 @@ struct GtkNotificationCenter::State {
         }
     }
 
+    // The user's click on notification `id`: the program is activated with the token the
+    // service sent for it, if any.
+    void activated(std::uint32_t id) {
+        std::string token;
+        if (clickToken && clickToken->first == id) {
+            token = std::move(clickToken->second);
+        }
+        clickToken.reset();
+        if (onActivated) {
+            onActivated(token);
+        }
+    }
+
     void actionInvoked(std::uint32_t id, std::string_view key) {
         auto it = awaitingAnswer.find(id);
         if (it == awaitingAnswer.end()) {
             return;
         }
         if (key == kBodyAction) {
+            activated(id);
             finish(id, DeliveryOutcome{DeliveryOutcome::Kind::ContentsClick, {}});
             return;
         }
@@ -156,6 +183,7 @@ struct GtkNotificationCenter::State {
         if (index.empty() || *end != '\0' || n >= it->second.actionIds.size()) {
             return;
         }
+        activated(id);
         finish(id, DeliveryOutcome{DeliveryOutcome::Kind::ActionButton, it->second.actionIds[n]});
     }
 
@@ -308,6 +336,11 @@ GtkNotificationCenter::GtkNotificationCenter() : state_(std::make_shared<State>(
 GtkNotificationCenter::~GtkNotificationCenter() {
     // Calls still in flight end quietly: whoever waited for their outcome is going too.
     g_cancellable_cancel(state_->cancellable);
+}
+
+void GtkNotificationCenter::setActivationHandler(ActivationHandler onActivated) {
+    gtk::requireUiThread();
+    state_->onActivated = std::move(onActivated);
 }
 
 void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode mode,

@@ -27,6 +27,7 @@ public:
 
     void deliver(OsNotificationRequest request, DeliveryMode mode,
                  OutcomeHandler onOutcome) override;
+    void setActivationHandler(ActivationHandler onActivated) override;
 
     struct State; // defined in the source file
 

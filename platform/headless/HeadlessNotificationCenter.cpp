@@ -8,12 +8,18 @@ void HeadlessNotificationCenter::deliver(OsNotificationRequest request, Delivery
     deliveries_.push_back({std::move(request), mode, std::move(onOutcome)});
 }
 
-void HeadlessNotificationCenter::settle(std::size_t index, DeliveryOutcome outcome) {
+void HeadlessNotificationCenter::settle(std::size_t index, DeliveryOutcome outcome,
+                                        const std::string& activationToken) {
     Delivery& delivery = deliveries_.at(index);
     if (delivery.settled) {
         return;
     }
     delivery.settled = true;
+    const bool click = outcome.kind == DeliveryOutcome::Kind::ContentsClick ||
+                       outcome.kind == DeliveryOutcome::Kind::ActionButton;
+    if (click && onActivated_) {
+        onActivated_(activationToken);
+    }
     delivery.onOutcome(std::move(outcome));
 }
 

@@ -20,13 +20,20 @@ public:
     void deliver(OsNotificationRequest request, DeliveryMode mode,
                  OutcomeHandler onOutcome) override;
 
-    // Inspection.
     const std::vector<Delivery>& deliveries() const { return deliveries_; }
-    // Driving: delivery `index` ends with `outcome` (at most once).
-    void settle(std::size_t index, DeliveryOutcome outcome);
+    void setActivationHandler(ActivationHandler onActivated) override {
+        onActivated_ = std::move(onActivated);
+    }
+
+    // Inspection.
+    // Driving: delivery `index` ends with `outcome` (at most once). A click (the body or a
+    // button) first activates with `activationToken`, as the service's signals come.
+    void settle(std::size_t index, DeliveryOutcome outcome,
+                const std::string& activationToken = "");
 
 private:
     std::vector<Delivery> deliveries_;
+    ActivationHandler onActivated_;
 };
 
 } // namespace dovrel

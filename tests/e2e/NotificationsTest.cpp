@@ -135,6 +135,36 @@ TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
     });
 }
 
+// A click on a notification brings the window forward, as a second launch does: from minimized,
+// raised and focused, with the service's token for the click. What the page hears is unchanged.
+TEST_F(NotificationsTest, AClickOnANotificationBringsTheWindowForward) {
+    NotificationDaemon daemon("body actions");
+    ASSERT_TRUE(daemon.started());
+    onDesktop([&](WebKitWebView* view) {
+        page(view, R"(
+            window.heard = [];
+            await shell.notification.onAction((p) => window.heard.push(p.actionId));
+            await shell.notification.registerActionTypes([{id: 'pick', actions: [{id: 'a', title: 'A'}]}]);
+            shell.notification.sendNotification({title: 'T', actionTypeId: 'pick'});
+            return null;)");
+        ASSERT_TRUE(daemon.waitForShown(1));
+        std::optional<WindowGeometry> window;
+        ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
+        ASSERT_EQ(runCommand({"xdotool", "windowminimize", "--sync", window->id}).status, 0);
+        ASSERT_TRUE(spinUntil([] { return !findWindow("Dovrel").has_value(); }));
+        daemon.activationToken(1, "dovrel-notification-click");
+        daemon.invoke(1, "default");
+        ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 1"));
+        EXPECT_TRUE(spinUntil([&] {
+            auto shown = findWindow("Dovrel");
+            const auto active = runCommand({"xdotool", "getactivewindow"});
+            return shown && shown->id == window->id && active.status == 0 &&
+                   active.out.substr(0, active.out.find('\n')) == window->id;
+        }));
+        EXPECT_EQ(page(view, "return window.heard;"), json::array({"tap"}));
+    });
+}
+
 // A service that goes and comes back numbers its notifications from 1 again: a click on the new
 // one is reported as the new one, never as the old notification that had the same number.
 TEST_F(NotificationsTest, AServiceThatComesBackAnswersForItsOwnNotificationsOnly) {

@@ -193,6 +193,29 @@ TEST_F(StartupTest, TheRunningInstancePresentsItsWindowWhenLaunchedAgain) {
     });
 }
 
+// A click on one of the program's notifications brings the window forward with the service's
+// token for the click; a notification that ends unclicked does not.
+TEST_F(StartupTest, ANotificationClickPresentsTheWindowWithItsToken) {
+    start(environment(), [&](Application&) {
+        HeadlessWindow* window = headless.windowSystem.window("main");
+        HeadlessNotificationCenter& centre = headless.notificationCenter;
+        for (int i = 0; i < 4; ++i) {
+            centre.deliver({}, DeliveryMode::Tracked, [](DeliveryOutcome) {});
+        }
+        centre.settle(0, DeliveryOutcome{});
+        EXPECT_EQ(window->timesPresented(), 0);
+        centre.settle(1, DeliveryOutcome{DeliveryOutcome::Kind::ContentsClick, {}}, "click-1");
+        EXPECT_EQ(window->timesPresented(), 1);
+        EXPECT_EQ(window->lastActivationToken(), "click-1");
+        centre.settle(2, DeliveryOutcome{DeliveryOutcome::Kind::ActionButton, "reply"});
+        EXPECT_EQ(window->timesPresented(), 2);
+        EXPECT_EQ(window->lastActivationToken(), "");
+        centre.settle(3, DeliveryOutcome{DeliveryOutcome::Kind::ContentsClick, {}},
+                      "a token\nwith a line break");
+        EXPECT_EQ(window->lastActivationToken(), "") << "a token that cannot be one is none";
+    });
+}
+
 // The engine's data store is named like the instance: "com.dovrel.desktop" for the program, a
 // folder of its own for a development build, which may run beside it.
 TEST_F(StartupTest, DevelopmentBuildsKeepTheirDataInAStoreOfTheirOwn) {

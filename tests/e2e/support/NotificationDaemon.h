@@ -139,6 +139,12 @@ public:
         emit("ActionInvoked", "us",
              array({g_variant_new_uint32(id), g_variant_new_string(key.c_str())}));
     }
+    // The service's token for the user's click on `id`, sent just before the click's
+    // ActionInvoked (notifications 1.2).
+    void activationToken(std::uint32_t id, const std::string& token) {
+        emit("ActivationToken", "us",
+             array({g_variant_new_uint32(id), g_variant_new_string(token.c_str())}));
+    }
     void close(std::uint32_t id, std::uint32_t reason) {
         emit("NotificationClosed", "uu",
              array({g_variant_new_uint32(id), g_variant_new_uint32(reason)}));
