@@ -499,7 +499,11 @@ void GtkMenuSystem::perform(StandardAction action, const Shown& shown) {
         gtk_window_iconify(window);
         return;
     case Maximize:
-        if (gtk_window_is_maximized(window)) {
+        // The window's own toggle: it follows toggles the window manager has not answered yet,
+        // and lifts the size limits where the compositor sizes a maximized window (Wayland).
+        if (GtkNativeWindow* native = GtkNativeWindow::fromWidget(widget)) {
+            native->toggleMaximize();
+        } else if (gtk_window_is_maximized(window)) {
             gtk_window_unmaximize(window);
         } else {
             gtk_window_maximize(window);

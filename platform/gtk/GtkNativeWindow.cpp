@@ -20,6 +20,13 @@
 namespace dovrel {
 namespace {
 
+// The shell's window, kept on its toplevel widget.
+constexpr const char* kNativeWindowKey = "dovrel-native-window";
+
+} // namespace
+
+namespace {
+
 int toInt(double logical) {
     return static_cast<int>(std::lround(logical));
 }
@@ -118,6 +125,7 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     g_signal_connect(widget_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
+    g_object_set_data(G_OBJECT(widget_), kNativeWindowKey, this);
     // Size and position changes arrive as configure events.
     g_signal_connect(widget_, "configure-event", G_CALLBACK(onConfigure), this);
     g_signal_connect(widget_, "window-state-event", G_CALLBACK(onWindowState), this);
@@ -146,7 +154,14 @@ GtkNativeWindow::~GtkNativeWindow() {
     }
 }
 
+GtkNativeWindow* GtkNativeWindow::fromWidget(GtkWidget* widget) {
+    return widget != nullptr ? static_cast<GtkNativeWindow*>(
+                                   g_object_get_data(G_OBJECT(widget), kNativeWindowKey))
+                             : nullptr;
+}
+
 void GtkNativeWindow::disconnect() {
+    g_object_set_data(G_OBJECT(widget_), kNativeWindowKey, nullptr);
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_signal_handlers_disconnect_by_data(gtk_settings_get_default(), this);
     widget_ = nullptr;

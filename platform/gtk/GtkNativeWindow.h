@@ -49,6 +49,8 @@ public:
 
     // The toplevel widget; null once destroyed.
     GtkWidget* widget() const { return widget_; }
+    // The shell's window of a toplevel widget; null for any other widget.
+    static GtkNativeWindow* fromWidget(GtkWidget* widget);
     // The box that holds the menu bar and the web view, top to bottom.
     GtkWidget* contentArea() const { return content_; }
     // Puts `bar` above the web view with its shortcuts, replacing (destroying) the one before;

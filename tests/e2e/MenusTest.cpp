@@ -57,6 +57,39 @@ TEST_F(MenusTest, TheDefaultMenuBarHasTheApplicationsSixMenus) {
     });
 }
 
+// The Window menu's Zoom maximizes and restores the window through the window's own toggle, as
+// the page's command does: on Wayland the compositor sizes a maximized window, and on an output
+// smaller than the window's least size only the toggle's lifting of the limits keeps the program.
+TEST_F(MenusTest, TheZoomItemMaximizesAndRestoresTheWindow) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        GtkWidget* bar = menuBarOf(view);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(titlesOf(submenuOf(bar, 4)).at(1), "Zoom");
+        GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+        const auto zoomTo = [&](bool maximized) {
+            gtk_menu_item_activate(GTK_MENU_ITEM(childrenOf(submenuOf(bar, 4)).at(1)));
+            return spinUntil(
+                [&] { return (gtk_window_is_maximized(window) != FALSE) == maximized; });
+        };
+        const auto size = [&] {
+            int width = 0;
+            int height = 0;
+            gtk_window_get_size(window, &width, &height);
+            return std::pair{width, height};
+        };
+        ASSERT_FALSE(gtk_window_is_maximized(window));
+        const auto before = size();
+        EXPECT_TRUE(zoomTo(true));
+        // The compositor's size reaches the window after its state; a compositor takes the next
+        // request only once the window has answered its configure, which nothing reports.
+        EXPECT_TRUE(spinUntil([&] { return size() != before; }));
+        spinFor(300ms);
+        EXPECT_TRUE(zoomTo(false));
+        // The page still answers.
+        EXPECT_EQ(page(view, "return await invoke('plugin:app|name');"), "Dovrel");
+    });
+}
+
 TEST_F(MenusTest, APageMenuIsInstalledEditedLiveAndTheStartupMenuComesBack) {
     onDesktop([&](Application&, WebKitWebView* view) {
         json r = page(view, R"(
