@@ -105,7 +105,8 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
 }
 
 bool AppContext::isDevelopmentBuild() const {
-    return parts_.webHost != build::kReleaseWebHost || !parts_.trustedCertificates.empty();
+    return parts_.webHost != build::kReleaseWebHost || !parts_.trustedCertificates.empty() ||
+           parts_.inspector;
 }
 
 std::string AppContext::singleInstanceName() const {
@@ -113,7 +114,11 @@ std::string AppContext::singleInstanceName() const {
 }
 
 Result<AppContext> buildAppContext() {
-    return buildAppContextFor(build::kWebHost, build::kDevCertificatePem);
+    auto context = buildAppContextFor(build::kWebHost, build::kDevCertificatePem);
+    if (context) {
+        context->setInspector(build::kInspector);
+    }
+    return context;
 }
 
 } // namespace dovrel

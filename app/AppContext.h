@@ -44,6 +44,8 @@ struct AppContextParts {
     // Whether the page's calls go through the frames' call function where the platform gives one
     // (its fastest carrier). Off only to measure or test the custom scheme.
     bool frameCalls = true;
+    // Page development only: the engine's inspector and the page's console on standard error.
+    bool inspector = false;
 };
 
 class AppContext {
@@ -60,14 +62,16 @@ public:
     BridgePattern bridgePattern() const { return parts_.bridgePattern; }
     bool frameCalls() const { return parts_.frameCalls; }
     void setFrameCalls(bool on) { parts_.frameCalls = on; }
+    bool inspector() const { return parts_.inspector; }
+    void setInspector(bool on) { parts_.inspector = on; }
     const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
         return parts_.globalApiScripts;
     }
     const std::vector<std::pair<std::string, std::string>>& trustedCertificates() const {
         return parts_.trustedCertificates;
     }
-    // A build for another host than the web service's, or one trusting a development
-    // certificate.
+    // A build for another host than the web service's, one trusting a development certificate,
+    // or one with the inspector.
     bool isDevelopmentBuild() const;
     // The name this build runs under as the user's one instance: the identifier, with a suffix
     // for development builds so they never hand over to an installed program.
@@ -79,7 +83,7 @@ private:
     AppContextParts parts_;
 };
 
-// The program's own context, from the compiled-in values.
+// The program's own context, from the compiled-in values (the inspector among them).
 Result<AppContext> buildAppContext();
 
 // The compiled-in context for another web host; buildAppContext() uses the build's host.

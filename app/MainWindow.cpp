@@ -66,6 +66,7 @@ WebViewOptions webViewOptionsFor(const WindowSettings& s, const AppContext& cont
         options.trustedCertificates.push_back({host, pem});
     }
     options.dragDropEnabled = s.dragDropEnabled;
+    options.inspector = context.inspector();
     options.answerWithoutWebView = webviewGoneAnswer();
     return options;
 }

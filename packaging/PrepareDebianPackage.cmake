@@ -9,6 +9,9 @@ if(CPACK_DOVREL_DEV_CERTIFICATE)
     message(FATAL_ERROR "refusing to package a build that trusts the development certificate "
                         "${CPACK_DOVREL_DEV_CERTIFICATE}")
 endif()
+if(CPACK_DOVREL_INSPECTOR)
+    message(FATAL_ERROR "refusing to package a build with the inspector (DOVREL_INSPECTOR)")
+endif()
 
 file(GLOB_RECURSE staged_programs "${CPACK_TEMPORARY_DIRECTORY}/*/bin/dovrel")
 list(LENGTH staged_programs count)

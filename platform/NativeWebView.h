@@ -113,6 +113,8 @@ struct WebViewOptions {
     std::string dataStoreName;
     std::vector<TrustedCertificate> trustedCertificates;
     bool dragDropEnabled = true;
+    // Page development only: the engine's inspector and the page's console on standard error.
+    bool inspector = false;
     RequestBodyLimits requestBodies;
     // The answer to a scheme request whose web view has gone by the time the engine hands it
     // over or its body has been read: an answer, so that the page sees no network failure.

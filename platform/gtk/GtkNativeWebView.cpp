@@ -258,6 +258,12 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
 
     const auto settings = gtk::adopt(webkit_settings_new());
     configureSettings(settings.get());
+    if (options.inspector) {
+        // Page development: the inspector on the context menu (and Ctrl+Shift+I), and the
+        // page's console messages on standard error.
+        g_object_set(settings.get(), "enable-developer-extras", TRUE,
+                     "enable-write-console-messages-to-stdout", TRUE, nullptr);
+    }
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                          "user-content-manager", contentManager, "settings",
                                          settings.get(), nullptr));

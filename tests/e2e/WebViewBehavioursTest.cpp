@@ -266,6 +266,36 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
     });
 }
 
+// The engine's inspector is a page developer's build setting: with it the page's context menu
+// offers "Inspect Element"; without it, as in the product, it does not.
+TEST_F(WebViewBehavioursTest, TheInspectorIsOfferedOnlyWithItsBuildSetting) {
+    for (const bool inspector : {false, true}) {
+        AppContext withSetting = context();
+        withSetting.setInspector(inspector);
+        onDesktop(std::move(withSetting), [&](Application&, WebKitWebView* view) {
+            std::optional<bool> offered;
+            const auto onMenu = +[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                    WebKitHitTestResult*, std::optional<bool>* seen) -> gboolean {
+                *seen = false;
+                for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;
+                     item = item->next) {
+                    if (webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(
+                            item->data)) == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+                        *seen = true;
+                    }
+                }
+                return TRUE; // looked at, not shown
+            };
+            const gulong handler =
+                g_signal_connect(view, "context-menu", G_CALLBACK(onMenu), &offered);
+            clickInPage(view, 200, 200, 3);
+            EXPECT_TRUE(spinUntil([&] { return offered.has_value(); }));
+            g_signal_handler_disconnect(view, handler);
+            EXPECT_EQ(offered, inspector);
+        });
+    }
+}
+
 // Back to the product's page loads it anew, with its bridge: a page restored from the engine's
 // page cache would keep its old document, whose calls no longer reach the shell.
 TEST_F(WebViewBehavioursTest, BackToTheProductsPageKeepsItsBridge) {

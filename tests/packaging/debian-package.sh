@@ -46,8 +46,10 @@ program="$tmp/root/usr/bin/dovrel"
 grep -qa "__DOVREL_BUNDLE_TYPE_MARK__" "$program" && fail "the packaged program kept the marker"
 grep -qa "__DOVREL_BUNDLE_TYPE_MARK__" "$build/bin/dovrel" || fail "the build tree's program lost it"
 
-# A build for another web host, or with a development certificate, is not packaged.
-for override in CPACK_DOVREL_WEB_HOST=localhost:8443 CPACK_DOVREL_DEV_CERTIFICATE=/tmp/dev.pem; do
+# A build for another web host, with a development certificate or with the inspector, is not
+# packaged.
+for override in CPACK_DOVREL_WEB_HOST=localhost:8443 CPACK_DOVREL_DEV_CERTIFICATE=/tmp/dev.pem \
+    CPACK_DOVREL_INSPECTOR=ON; do
     if cpack --config "$build/CPackConfig.cmake" -B "$tmp/refused" -D "$override" \
         >"$tmp/refused.log" 2>&1; then
         fail "packaged a development build ($override)"

@@ -229,6 +229,13 @@ TEST(AppContext, DevelopmentBuildsRunUnderAnInstanceNameOfTheirOwn) {
             << c.host;
         EXPECT_EQ(context->settings().bundleIdentifier, "com.dovrel.desktop");
     }
+    // The inspector makes a development build of the service's own; no context has it unasked.
+    auto inspecting = buildAppContextFor("dovrel.com", "");
+    ASSERT_TRUE(inspecting);
+    EXPECT_FALSE(inspecting->inspector());
+    inspecting->setInspector(true);
+    EXPECT_TRUE(inspecting->isDevelopmentBuild());
+    EXPECT_EQ(inspecting->singleInstanceName(), "com.dovrel.desktop.Devel");
 }
 
 TEST(AppContext, ABadWebHostFailsConstruction) {
