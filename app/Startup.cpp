@@ -49,7 +49,8 @@ void runApplication(StartupEnvironment& env) {
         process.abort("the event loop must be created on the main thread");
         return;
     }
-    if (auto ready = env.platform.eventLoop.initialise(context->settings().bundleIdentifier);
+    if (auto ready = env.platform.eventLoop.initialise(context->settings().bundleIdentifier,
+                                                       context->packageIdentity().name);
         !ready) {
         process.abort(std::string(kRunFailurePrefix) + ready.error().description);
         return;

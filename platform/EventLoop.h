@@ -39,8 +39,11 @@ public:
     // True on the process's main thread, where the loop must be created.
     virtual bool onMainThread() const = 0;
     // Connects to the window system as the application `applicationId` (the window class the
-    // system groups windows and launchers by). Fails, for instance, when there is no display.
-    virtual Result<void> initialise(std::string_view applicationId) = 0;
+    // system groups windows and launchers by), named `applicationName` where the system shows
+    // the application (screen readers announce it). Fails, for instance, when there is no
+    // display.
+    virtual Result<void> initialise(std::string_view applicationId,
+                                    std::string_view applicationName) = 0;
     // Makes this launch the one running instance of `instanceName` in the user's session. When
     // another launch already runs it, that one is told (onLaunchedAgain) and the answer is
     // HandedOver: this launch ends without a window. Where the system hands second launches to

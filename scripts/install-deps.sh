@@ -16,6 +16,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
     # real-window test peers
     xvfb xauth openbox dbus wmctrl xdotool x11-utils x11-xserver-utils openssl python3-dbusmock
+    # a screen reader's view in the real-window tests: the accessibility bus and an AT-SPI client
+    at-spi2-core gir1.2-atspi-2.0
     # a display with two monitors: an X server with the dummy video driver
     xserver-xorg-core xserver-xorg-video-dummy
     # a Wayland session: Weston's headless compositor

@@ -101,7 +101,26 @@ bool GtkEventLoop::onMainThread() const {
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
-Result<void> GtkEventLoop::initialise(std::string_view applicationId) {
+namespace {
+
+// GTK 3 names the application's root accessible, which screen readers announce, by the program's
+// name (g_get_prgname), and that is the application id here: the window's class and the Wayland
+// app id are made from it, so it cannot change. The root's class is GTK's own toplevel
+// accessible, used for nothing else: its name comes from the application's name instead.
+void nameTheApplicationForScreenReaders() {
+    AtkObject* root = atk_get_root();
+    if (root == nullptr) {
+        return;
+    }
+    ATK_OBJECT_GET_CLASS(root)->get_name = [](AtkObject*) -> const gchar* {
+        return g_get_application_name();
+    };
+}
+
+} // namespace
+
+Result<void> GtkEventLoop::initialise(std::string_view applicationId,
+                                      std::string_view applicationName) {
     // The window class (WM_CLASS name and class): GDK would otherwise derive them from the
     // program's file name and capitalise the class, which the desktop entry's StartupWMClass
     // would not match. The name is read when GDK starts; the class is set after, since starting
@@ -113,12 +132,15 @@ Result<void> GtkEventLoop::initialise(std::string_view applicationId) {
         }
     }
     g_set_prgname(id.c_str());
+    // The name screen readers announce for the application (it would be the program's id).
+    g_set_application_name(std::string(applicationName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("failed to initialize GTK: cannot open display") +
                     (display != nullptr && *display != '\0' ? std::string(" ") + display : ""));
     }
     gdk_set_program_class(id.c_str());
+    nameTheApplicationForScreenReaders();
     uiThread_ = std::this_thread::get_id();
     gtk::setUiThread();
     appearance_ = std::make_unique<GtkAppearance>();

@@ -26,7 +26,8 @@ public:
     GtkEventLoop& operator=(const GtkEventLoop&) = delete;
 
     bool onMainThread() const override;
-    Result<void> initialise(std::string_view applicationId) override;
+    Result<void> initialise(std::string_view applicationId,
+                            std::string_view applicationName) override;
     Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
     bool isUiThread() const override;
     void post(std::function<void()> task) override;

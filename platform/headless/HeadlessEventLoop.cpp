@@ -3,11 +3,13 @@
 
 namespace dovrel {
 
-Result<void> HeadlessEventLoop::initialise(std::string_view applicationId) {
+Result<void> HeadlessEventLoop::initialise(std::string_view applicationId,
+                                           std::string_view applicationName) {
     if (initialiseFailure_) {
         return fail(*initialiseFailure_);
     }
     applicationId_ = applicationId;
+    applicationName_ = applicationName;
     uiThread_ = std::this_thread::get_id();
     return {};
 }

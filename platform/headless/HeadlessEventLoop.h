@@ -16,7 +16,8 @@ namespace dovrel {
 class HeadlessEventLoop final : public EventLoop {
 public:
     bool onMainThread() const override { return onMainThread_; }
-    Result<void> initialise(std::string_view applicationId) override;
+    Result<void> initialise(std::string_view applicationId,
+                            std::string_view applicationName) override;
     Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
     bool isUiThread() const override { return std::this_thread::get_id() == uiThread_; }
     void post(std::function<void()> task) override;
@@ -43,6 +44,7 @@ public:
     bool endedIdle() const { return endedIdle_; }
     bool quitCalled() const { return quitCode_.has_value(); }
     const std::string& applicationId() const { return applicationId_; }
+    const std::string& applicationName() const { return applicationName_; }
     const std::string& claimedInstance() const { return claimedInstance_; }
 
 private:
@@ -57,6 +59,7 @@ private:
     bool endedIdle_ = false;
     bool anotherInstance_ = false;
     std::string applicationId_;
+    std::string applicationName_;
     std::string claimedInstance_;
 };
 

@@ -166,6 +166,7 @@ TEST_F(StartupTest, ASecondLaunchHandsOverAndEndsWithStatusZero) {
     headless.eventLoop.claimFindsAnotherInstance();
     start(environment());
     EXPECT_EQ(headless.eventLoop.applicationId(), "com.dovrel.desktop");
+    EXPECT_EQ(headless.eventLoop.applicationName(), "Dovrel");
     EXPECT_EQ(headless.eventLoop.claimedInstance(), buildAppContext()->singleInstanceName());
     EXPECT_EQ(process.exitStatus, 0);
     EXPECT_FALSE(builtState);
