@@ -75,32 +75,27 @@ void GtkAppearance::read(const char* method) {
         reinterpret_cast<GAsyncReadyCallback>(one ? onReadOne : onRead), this);
 }
 
-void GtkAppearance::onReadOne(void* source, void* result, void* data) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(static_cast<GDBusConnection*>(source),
-                                                    static_cast<GAsyncResult*>(result), &error);
-    if (reply == nullptr) {
-        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        // A portal of interface version 1 has no ReadOne: ask the older way.
-        const bool older = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
-        g_clear_error(&error);
-        if (!cancelled && older) {
-            static_cast<GtkAppearance*>(data)->read("Read");
-        }
-        return; // no portal (or no such setting): GTK's setting stands
-    }
-    GVariant* value = g_variant_get_child_value(reply, 0);
-    static_cast<GtkAppearance*>(data)->apply(colorSchemeIn(value));
-    g_variant_unref(value);
-    g_variant_unref(reply);
+void GtkAppearance::onReadOne(void* source, void* result, void* self) {
+    finishRead(source, result, self, true);
 }
 
-void GtkAppearance::onRead(void* source, void* result, void* data) {
+void GtkAppearance::onRead(void* source, void* result, void* self) {
+    finishRead(source, result, self, false);
+}
+
+void GtkAppearance::finishRead(void* source, void* result, void* data, bool newerMethod) {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(static_cast<GDBusConnection*>(source),
                                                     static_cast<GAsyncResult*>(result), &error);
     if (reply == nullptr) {
+        // A portal of interface version 1 has no ReadOne: ask the older way. Without a portal (or
+        // the setting), or once this object has gone (the call was cancelled), GTK's stands.
+        const bool older =
+            newerMethod && g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
         g_clear_error(&error);
+        if (older) {
+            static_cast<GtkAppearance*>(data)->read("Read");
+        }
         return;
     }
     GVariant* value = g_variant_get_child_value(reply, 0);

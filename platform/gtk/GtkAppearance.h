@@ -26,6 +26,7 @@ private:
     static void onBus(void* source, void* result, void* self);
     static void onReadOne(void* source, void* result, void* self);
     static void onRead(void* source, void* result, void* self);
+    static void finishRead(void* source, void* result, void* self, bool newerMethod);
     static void onSettingChanged(GDBusConnection*, const char*, const char*, const char*,
                                  const char* signal, void* parameters, void* self);
     void read(const char* method);
