@@ -132,14 +132,15 @@ Result<void> GtkEventLoop::initialise(std::string_view applicationId,
         }
     }
     g_set_prgname(id.c_str());
-    // The name screen readers announce for the application (it would be the program's id).
-    g_set_application_name(std::string(applicationName).c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("failed to initialize GTK: cannot open display") +
                     (display != nullptr && *display != '\0' ? std::string(" ") + display : ""));
     }
     gdk_set_program_class(id.c_str());
+    // The name screen readers announce for the application. (On X11 GDK also titles its hidden,
+    // never mapped client-leader window with it, as in every GTK application that names itself.)
+    g_set_application_name(std::string(applicationName).c_str());
     nameTheApplicationForScreenReaders();
     uiThread_ = std::this_thread::get_id();
     gtk::setUiThread();

@@ -124,7 +124,8 @@ TEST_F(LifecycleTest, ASecondLaunchHandsOverToTheRunningInstance) {
         return shown && shown->id == window->id && activeWindowId() == window->id;
     })) << "active: "
         << activeWindowId();
-    auto all = runCommand({"xdotool", "search", "--name", "^Dovrel$"});
+    // One window shows (GDK's hidden client-leader window bears the application's name too).
+    auto all = runCommand({"xdotool", "search", "--onlyvisible", "--name", "^Dovrel$"});
     EXPECT_EQ(std::ranges::count(all.out, '\n'), 1) << all.out;
     EXPECT_FALSE(first.exited());
     EXPECT_EQ(requestsFor("/desktop"), 1u); // the second launch loaded nothing
