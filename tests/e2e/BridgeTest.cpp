@@ -483,6 +483,9 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
                                  120s);
             ASSERT_TRUE(sent) << sent.error().description;
             std::fprintf(stderr, "sent: %s\n", sent->dump().c_str());
+            // 400 calls of 0.9 MiB sent at once pass the frame's 128 MiB of unanswered calls:
+            // those past it were refused in the frame, at once.
+            EXPECT_GT((*sent)[0][1].get<int>(), 0) << *sent;
             spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {
