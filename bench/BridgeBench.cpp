@@ -38,21 +38,25 @@ void GrantedSynchronousCall(benchmark::State& state) {
                                  {"Shell-Error", "2"}},
                                 Bytes(body.begin(), body.end())};
     std::size_t answered = 0;
+    std::size_t refused = 0;
     UrlCache urls(16);
     for (auto _ : state) {
         auto received =
             receiveIpcRequest(request, environment.page, true, urls,
                               [&](std::string_view k) { return dispatcher.acceptsKey(k); });
-        dispatcher.dispatch(std::get<BridgeRequest>(std::move(received)),
+        auto decoded = std::get<BridgeRequest>(std::move(received));
+        decoded.mainFrameLocal = true; // the product's page, shown in the main frame
+        dispatcher.dispatch(std::move(decoded),
                             BridgeResponder(loop,
                                             [&](BridgeResponse r) {
+                                                refused += r.kind == BridgeResponse::Kind::Error;
                                                 auto http = schemeAnswer(r);
                                                 answered += http.body.size();
                                             }),
                             "main");
     }
-    if (answered == 0) {
-        state.SkipWithError("no answer");
+    if (answered == 0 || refused != 0) {
+        state.SkipWithError("the call was not answered, or refused");
     }
 }
 BENCHMARK(GrantedSynchronousCall);

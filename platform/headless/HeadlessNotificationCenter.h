@@ -20,12 +20,12 @@ public:
     void deliver(OsNotificationRequest request, DeliveryMode mode,
                  OutcomeHandler onOutcome) override;
 
-    const std::vector<Delivery>& deliveries() const { return deliveries_; }
     void setActivationHandler(ActivationHandler onActivated) override {
         onActivated_ = std::move(onActivated);
     }
 
     // Inspection.
+    const std::vector<Delivery>& deliveries() const { return deliveries_; }
     // Driving: delivery `index` ends with `outcome` (at most once). A click (the body or a
     // button) first activates with `activationToken`, as the service's signals come.
     void settle(std::size_t index, DeliveryOutcome outcome,

@@ -257,19 +257,21 @@ void call(GPtrArray* arguments, Binding* binding) {
     if (page == nullptr) {
         return;
     }
-    auto* message =
-        new std::string(encodeFrameCall(binding->document, textOf(url), textOf(headers), bytes));
+    // Judged before the message is made: a call past the bound copies nothing.
+    const std::string urlText = textOf(url);
+    const std::string headerText = textOf(headers);
+    const std::size_t size =
+        binding->document.size() + urlText.size() + headerText.size() + bytes.size();
     CallsInFlight& calls = *binding->calls;
     if (calls.count >= dovrel::kMaxFrameCallsInFlight ||
-        message->size() > dovrel::kMaxFrameCallBytesInFlight - calls.bytes) {
-        delete message;
+        size > dovrel::kMaxFrameCallBytesInFlight - calls.bytes) {
         refuse(reply, dovrel::frameCallsRefusedText());
         return;
     }
     ++calls.count;
-    calls.bytes += message->size();
-    auto* pending =
-        new PendingCall{JSC_VALUE(g_object_ref(reply)), binding->calls, message->size()};
+    calls.bytes += size;
+    auto* message = new std::string(encodeFrameCall(binding->document, urlText, headerText, bytes));
+    auto* pending = new PendingCall{JSC_VALUE(g_object_ref(reply)), binding->calls, size};
     webkit_web_page_send_message_to_view(page, userMessage(dovrel::kFrameCallName, message),
                                          nullptr, onCallAnswered, pending);
 }
