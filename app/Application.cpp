@@ -1,6 +1,7 @@
 // The application core's lifecycle: built -> launched -> ready -> exiting.
 #include "app/Application.h"
 
+#include "app/SafeGraphics.h"
 #include "bridge/PageScriptAssembly.h"
 #include "commands/path/PathArithmetic.h"
 #include "platform/ActivationToken.h"
@@ -48,10 +49,37 @@ Application::Application(const Platform& platform, ProcessControl& process,
                       .startUrl = startUrl(*context_),
                       .appName = identity_.name,
                       .log = [this](std::string_view line) { process_.writeError(line); },
-                      .trustedPage =
-                          [this](std::string_view url) {
-                              return trustedPage(url);
-                          }}) {}
+                      .trustedPage = [this](std::string_view url) { return trustedPage(url); },
+                      .restartInSafeGraphics = safeGraphicsRestart()}) {}
+
+std::function<Result<void>()> Application::safeGraphicsRestart() {
+    const bool possible = safeGraphicsRestartPossible(
+        [this](std::string_view name) { return process_.environment(name); });
+    if (!possible) {
+        return nullptr;
+    }
+    return [this]() -> Result<void> {
+        // The next image claims the instance name as any launch does: it is given up first, so
+        // that image does not find this one still holding it and hand over to a program that
+        // is going away.
+        if (auto released = platform_.eventLoop.releaseSingleInstance(); !released) {
+            return released;
+        }
+        static constexpr EnvironmentVariable kMode[] = {{kSafeGraphicsVariable, "1"}};
+        auto restarted = process_.restart(kMode);
+        if (restarted) {
+            return restarted;
+        }
+        // This image runs on, and holds the name again unless another launch took it meanwhile.
+        auto claimed = platform_.eventLoop.claimSingleInstance(context_->singleInstanceName());
+        if (!claimed || *claimed != LaunchRole::Only) {
+            restarted.error().description += "; running without single-instance check: " +
+                                             (claimed ? std::string("another launch holds the name")
+                                                      : claimed.error().description);
+        }
+        return restarted;
+    };
+}
 
 bool Application::trustedPage(std::string_view url) const {
     auto parsed = Url::parse(url);

@@ -112,6 +112,9 @@ private:
     void onFileDrag(NativeWindow& window, const FileDragEvent& drag) override;
 
     void createStartupWindows();
+    // How the web views' policy starts the program again in safe graphics mode; nothing when
+    // that cannot change anything for this process.
+    std::function<Result<void>()> safeGraphicsRestart();
     // Whether the access rules trust the page at `url` in the main window.
     bool trustedPage(std::string_view url) const;
     // Brings the first window of the settings forward, with the desktop's token for the user's

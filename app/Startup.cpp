@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 
 #include "app/CorePlugins.h"
+#include "app/SafeGraphics.h"
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScriptAssembly.h"
 
@@ -12,10 +13,27 @@ namespace {
 
 constexpr std::string_view kRunFailurePrefix = "error while running Dovrel: ";
 
+// The safe graphics mode, when asked for: its switches go into the environment before anything
+// reads it (the engine reads them once, as its processes start; the worker pool's threads are
+// idle until the event loop runs).
+void applySafeGraphics(ProcessControl& process) {
+    const EnvironmentLookup environment = [&process](std::string_view name) {
+        return process.environment(name);
+    };
+    if (!safeGraphicsRequested(environment)) {
+        return;
+    }
+    process.writeError(safeGraphicsLine(environment));
+    for (const EnvironmentVariable& variable : safeGraphicsAdditions(environment)) {
+        process.setEnvironment(variable.name, variable.value);
+    }
+}
+
 } // namespace
 
 void runApplication(StartupEnvironment& env) {
     ProcessControl& process = env.process;
+    applySafeGraphics(process);
 
     // The invoke key, from one request to the entropy source.
     auto invokeKey = makeInvokeKey(env.entropy);

@@ -1,6 +1,7 @@
 // Web-view decisions as pure functions.
 #include "app/WebViewPolicies.h"
 
+#include "app/SafeGraphics.h"
 #include "base/Ascii.h"
 #include "base/Url.h"
 #include "base/Utf8.h"
@@ -259,6 +260,23 @@ std::string processErrorPage(std::string_view appName, std::string_view startUrl
 }
 
 AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
+    if (!pageShown_) {
+        ++endsBeforeFirstPage_;
+    }
+    if (restartsInSafeGraphics(endsBeforeFirstPage_, bool(s_.restartInSafeGraphics))) {
+        if (s_.log) {
+            s_.log(kSafeGraphicsRestartLine);
+        }
+        const Result<void> restarted = s_.restartInSafeGraphics();
+        if (restarted) {
+            return AfterProcessEnd{.action = AfterProcessEnd::Action::ProgramRestarts,
+                                   .startUrl = s_.startUrl,
+                                   .errorPage = {}};
+        }
+        if (s_.log) {
+            s_.log("dovrel: " + restarted.error().description + "; reloading the page instead");
+        }
+    }
     const auto now = std::chrono::steady_clock::now();
     ends_.push_back(now);
     while (ends_.size() > std::size_t{kMaxQuickReloads} + 1) {

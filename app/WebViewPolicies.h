@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/DownloadJudge.h"
+#include "base/Error.h"
 #include "base/ThrottledLine.h"
 #include "platform/WebViewPolicy.h"
 
@@ -78,6 +79,10 @@ public:
         Log log;
         // Whether the access rules trust the page at this URL (camera and microphone).
         std::function<bool(std::string_view url)> trustedPage;
+        // Starts the program again in safe graphics mode (app/SafeGraphics.h); given only when
+        // that can change anything. The real one returns only when the program could not start
+        // again.
+        std::function<Result<void>()> restartInSafeGraphics = nullptr;
     };
     explicit ShellWebViewPolicy(Setup setup) : s_(std::move(setup)) {}
 
@@ -108,7 +113,13 @@ public:
     // certificate errors and other failures keep the engine's page (a refused certificate is
     // never retried by itself).
     AfterLoadFailure loadFailed(std::string_view url, LoadFailure why) override;
-    void pageCommitted(std::string_view) override { failures_ = 0; }
+    void pageCommitted(std::string_view) override {
+        failures_ = 0;
+        pageShown_ = true;
+    }
+    // The end of the content process: before the first page has shown, the second end starts
+    // the program again in safe graphics mode when it can; otherwise, and when that fails, the
+    // start page is reloaded, or shown as an error page once it keeps ending.
     AfterProcessEnd contentProcessEnded(ContentProcessEnd why) override;
 
 private:
@@ -120,7 +131,9 @@ private:
     ThrottledLine refusals_;
     std::deque<std::chrono::steady_clock::time_point> ends_; // the latest few
     int reloads_ = 0;
-    int failures_ = 0; // failed loads in a row
+    int failures_ = 0;            // failed loads in a row
+    bool pageShown_ = false;      // a page of the web view has committed
+    int endsBeforeFirstPage_ = 0; // content process ends before that
 };
 
 } // namespace dovrel

@@ -5,8 +5,8 @@
 
 namespace dovrel {
 
-void runApplication() {
-    SystemProcessControl process;
+void runApplication(char** argv) {
+    SystemProcessControl process(argv);
     GtkPlatform gtk;
     StartupEnvironment env{.platform = gtk.platform(), .process = process};
     runApplication(env);
@@ -14,7 +14,7 @@ void runApplication() {
 
 } // namespace dovrel
 
-int main() {
-    dovrel::runApplication();
+int main(int, char** argv) {
+    dovrel::runApplication(argv);
     return 0;
 }

@@ -50,6 +50,10 @@ public:
     // the running program itself, or nothing can tell (no session bus), the answer is Only; an
     // error says the session could not be asked, and the launch may run on its own.
     virtual Result<LaunchRole> claimSingleInstance(std::string_view instanceName) = 0;
+    // Gives up the name claimed by claimSingleInstance, so that the program's next image (which
+    // replaces this one in the same process) can claim it: once this returns, the name is free.
+    // Nothing to do when this launch holds none.
+    virtual Result<void> releaseSingleInstance() = 0;
 
     // Runs until quit(); returns the code given to quit().
     virtual int run(EventLoopHandler& handler) = 0;

@@ -18,9 +18,10 @@ enum class NavigationDecision { Cancel, Allow, Download };
 enum class ContentProcessEnd { Crashed, OutOfMemory, Ended };
 
 // What the web view does then: load the start page again, or show an error page (at the start
-// page's address, so that its Reload button loads the start page).
+// page's address, so that its Reload button loads the start page), or nothing, since the program
+// is starting again.
 struct AfterProcessEnd {
-    enum class Action { Reload, ShowErrorPage };
+    enum class Action { Reload, ShowErrorPage, ProgramRestarts };
     Action action = Action::Reload;
     std::string startUrl;
     std::string errorPage; // HTML, for ShowErrorPage

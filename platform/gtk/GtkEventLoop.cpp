@@ -25,6 +25,8 @@ struct DovrelApplicationClass {
 namespace {
 
 constexpr const char* kTokenKey = "dovrel-activation-token";
+// How long giving up the instance name may wait for the bus.
+constexpr int kReleaseTimeoutMs = 5000;
 
 // The platform data keys for the two kinds of token, and the variables a launcher sets them in.
 constexpr std::pair<const char*, const char*> kTokens[] = {
@@ -196,6 +198,34 @@ Result<LaunchRole> GtkEventLoop::claimSingleInstance(std::string_view instanceNa
     // this launch is done.
     gdk_notify_startup_complete();
     return LaunchRole::HandedOver;
+}
+
+Result<void> GtkEventLoop::releaseSingleInstance() {
+    gtk::requireUiThread();
+    if (application_ == nullptr) {
+        return {};
+    }
+    // The bus answers ReleaseName once the name is free: a claim made after this returns finds
+    // no owner (GApplication has no call of its own for it; letting it go unexports its objects).
+    GApplication* application = std::exchange(application_, nullptr);
+    const std::string name = g_application_get_application_id(application);
+    GDBusConnection* connection = g_application_get_dbus_connection(application);
+    GError* error = nullptr;
+    GVariant* reply = connection == nullptr
+                          ? nullptr
+                          : g_dbus_connection_call_sync(
+                                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "ReleaseName",
+                                g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(u)"),
+                                G_DBUS_CALL_FLAGS_NONE, kReleaseTimeoutMs, nullptr, &error);
+    std::string why = error != nullptr ? error->message : "no connection";
+    g_clear_error(&error);
+    g_object_unref(application);
+    if (reply == nullptr) {
+        return fail("cannot give up \"" + name + "\" on the session bus: " + why);
+    }
+    g_variant_unref(reply);
+    return {};
 }
 
 void GtkEventLoop::onActivate(void* application, void* data) {

@@ -29,6 +29,7 @@ public:
     Result<void> initialise(std::string_view applicationId,
                             std::string_view applicationName) override;
     Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
+    Result<void> releaseSingleInstance() override;
     bool isUiThread() const override;
     void post(std::function<void()> task) override;
     int run(EventLoopHandler& handler) override;

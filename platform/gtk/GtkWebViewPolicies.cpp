@@ -387,11 +387,16 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
         : reason == WEBKIT_WEB_PROCESS_CRASHED             ? ContentProcessEnd::Crashed
                                                            : ContentProcessEnd::Ended;
     const AfterProcessEnd after = policy->contentProcessEnded(why);
-    if (after.action == AfterProcessEnd::Action::Reload) {
+    switch (after.action) {
+    case AfterProcessEnd::Action::Reload:
         webkit_web_view_load_uri(view, after.startUrl.c_str());
-    } else {
+        break;
+    case AfterProcessEnd::Action::ShowErrorPage:
         webkit_web_view_load_alternate_html(view, after.errorPage.c_str(), after.startUrl.c_str(),
                                             nullptr);
+        break;
+    case AfterProcessEnd::Action::ProgramRestarts:
+        break;
     }
 }
 

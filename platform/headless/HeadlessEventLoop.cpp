@@ -19,6 +19,14 @@ Result<LaunchRole> HeadlessEventLoop::claimSingleInstance(std::string_view insta
     return anotherInstance_ ? LaunchRole::HandedOver : LaunchRole::Only;
 }
 
+Result<void> HeadlessEventLoop::releaseSingleInstance() {
+    if (!claimedInstance_.empty()) {
+        claimedInstance_.clear();
+        ++releases_;
+    }
+    return {};
+}
+
 void HeadlessEventLoop::post(std::function<void()> task) {
     tasks_.lock()->push_back(std::move(task));
 }

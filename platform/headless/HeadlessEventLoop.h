@@ -19,6 +19,7 @@ public:
     Result<void> initialise(std::string_view applicationId,
                             std::string_view applicationName) override;
     Result<LaunchRole> claimSingleInstance(std::string_view instanceName) override;
+    Result<void> releaseSingleInstance() override;
     bool isUiThread() const override { return std::this_thread::get_id() == uiThread_; }
     void post(std::function<void()> task) override;
     int run(EventLoopHandler& handler) override;
@@ -46,6 +47,8 @@ public:
     const std::string& applicationId() const { return applicationId_; }
     const std::string& applicationName() const { return applicationName_; }
     const std::string& claimedInstance() const { return claimedInstance_; }
+    // How often the claimed name was given up.
+    int releases() const { return releases_; }
 
 private:
     bool runOne();
@@ -61,6 +64,7 @@ private:
     std::string applicationId_;
     std::string applicationName_;
     std::string claimedInstance_;
+    int releases_ = 0;
 };
 
 } // namespace dovrel

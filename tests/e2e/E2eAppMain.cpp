@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s --host HOST[:PORT] [--certificate PEM-FILE]\n", argv[0]);
         return 2;
     }
-    dovrel::SystemProcessControl process;
+    dovrel::SystemProcessControl process(argv);
     dovrel::GtkPlatform gtk;
     dovrel::StartupEnvironment env{.platform = gtk.platform(), .process = process};
     env.buildContext = [host, pem] {

@@ -91,13 +91,6 @@ std::string activeWindowId() {
     return active.status == 0 ? active.out.substr(0, active.out.find('\n')) : "";
 }
 
-bool busNameHasOwner(const std::string& name) {
-    auto owner = runCommand({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                             "--object-path", "/org/freedesktop/DBus", "--method",
-                             "org.freedesktop.DBus.NameHasOwner", name});
-    return owner.out.find("true") != std::string::npos;
-}
-
 // One instance per session: a second launch hands over and ends with status 0, and the first
 // brings its window back from minimized, raised and focused. The window's class is the
 // identifier; a development build holds a bus name of its own.

@@ -8,17 +8,21 @@
 # With --wayland the display is a private Weston compositor on its headless backend instead (one
 # output of 1920x1080 physical pixels at the given scale, no seat: no pointer, keyboard or focus), reached through a
 # socket in the run's own runtime folder, with GDK_BACKEND=wayland and no DISPLAY.
-# usage: with-display.sh [--scale N] [--two-monitors | --wayland] command [args...]
+# With --wayland --pixman that compositor paints its screen (with pixman, on the CPU) and lets
+# weston-screenshooter grab it (its debugging protocols are on); without, it draws nothing.
+# usage: with-display.sh [--scale N] [--two-monitors | --wayland [--pixman]] command [args...]
 set -euo pipefail
 
 scale=1
 monitors=1
 wayland=""
+painting=()
 while true; do
     case "${1:-}" in
     --scale) scale=$2; shift 2 ;;
     --two-monitors) monitors=2; shift ;;
     --wayland) wayland=yes; shift ;;
+    --pixman) painting=(--use-pixman --debug); shift ;;
     *) break ;;
     esac
 done
@@ -59,7 +63,8 @@ run_command() {
 if [[ -n "$wayland" ]]; then
     # The output's size is given in logical pixels: 1920x1080 physical ones at any scale.
     weston --backend=headless-backend.so --socket=wayland-dovrel \
-        --width=$((1920 / scale)) --height=$((1080 / scale)) --scale="$scale" --idle-time=0 --no-config --log="$tmp/weston.log" >/dev/null 2>&1 &
+        --width=$((1920 / scale)) --height=$((1080 / scale)) --scale="$scale" --idle-time=0 \
+        --no-config "${painting[@]}" --log="$tmp/weston.log" >/dev/null 2>&1 &
     weston_pid=$!
     for _ in $(seq 600); do
         [[ -S "$XDG_RUNTIME_DIR/wayland-dovrel" ]] && break

@@ -41,6 +41,10 @@ appstreamcli validate --no-net "$root/share/metainfo/com.dovrel.desktop.metainfo
 grep -qx 'StartupWMClass=com.dovrel.desktop' "$entry" || fail "StartupWMClass"
 grep -qx 'Icon=com.dovrel.desktop' "$entry" || fail "Icon"
 grep -qx 'Exec=dovrel' "$entry" || fail "Exec"
+# The safe graphics start, among the launcher's actions for the entry.
+grep -qx 'Actions=safe-graphics;' "$entry" || fail "Actions"
+sed -n '/^\[Desktop Action safe-graphics\]$/,/^\[/p' "$entry" |
+    grep -qx 'Exec=env DOVREL_SAFE_GRAPHICS=1 dovrel' || fail "the safe-graphics action's Exec"
 grep -q '<release version="0.1.0"' "$root/share/metainfo/com.dovrel.desktop.metainfo.xml" ||
     fail "the metadata's release is not 0.1.0"
 grep -q '<launchable type="desktop-id">com.dovrel.desktop.desktop</launchable>' \

@@ -6,7 +6,9 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "tests/support/FakeProcessControl.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <pthread.h>
 
 namespace dovrel {
@@ -158,6 +160,65 @@ TEST_F(StartupTest, ReopenChangesNothing) {
     });
     // With nothing more to do the headless loop ends on its own, without an exit request.
     EXPECT_TRUE(headless.eventLoop.endedIdle());
+}
+
+// Asked for, the safe graphics mode sets the engine's switches the user left unset before
+// anything else runs, and says so; such a launch never starts itself again.
+TEST_F(StartupTest, TheSafeGraphicsModeSetsTheSwitchesTheUserLeftUnset) {
+    process.variables = {{"DOVREL_SAFE_GRAPHICS", "1"}, {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}};
+    WebViewPolicy* policy = nullptr;
+    start(environment(), [&](Application&) {
+        policy = headless.windowSystem.webview("main")->options().policy;
+        ASSERT_NE(policy, nullptr);
+        policy->contentProcessEnded(ContentProcessEnd::Crashed);
+        EXPECT_EQ(policy->contentProcessEnded(ContentProcessEnd::Crashed).action,
+                  AfterProcessEnd::Action::Reload);
+    });
+    EXPECT_EQ(process.variables,
+              (std::map<std::string, std::string>{{"DOVREL_SAFE_GRAPHICS", "1"},
+                                                  {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1"},
+                                                  {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}));
+    ASSERT_FALSE(process.errorLines.empty());
+    EXPECT_EQ(process.errorLines.front(),
+              "dovrel: safe graphics mode: WEBKIT_DMABUF_RENDERER_FORCE_SHM=1 "
+              "WEBKIT_SKIA_ENABLE_CPU_RENDERING=0 (as set)");
+    EXPECT_TRUE(process.restarts.empty());
+}
+
+// The second end of the web content process before the page loads starts the program again in
+// the mode, after giving up the instance name; when that fails, the launch claims it again and
+// goes on.
+TEST_F(StartupTest, TwoEarlyEndsStartTheProgramAgainInTheSafeGraphicsMode) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the start again fails" : "the start again works");
+        HeadlessPlatform platform;
+        FakeProcessControl control;
+        if (fails) {
+            control.restartFailure = "cannot start the program again: No such file or directory";
+        }
+        StartupEnvironment env{.platform = platform.platform(), .process = control};
+        env.onBuilt = [&](Application&) {
+            platform.eventLoop.post([&] {
+                WebViewPolicy* policy = platform.windowSystem.webview("main")->options().policy;
+                ASSERT_NE(policy, nullptr);
+                EXPECT_EQ(policy->contentProcessEnded(ContentProcessEnd::Crashed).action,
+                          AfterProcessEnd::Action::Reload);
+                EXPECT_TRUE(control.restarts.empty());
+                EXPECT_EQ(policy->contentProcessEnded(ContentProcessEnd::Crashed).action,
+                          fails ? AfterProcessEnd::Action::Reload
+                                : AfterProcessEnd::Action::ProgramRestarts);
+            });
+        };
+        runApplication(env);
+        ASSERT_EQ(control.restarts.size(), 1u);
+        EXPECT_EQ(control.restarts[0],
+                  (std::map<std::string, std::string>{{"DOVREL_SAFE_GRAPHICS", "1"}}));
+        EXPECT_EQ(platform.eventLoop.releases(), 1);
+        EXPECT_EQ(platform.eventLoop.claimedInstance().empty(), !fails)
+            << "a launch that goes on holds the name again";
+        EXPECT_NE(std::ranges::find(control.errorLines, kSafeGraphicsRestartLine),
+                  control.errorLines.end());
+    }
 }
 
 // The window class is the identifier; a second launch hands over to the running one and ends

@@ -21,6 +21,7 @@ public:
     bool onMainThread() const override { return true; }
     Result<void> initialise(std::string_view, std::string_view) override { return {}; }
     Result<LaunchRole> claimSingleInstance(std::string_view) override { return LaunchRole::Only; }
+    Result<void> releaseSingleInstance() override { return {}; }
     bool isUiThread() const override { return std::this_thread::get_id() == thread_.get_id(); }
     void post(std::function<void()> task) override {
         {

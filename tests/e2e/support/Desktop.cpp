@@ -91,6 +91,30 @@ std::string runDirectory() {
     return dir != nullptr ? dir : "/tmp";
 }
 
+namespace {
+
+CommandResult askTheBus(const std::string& method, const std::string& name) {
+    return runCommand({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                       "--object-path", "/org/freedesktop/DBus", "--method",
+                       "org.freedesktop.DBus." + method, name});
+}
+
+} // namespace
+
+bool busNameHasOwner(const std::string& name) {
+    return askTheBus("NameHasOwner", name).out.find("true") != std::string::npos;
+}
+
+int busNameOwnerProcess(const std::string& name) {
+    const CommandResult owner = askTheBus("GetConnectionUnixProcessID", name);
+    // "(uint32 1234,)"
+    const auto number = owner.out.find("uint32 ");
+    if (owner.status != 0 || number == std::string::npos) {
+        return -1;
+    }
+    return std::atoi(owner.out.c_str() + number + 7);
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& unsetEnv) {
     gchar** env = g_get_environ();

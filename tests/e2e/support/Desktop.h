@@ -38,6 +38,10 @@ std::optional<WindowGeometry> findWindow(const std::string& title);
 // The directory the display fixture made for this test run.
 std::string runDirectory();
 
+// Whether a name has an owner on the session bus, and which process it is (-1 for none).
+bool busNameHasOwner(const std::string& name);
+int busNameOwnerProcess(const std::string& name);
+
 // A child process whose end is observed from the main loop.
 class ChildProcess {
 public:
