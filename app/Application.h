@@ -138,7 +138,9 @@ private:
     std::vector<std::unique_ptr<WindowRegistry::Entry>> retired_;
     std::vector<std::function<void()>> exitListeners_;
     ScriptBatches scripts_;
-    ChannelQueue channelQueue_;
+    ChannelQueue channelQueue_{ChannelQueue::kDefaultLimit, [this](std::string_view line) {
+                                   process_.writeError(line);
+                               }};
     EventBus events_{scripts_};
     WindowEvents windowEvents_{events_};
     menu::ShownMenus menus_;

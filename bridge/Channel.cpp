@@ -54,30 +54,39 @@ bool ChannelQueue::isOpen(const PageAddress& page) const {
     return found != entries->end() && found->second.page == page;
 }
 
-std::optional<std::uint32_t> ChannelQueue::park(const PageAddress& page, ChannelMessage message) {
-    auto entries = entries_.lock();
-    auto found = entries->find(page.webview);
-    if (found == entries->end() || found->second.page != page) {
-        return std::nullopt;
-    }
-    Entry& entry = found->second;
-    std::uint32_t id = entry.counter++;
-    while (entry.parked.contains(id)) {
-        id = entry.counter++; // skip ids whose messages are still waiting
-    }
+std::string channelLimitError(std::size_t limit) {
+    return "channel message refused: the page has not fetched " + std::to_string(limit) +
+           " bytes of earlier channel messages";
+}
+
+Result<std::optional<ParkedMessage>> ChannelQueue::park(const PageAddress& page,
+                                                        ChannelMessage message,
+                                                        std::atomic<std::uint64_t>& next) {
     const std::size_t size = sizeOf(message);
-    // Over the limit, the oldest waiting messages go first.
-    while (entry.bytes + size > limit_ && !entry.age.empty()) {
-        auto oldest = entry.parked.find(entry.age.begin()->second);
-        entry.bytes -= sizeOf(oldest->second.message);
-        entry.parked.erase(oldest);
-        entry.age.erase(entry.age.begin());
+    {
+        auto entries = entries_.lock();
+        auto found = entries->find(page.webview);
+        if (found == entries->end() || found->second.page != page) {
+            return std::nullopt;
+        }
+        Entry& entry = found->second;
+        if (size <= limit_ && entry.bytes <= limit_ - size) {
+            std::uint32_t id = entry.counter++;
+            while (entry.parked.contains(id)) {
+                id = entry.counter++; // skip ids whose messages are still waiting
+            }
+            entry.bytes += size;
+            entry.parked.emplace(id, std::move(message));
+            return ParkedMessage{.data = id, .index = next.fetch_add(1)};
+        }
     }
-    const std::uint64_t sequence = entry.sequence++;
-    entry.bytes += size;
-    entry.age.emplace(sequence, id);
-    entry.parked.emplace(id, Parked{std::move(message), sequence});
-    return id;
+    std::string error = channelLimitError(limit_);
+    if (report_) {
+        if (auto line = refusals_.note("dovrel: " + error)) {
+            report_(*line);
+        }
+    }
+    return fail(std::move(error));
 }
 
 std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::uint32_t id) {
@@ -86,15 +95,12 @@ std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::u
     if (entry == entries->end() || entry->second.page != page) {
         return std::nullopt;
     }
-    auto it = entry->second.parked.find(id);
-    if (it == entry->second.parked.end()) {
+    auto node = entry->second.parked.extract(id);
+    if (node.empty()) {
         return std::nullopt;
     }
-    ChannelMessage message = std::move(it->second.message);
-    entry->second.age.erase(it->second.sequence);
-    entry->second.bytes -= sizeOf(message);
-    entry->second.parked.erase(it);
-    return message;
+    entry->second.bytes -= sizeOf(node.mapped());
+    return std::move(node.mapped());
 }
 
 void ChannelQueue::dropWebview(const std::string& webview) {
@@ -112,31 +118,39 @@ std::size_t ChannelQueue::parkedBytes() const {
 Channel::Channel(ChannelId id, PageAddress page, ScriptSink& sink, ChannelQueue& queue)
     : state_(std::make_shared<State>(id, std::move(page), sink, queue)) {}
 
-void Channel::send(ChannelMessage message) {
+Result<void> Channel::send(ChannelMessage message) {
     static const PreparedTemplate withMessage(embedded::kChannelMessageScript,
                                               {"message", "index"});
     static const PreparedTemplate bytesValue(embedded::kChannelBytesScript, {"bytes"});
     static const PreparedTemplate fetch(embedded::kChannelFetchScript,
                                         {"command", "data", "channel", "index"});
     State& s = *state_;
-    const std::string index = std::to_string(s.next.fetch_add(1));
     if (const auto* bytes = std::get_if<Bytes>(&message); bytes && bytes->size() < kDirectBytes) {
+        const std::string index = std::to_string(s.next.fetch_add(1));
         s.sink.runCallback(
             s.page, {s.id, withMessage.fill(
                                {bytesValue.fill({json::write(nlohmann::json(*bytes))}), index})});
-        return;
+        return {};
     }
     if (const auto* json = std::get_if<std::string>(&message); json && json->size() < kDirectJson) {
+        const std::string index = std::to_string(s.next.fetch_add(1));
         s.sink.runCallback(s.page, {s.id, withMessage.fill({*json, index})});
-        return;
+        return {};
     }
     // A message for a page that has gone is dropped here, not parked where nobody can fetch it.
-    const std::optional<std::uint32_t> data = s.queue.park(s.page, std::move(message));
-    if (!data) {
-        return;
+    DOVREL_TRY_ASSIGN(const std::optional<ParkedMessage> parked,
+                      s.queue.park(s.page, std::move(message), s.next));
+    if (parked) {
+        s.sink.evaluate(s.page, fetch.fill({kChannelFetchCommand, std::to_string(parked->data),
+                                            std::to_string(s.id), std::to_string(parked->index)}));
     }
-    s.sink.evaluate(s.page, fetch.fill({kChannelFetchCommand, std::to_string(*data),
-                                        std::to_string(s.id), index}));
+    return {};
+}
+
+void Channel::notify(ChannelMessage message) {
+    if (Result<void> sent = send(std::move(message)); !sent) {
+        return; // the queue has reported it
+    }
 }
 
 Channel::State::~State() {

@@ -82,7 +82,7 @@ void NotificationService::report(const DeliveryOutcome& outcome,
     auto listeners = listeners_.lock();
     for (Listener& listener : *listeners) {
         if (listener.event == "actionPerformed" && isCurrent(listener.channel)) {
-            listener.channel.send(text);
+            listener.channel.notify(text);
         }
     }
 }

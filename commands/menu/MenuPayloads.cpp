@@ -385,7 +385,7 @@ Result<void> MenuFactory::fillAction(MenuNode& node, const Json& options, std::s
     }
     if (handler) {
         node.setClickHandler([channel = std::move(*handler)](const std::string& id) mutable {
-            channel.send(Json(id).dump());
+            channel.notify(Json(id).dump());
         });
     }
     return {};

@@ -350,5 +350,45 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
     });
 }
 
+// A page that does not fetch its channel's messages as fast as a command sends them: past the
+// web view's bound of parked bytes the sender is refused, and every message the page was told of
+// arrives, in order, followed by the channel's end (which would wait forever behind a missing
+// index). The flood runs on the UI thread, so all its sends come before the page's first fetch.
+TEST_F(LoadTest, AChannelPastItsBoundRefusesTheSenderAndDeliversEveryAnnouncedMessage) {
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        ASSERT_TRUE(waitForPageAt(view, address("/desktop")));
+        auto result = evaluate(view, R"(
+            const before = __SHELL_INTERNALS__.callbacks.size;
+            const seen = [];
+            const channel = new __SHELL__.core.Channel((m) => seen.push(
+              m instanceof ArrayBuffer && m.byteLength === 1 << 20 ? new Uint8Array(m)[0] : -1));
+            const sender = await __SHELL__.core.invoke('plugin:test|flood',
+                {onEvent: channel, count: 70, size: 1 << 20, binary: true})
+              .then(() => 'sent', (e) => String(e));
+            // The end message follows the last announced one and takes the channel's callback.
+            for (let t = 0; t < 200 && __SHELL_INTERNALS__.callbacks.size > before; t++)
+              await new Promise((r) => setTimeout(r, 50));
+            return {sender, seen, ended: __SHELL_INTERNALS__.callbacks.size === before};)",
+                               60s);
+        ASSERT_TRUE(result) << result.error().description;
+        json expected = json::array();
+        for (int n = 0; n < 64; ++n) {
+            expected.push_back(n);
+        }
+        EXPECT_EQ(result->at("sender"), "channel message refused: the page has not fetched "
+                                        "67108864 bytes of earlier channel messages");
+        EXPECT_EQ(result->at("seen"), expected);
+        EXPECT_EQ(result->at("ended"), true);
+        EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
+        EXPECT_EQ(std::ranges::count_if(harness.process.errorLines,
+                                        [](const std::string& line) {
+                                            return line.starts_with(
+                                                "dovrel: channel message refused");
+                                        }),
+                  1);
+    });
+}
+
 } // namespace
 } // namespace dovrel::e2e

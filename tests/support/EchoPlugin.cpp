@@ -89,9 +89,9 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         }
         for (const nlohmann::json& m : *messages) {
             if (auto bytes = json::Decoder<Bytes>::decode(m)) {
-                channel->send(std::move(*bytes));
+                DOVREL_TRY(channel->send(std::move(*bytes)));
             } else {
-                channel->send(json::write(m));
+                DOVREL_TRY(channel->send(json::write(m)));
             }
         }
         return nullptr;
@@ -108,9 +108,9 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
         }
         for (std::uint32_t n = 0; n < *count; ++n) {
             if (*binary) {
-                channel->send(Bytes(*size, std::uint8_t(n)));
+                DOVREL_TRY(channel->send(Bytes(*size, std::uint8_t(n))));
             } else {
-                channel->send("{\"seq\":" + std::to_string(n) + "}");
+                DOVREL_TRY(channel->send("{\"seq\":" + std::to_string(n) + "}"));
             }
         }
         return nullptr;
