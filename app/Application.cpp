@@ -334,6 +334,12 @@ void Application::exitProcessing() {
     for (const auto& listener : exitListeners_) {
         listener();
     }
+    // What a page caused since the last throttled line is written now, or never.
+    if (bridge_) {
+        bridge_->flushReports();
+    }
+    channelQueue_.flushReports();
+    webviewPolicy_.flushReports();
     // No tray icons exist in this program, so there are none to remove.
     resources_.clear();
     windows_.clearResources();

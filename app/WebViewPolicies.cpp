@@ -203,6 +203,12 @@ void ShellWebViewPolicy::refusedDownload() {
     }
 }
 
+void ShellWebViewPolicy::flushReports() {
+    if (auto line = refusals_.flush(); line && s_.log) {
+        s_.log(*line);
+    }
+}
+
 NavigationDecision ShellWebViewPolicy::navigation(const NavigationRequest& request) {
     const bool fromProduct = trusted(request.committedUrl);
     downloads_.navigation(request.url, request.userGesture, fromProduct);

@@ -122,6 +122,9 @@ public:
     // start page is reloaded, or shown as an error page once it keeps ending.
     AfterProcessEnd contentProcessEnded(ContentProcessEnd why) override;
 
+    // Writes what the throttled report of refused downloads still holds: the program is ending.
+    void flushReports();
+
 private:
     bool trusted(std::string_view url) const { return s_.trustedPage && s_.trustedPage(url); }
     void refusedDownload();

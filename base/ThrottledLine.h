@@ -21,12 +21,16 @@ public:
     // The line to write for this report now, or nothing when a line went out within the
     // interval (this report is then counted in the next line).
     std::optional<std::string> note(std::string_view line, Clock::time_point now = Clock::now());
+    // The line for the reports counted since the last line, if any (the latest of them, with
+    // how many more there were); for the program's end, so that no report goes unwritten.
+    std::optional<std::string> flush();
 
 private:
     std::mutex mutex_;
     Clock::duration interval_;
     std::optional<Clock::time_point> lastWritten_;
     unsigned long long held_ = 0; // reports since the last line
+    std::string latestHeld_;      // the latest of them
 };
 
 } // namespace dovrel

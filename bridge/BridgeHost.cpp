@@ -16,6 +16,10 @@ void BridgeHost::openDocument(const PageAddress& page) {
     parts_.channels.openDocument(page);
 }
 
+void BridgeHost::onFrameInputRefused(NativeWebView&, const Error& error) {
+    dispatcher_->reportRefusedFrameInput(error);
+}
+
 void BridgeHost::onDocumentCommitted(NativeWebView& view) {
     if (parts_.windows.instanceOf(view) == 0) {
         return; // still being created: the window's creator opens its first document itself

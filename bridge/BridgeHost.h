@@ -42,6 +42,10 @@ public:
     void onScriptMessage(NativeWebView& view, std::string_view body, std::string_view frameUrl,
                          DocumentNumber document) override;
     void onDocumentCommitted(NativeWebView& view) override;
+    void onFrameInputRefused(NativeWebView& view, const Error& error) override;
+
+    // Writes what the throttled reports of refused requests still hold: the program is ending.
+    void flushReports() { dispatcher_->flushReports(); }
 
 private:
     // Whether `document` is the committed main-frame document of `view` and a local page: a

@@ -89,6 +89,12 @@ Result<std::optional<ParkedMessage>> ChannelQueue::park(const PageAddress& page,
     return fail(std::move(error));
 }
 
+void ChannelQueue::flushReports() {
+    if (auto line = refusals_.flush(); line && report_) {
+        report_(*line);
+    }
+}
+
 std::optional<ChannelMessage> ChannelQueue::take(const PageAddress& page, std::uint32_t id) {
     auto entries = entries_.lock();
     auto entry = entries->find(page.webview);

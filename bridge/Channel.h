@@ -72,6 +72,8 @@ public:
     void dropWebview(const std::string& webview);
     // Bytes parked over every web view (what a test checks is back to nothing).
     std::size_t parkedBytes() const;
+    // Writes what the throttled report of refusals still holds: the program is ending.
+    void flushReports();
 
 private:
     struct Entry {

@@ -35,11 +35,24 @@ bool Dispatcher::acceptsKey(std::string_view key) {
     if (constantTimeEquals(key, invokeKey_)) {
         return true;
     }
-    if (auto line =
-            wrongKeys_.note("dovrel: dropped a bridge request that carried a wrong invoke key")) {
+    if (auto line = wrongKeys_.note(kWrongKeyLine)) {
         log_(*line);
     }
     return false;
+}
+
+void Dispatcher::reportRefusedFrameInput(const Error& error) {
+    if (auto line = frameRefusals_.note(std::string(kRefusedFrameInputLine) + error.description)) {
+        log_(*line);
+    }
+}
+
+void Dispatcher::flushReports() {
+    for (ThrottledLine* reports : {&wrongKeys_, &frameRefusals_}) {
+        if (auto line = reports->flush()) {
+            log_(*line);
+        }
+    }
 }
 
 void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,

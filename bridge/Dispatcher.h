@@ -27,6 +27,11 @@ struct CommandAddress {
 // "plugin:a|b|c" -> a / b; "plugin:a" -> a / ""; anything else is an application command.
 CommandAddress splitCommand(std::string_view command);
 
+// Standard-error lines of requests the bridge drops; the second is followed by the reason.
+inline constexpr std::string_view kWrongKeyLine =
+    "dovrel: dropped a bridge request that carried a wrong invoke key";
+inline constexpr std::string_view kRefusedFrameInputLine = "dovrel: refused what a frame sent: ";
+
 // Compares without an early exit, so timing does not tell how much of a key was right.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
@@ -43,6 +48,10 @@ public:
     // Whether `key` is this launch's invoke key. A wrong one is reported on standard error, at
     // most once a second with the number of others since: a page can send them at will.
     bool acceptsKey(std::string_view key);
+    // What a frame sent that is neither a message nor a call, reported like a wrong key.
+    void reportRefusedFrameInput(const Error& error);
+    // Writes what the throttled reports still hold: the program is ending.
+    void flushReports();
 
     const OriginClassifier& classifier() const { return classifier_; }
 
@@ -54,6 +63,7 @@ private:
     TaskSpawner& workers_;
     ErrorLog log_;
     ThrottledLine wrongKeys_;
+    ThrottledLine frameRefusals_;
 };
 
 } // namespace dovrel

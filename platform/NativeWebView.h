@@ -148,6 +148,9 @@ public:
                                  std::string_view frameUrl, DocumentNumber document) = 0;
     // A new document committed in the main frame: from now on requests carry its number.
     virtual void onDocumentCommitted(NativeWebView& view) = 0;
+    // A frame sent what is neither a message nor a call (too large, or not in their form): it
+    // was dropped, or, for a call, ended as a failed load. A page can do this at will.
+    virtual void onFrameInputRefused(NativeWebView& view, const Error& error) = 0;
 };
 
 class NativeWebView {

@@ -1,7 +1,6 @@
 // WebKitGTK web view set-up and its bridge hooks.
 #include "platform/gtk/GtkNativeWebView.h"
 
-#include "base/ThrottledLine.h"
 #include "platform/FrameCall.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/GtkNativeWindow.h"
@@ -425,19 +424,6 @@ void GtkNativeWebView::dispatchSchemeRequest(WebKitURISchemeRequest* request,
                               std::make_unique<GtkSchemeResponder>(request));
 }
 
-namespace {
-
-// A page shapes what its frames send as it likes, as often as it likes: what cannot be a frame's
-// message or call is reported at most once a second.
-void reportRefused(const Error& error) {
-    static ThrottledLine refused; // UI thread
-    if (auto line = refused.note("dovrel: refused what a frame sent: " + error.description)) {
-        std::fprintf(stderr, "%s\n", line->c_str());
-    }
-}
-
-} // namespace
-
 int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
                                     GtkNativeWebView* self) {
     const std::string_view name = webkit_user_message_get_name(message);
@@ -457,7 +443,7 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     }
     auto decoded = decodeFrameMessage(std::string_view(bytes, size));
     if (!decoded) {
-        reportRefused(decoded.error());
+        self->observer_.onFrameInputRefused(*self, decoded.error());
         return TRUE;
     }
     // Judged by the frame that posted; answered in the main frame's committed document (never
@@ -475,7 +461,7 @@ void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_v
     auto responder = std::make_unique<GtkFrameCallResponder>(message);
     auto decoded = decodeFrameCall(bytes, invokeKey_);
     if (!decoded) {
-        reportRefused(decoded.error());
+        observer_.onFrameInputRefused(*this, decoded.error());
         responder->failLoad();
         return;
     }

@@ -90,6 +90,24 @@ TEST_F(BridgeIntegrationTest, CustomSchemeRequestsAreAnsweredOrDropped) {
     EXPECT_EQ(process.errorLines[0].find("wrong\""), std::string::npos);
 }
 
+// Reports a page causes at will are written at most once a second; what is still counted when
+// the program ends is written then, so that none goes unreported.
+TEST_F(BridgeIntegrationTest, WrongKeysStillCountedAtTheEndAreWrittenAsTheProgramEnds) {
+    withPage([&](Application&, HeadlessWebView& view) {
+        for (int n = 0; n < 3; ++n) {
+            auto dropped =
+                view.sendSchemeRequest(post("plugin%3Aapp%7Cname", "wrong", "https://dovrel.com"));
+            EXPECT_EQ(dropped->responses, 0);
+        }
+        EXPECT_EQ(process.errorLines.size(), 1u);
+    });
+    EXPECT_EQ(process.errorLines,
+              (std::vector<std::string>{
+                  "dovrel: dropped a bridge request that carried a wrong invoke key",
+                  "dovrel: dropped a bridge request that carried a wrong invoke key (and 1 more "
+                  "since the last report)"}));
+}
+
 // What the UI process saw commit in the main frame decides whether a local origin is granted:
 // the origin and frame address a request carries come from the web process, which may be a
 // foreign site's, and a request of a document that has gone is not the shown page's.

@@ -29,5 +29,22 @@ TEST(ThrottledLine, WritesAtMostOnceAnIntervalAndCountsTheRest) {
     }
 }
 
+TEST(ThrottledLine, FlushWritesWhatIsStillCountedOnceWithTheLatestReport) {
+    ThrottledLine reports(1s);
+    const auto start = ThrottledLine::Clock::time_point{} + 100s;
+    EXPECT_EQ(reports.flush(), std::nullopt); // nothing reported
+    EXPECT_EQ(reports.note("a", start), "a");
+    EXPECT_EQ(reports.flush(), std::nullopt); // the only report went out
+    EXPECT_EQ(reports.note("b", start + 1ms), std::nullopt);
+    EXPECT_EQ(reports.flush(), "b");
+    EXPECT_EQ(reports.flush(), std::nullopt);
+    for (const char* line : {"c", "d", "e"}) {
+        EXPECT_EQ(reports.note(line, start + 2ms), std::nullopt);
+    }
+    EXPECT_EQ(reports.flush(), "e (and 2 more since the last report)");
+    // Nothing is counted twice: the next line after the interval carries no count.
+    EXPECT_EQ(reports.note("f", start + 2s), "f");
+}
+
 } // namespace
 } // namespace dovrel
