@@ -263,9 +263,13 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
         g_object_set(settings.get(), "enable-developer-extras", TRUE,
                      "enable-write-console-messages-to-stdout", TRUE, nullptr);
     }
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                         "user-content-manager", contentManager, "settings",
-                                         settings.get(), nullptr));
+    // Media with sound starts by itself too: the engine's own policy lets only silent media
+    // play without a gesture, whatever the settings say.
+    const auto policies = gtk::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", contentManager,
+        "settings", settings.get(), "website-policies", policies.get(), nullptr));
     g_object_set_data(G_OBJECT(view_), kOwnerKey, this);
     g_signal_connect(view_, "destroy", G_CALLBACK(onViewDestroyed), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
