@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace dovrel {
 
@@ -23,6 +24,23 @@ Result<const nlohmann::json*> lookupArgument(const CommandCall& call, std::strin
 
 } // namespace detail
 
+// A required argument found as `member` (nothing when absent) of `command`, decoded by `decode`.
+template <typename T, typename Decode>
+Result<T> memberArgument(std::string_view command, std::string_view key,
+                         const nlohmann::json* member, Decode&& decode) {
+    if (member == nullptr) {
+        return std::unexpected(
+            detail::invalidArgs(key, command,
+                                Error{"command " + std::string(command) + " missing required key " +
+                                      std::string(key)}));
+    }
+    Result<T> decoded = decode(*member);
+    if (!decoded) {
+        return std::unexpected(detail::invalidArgs(key, command, decoded.error()));
+    }
+    return decoded;
+}
+
 // A required argument: the payload member `key` decoded by `decode`.
 template <typename T, typename Decode>
 Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& decode) {
@@ -30,16 +48,17 @@ Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& d
     if (!member) {
         return std::unexpected(detail::invalidArgs(key, call.command, member.error()));
     }
-    if (*member == nullptr) {
-        return std::unexpected(detail::invalidArgs(
-            key, call.command,
-            Error{"command " + call.command + " missing required key " + std::string(key)}));
-    }
-    Result<T> decoded = decode(**member);
-    if (!decoded) {
-        return std::unexpected(detail::invalidArgs(key, call.command, decoded.error()));
-    }
-    return decoded;
+    return memberArgument<T>(call.command, key, *member, std::forward<Decode>(decode));
+}
+
+// A required argument carried as the member `key` of `object` (arguments sent beside a bytes
+// payload, in a header), with the same errors as a payload member.
+template <typename T>
+Result<T> memberArgument(const CommandCall& call, const nlohmann::json& object,
+                         std::string_view key) {
+    const auto found = object.is_object() ? object.find(key) : object.end();
+    return memberArgument<T>(call.command, key, found == object.end() ? nullptr : &*found,
+                             json::Decoder<T>::decode);
 }
 
 // Fails, in the words of an argument error, when an object inside argument `key` repeated a

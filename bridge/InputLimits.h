@@ -1,8 +1,9 @@
 // Thread: any. How much page input the shell takes in. Pages are not trusted to be small: any frame
 // can post a body or a script message of any size, and the shell would otherwise collect and parse
 // all of it. The largest legitimate argument is an image handed to `image|new`, whose RGBA pixels
-// travel as a JSON array of numbers (up to four bytes of text per byte): a 1024 x 1024 image is
-// about 16 MiB of text. Twice that is allowed per request.
+// the page API sends as the body's bytes: a 2048 x 2048 icon is 16 MiB. Twice that is allowed per
+// request (8 388 608 pixels, such as 2896 x 2896); pixels sent as a JSON array of numbers (about
+// 3.6 bytes of text per byte) reach about 2.3 million.
 #pragma once
 
 #include <cstddef>

@@ -257,7 +257,11 @@ declare namespace DovrelShell {
 
   /** RGBA pixels (four bytes per pixel, rows from the top) held by the shell. */
   class Image extends Resource {
-    /** Fails unless `rgba` holds exactly width × height × 4 bytes. */
+    /**
+     * Fails unless `rgba` holds exactly width × height × 4 bytes. A Uint8Array or ArrayBuffer
+     * travels as bytes: up to 8 388 608 pixels (2896 × 2896). An array of numbers travels as
+     * JSON text and reaches about 2.3 million pixels.
+     */
     static new(rgba: number[] | Uint8Array | ArrayBuffer, width: number, height: number): Promise<Image>
     /** Always rejects: the shell decodes no image files. */
     static fromBytes(bytes: number[] | Uint8Array | ArrayBuffer): Promise<Image>

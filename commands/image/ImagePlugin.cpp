@@ -4,6 +4,7 @@
 #include "commands/image/ImagePlugin.h"
 
 #include "bridge/CommandArguments.h"
+#include "bridge/HttpHeaders.h"
 #include "bridge/PluginDependencies.h"
 #include "bridge/WindowRegistry.h"
 
@@ -35,6 +36,41 @@ ImageResource::make(std::vector<std::uint8_t> rgba, std::uint32_t width, std::ui
 
 namespace {
 
+// The arguments of `image|new`: the JSON form {rgba, width, height}, or the pixels as the
+// payload itself (bytes; a JSON array of numbers by script messages) with {width, height} as
+// JSON in the size header. The page API sends the second form: a 2048 x 2048 icon is 16 MiB as
+// bytes and about 60 MiB as a JSON array, past the bridge's body limit.
+struct NewImage {
+    Bytes rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+Result<NewImage> newImageArguments(CommandCall& call) {
+    NewImage image;
+    const std::string* sizeText = findHeader(call.headers, kImageSizeHeader);
+    if (sizeText == nullptr) {
+        DOVREL_TRY_ASSIGN(image.rgba, argument<Bytes>(call, "rgba"));
+        DOVREL_TRY_ASSIGN(image.width, argument<std::uint32_t>(call, "width"));
+        DOVREL_TRY_ASSIGN(image.height, argument<std::uint32_t>(call, "height"));
+        return image;
+    }
+    if (auto* bytes = std::get_if<Bytes>(&call.payload)) {
+        image.rgba = std::move(*bytes);
+    } else {
+        DOVREL_TRY_ASSIGN(image.rgba, memberArgument<Bytes>(call.command, "rgba",
+                                                            &std::get<nlohmann::json>(call.payload),
+                                                            json::Decoder<Bytes>::decode));
+    }
+    DOVREL_TRY_ASSIGN(const nlohmann::json size,
+                      reworded(json::read(*sizeText), [&](const Error& e) {
+                          return detail::invalidArgs(kImageSizeHeader, call.command, e);
+                      }));
+    DOVREL_TRY_ASSIGN(image.width, memberArgument<std::uint32_t>(call, size, "width"));
+    DOVREL_TRY_ASSIGN(image.height, memberArgument<std::uint32_t>(call, size, "height"));
+    return image;
+}
+
 Error invalidResource(ResourceId rid) {
     return Error{"The resource id " + std::to_string(rid) + " is invalid."};
 }
@@ -59,20 +95,10 @@ Result<std::shared_ptr<ImageResource>> imageArgument(WindowRegistry& windows,
 
 Plugin makeImagePlugin(const PluginDependencies& dependencies) {
     WindowRegistry& windows = dependencies.windows;
-    auto create = [&windows](const CommandCall& call) -> Result<nlohmann::json> {
-        auto rgba = argument<std::vector<std::uint8_t>>(call, "rgba");
-        if (!rgba) {
-            return std::unexpected(rgba.error());
-        }
-        auto width = argument<std::uint32_t>(call, "width");
-        if (!width) {
-            return std::unexpected(width.error());
-        }
-        auto height = argument<std::uint32_t>(call, "height");
-        if (!height) {
-            return std::unexpected(height.error());
-        }
-        auto image = ImageResource::make(std::move(*rgba), *width, *height);
+    auto create = [&windows](CommandCall& call) -> Result<nlohmann::json> {
+        DOVREL_TRY_ASSIGN(NewImage arguments, newImageArguments(call));
+        auto image =
+            ImageResource::make(std::move(arguments.rgba), arguments.width, arguments.height);
         if (!image) {
             return std::unexpected(image.error());
         }

@@ -7,9 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace dovrel {
+
+// `image|new` with the pixels as the payload's bytes: the header holds {"width": W, "height": H}.
+inline constexpr std::string_view kImageSizeHeader = "Shell-Image-Size";
 
 // Thread: any (immutable). RGBA pixels: four bytes per pixel, rows from the top.
 class ImageResource final : public Resource {

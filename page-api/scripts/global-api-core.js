@@ -379,9 +379,34 @@
     return image
   }
 
+  // Bytes go as the call's body, where a JSON array of numbers would take about four times the
+  // room (a 2048 x 2048 icon: 16 MiB against 60); the size goes in a header, as JSON with every
+  // character outside ASCII escaped, so that any value reaches the shell's argument checks.
+  function pixelBytes(rgba) {
+    if (rgba instanceof ArrayBuffer) {
+      return new Uint8Array(rgba)
+    }
+    if (rgba instanceof Uint8Array || rgba instanceof Uint8ClampedArray) {
+      return new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.byteLength)
+    }
+    return null
+  }
+  function asciiJson(value) {
+    return JSON.stringify(value).replace(
+      /[\u007f-\uffff]/g,
+      (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')
+    )
+  }
+
   class Image extends Resource {
     static async new(rgba, width, height) {
-      const rid = await invoke('plugin:image|new', { rgba: byteArray(rgba), width, height })
+      const bytes = pixelBytes(rgba)
+      const rid =
+        bytes === null
+          ? await invoke('plugin:image|new', { rgba: byteArray(rgba), width, height })
+          : await invoke('plugin:image|new', bytes, {
+            headers: { 'Shell-Image-Size': asciiJson({ width, height }) }
+          })
       return new Image(rid)
     }
 

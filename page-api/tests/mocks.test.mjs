@@ -22,8 +22,10 @@ test('every namespace is frozen and nothing answers until a mock does', async ()
 
 test('the wrappers send the commands and arguments of the shell', async () => {
   const calls = []
-  mocks.mockIPC((cmd, args) => {
+  const headers = []
+  mocks.mockIPC((cmd, args, options) => {
     calls.push({ cmd, args })
+    headers.push(options?.headers)
     if (cmd === 'plugin:webview|get_all_webviews') {
       return [{ windowLabel: 'main', label: 'main' }]
     }
@@ -40,7 +42,7 @@ test('the wrappers send the commands and arguments of the shell', async () => {
   const [webview] = await api.webview.getAllWebviews()
   await webview.size()
   assert.deepEqual(calls.slice(0, 9), [
-    { cmd: 'plugin:image|new', args: { rgba: [1, 2, 3, 4], width: 1, height: 1 } },
+    { cmd: 'plugin:image|new', args: new Uint8Array([1, 2, 3, 4]) },
     { cmd: 'plugin:image|size', args: { rid: 7 } },
     { cmd: 'plugin:resources|close', args: { rid: 7 } },
     { cmd: 'plugin:path|resolve_directory', args: { directory: 11, path: 'icons/a.png' } },
@@ -51,9 +53,13 @@ test('the wrappers send the commands and arguments of the shell', async () => {
     { cmd: 'plugin:webview|get_all_webviews', args: {} }
   ])
   assert.deepEqual(calls[9], { cmd: 'plugin:webview|webview_size', args: { label: 'main' } })
+  // Pixels go as the body, their size as JSON in a header; an array of numbers as JSON.
+  assert.deepEqual(headers[0], { 'Shell-Image-Size': '{"width":1,"height":1}' })
+  await api.image.Image.new([5, 6, 7, 8], 1, 1)
+  assert.deepEqual(calls[10], { cmd: 'plugin:image|new', args: { rgba: [5, 6, 7, 8], width: 1, height: 1 } })
   assert.equal(api.path.sep(), '/')
   assert.equal(api.path.delimiter(), ':')
-  assert.equal(calls.length, 10, 'sep and delimiter call nothing')
+  assert.equal(calls.length, 11, 'sep and delimiter call nothing')
 })
 
 test('sizes and positions convert between physical and logical pixels', () => {

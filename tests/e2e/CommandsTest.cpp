@@ -29,7 +29,19 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
     onDesktop(R"(
             const {Image} = shell.image;
             const image = await Image.new(new Uint8Array([1, 2, 3, 4, 250, 251, 252, 253]), 1, 2);
+            // A 2048 x 2048 icon: 16 MiB of pixels, every byte checked on the way back.
+            const side = 2048;
+            const pixels = new Uint8Array(side * side * 4);
+            for (let i = 0; i < pixels.length; i++) pixels[i] = (i * 7 + (i >> 12)) & 255;
+            const icon = await Image.new(pixels, side, side);
+            const back = new Uint8Array(await icon.rgba());
+            const iconSize = JSON.stringify(await icon.size());
+            await icon.close();
             return {
+              icon: {size: iconSize, same: back.length === pixels.length &&
+                                           back.every((b, i) => b === pixels[i])},
+              view: Array.from(await (await Image.new(
+                  new Uint8Array([0, 0, 1, 2, 3, 4, 0]).subarray(2, 6), 1, 1)).rgba()),
               rid: typeof image.rid,
               size: JSON.stringify(await image.size()),
               rgba: Array.from(await image.rgba()),
@@ -42,6 +54,9 @@ TEST_F(CommandsTest, ImagePixelsRoundTripAndOnlyExactLengthsMakeAnImage) {
             };)",
               [&](const json& r, [[maybe_unused]] WebKitWebView* view) {
                   EXPECT_EQ(r["rid"], "number");
+                  EXPECT_EQ(r["icon"],
+                            (json{{"size", R"({"width":2048,"height":2048})"}, {"same", true}}));
+                  EXPECT_EQ(r["view"], (json{1, 2, 3, 4}));
                   EXPECT_EQ(r["size"], R"({"width":1,"height":2})");
                   EXPECT_EQ(r["rgba"], (json{1, 2, 3, 4, 250, 251, 252, 253}));
                   EXPECT_EQ(

@@ -83,13 +83,15 @@ public:
         platform.eventLoop.runPending();
         return true;
     }
-    // The answer of `plugin|command` with `payload`, or nothing when there is no such command.
+    // The answer of `plugin|command` with `payload` (and `headers`), or nothing when there is
+    // no such command.
     std::optional<BridgeResponse> run(const Plugin& plugin, const std::string& command,
-                                      Payload payload) {
+                                      Payload payload, HttpHeaders headers = {}) {
         std::optional<BridgeResponse> answer;
         CommandCall c = call(
             plugin.name, command, std::move(payload),
             BridgeResponder(platform.eventLoop, [&](BridgeResponse r) { answer = std::move(r); }));
+        c.headers = std::move(headers);
         if (!handle(plugin, c)) {
             return std::nullopt;
         }

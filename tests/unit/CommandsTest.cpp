@@ -22,8 +22,8 @@ protected:
     // Runs `command` of `plugin` with `payload`; the answer, or nothing when there is no such
     // command.
     std::optional<BridgeResponse> run(const Plugin& plugin, const std::string& command,
-                                      Payload payload = json::object()) {
-        return environment.run(plugin, command, std::move(payload));
+                                      Payload payload = json::object(), HttpHeaders headers = {}) {
+        return environment.run(plugin, command, std::move(payload), std::move(headers));
     }
     static json valueOf(const std::optional<BridgeResponse>& r) {
         if (!r) {
@@ -334,6 +334,61 @@ TEST_F(CommandsTest, ImagesAreMadeOnlyFromExactlyWidthTimesHeightTimesFourBytes)
         const json answer = valueOf(run(image, command, json{{"bytes", {1}}, {"path", "/etc/x"}}));
         ASSERT_TRUE(answer.contains("error")) << command;
         EXPECT_NE(answer["error"].get<std::string>().find("ICO or PNG"), std::string::npos);
+    }
+}
+
+// The page API sends the pixels as the payload's bytes (an array of numbers by script messages),
+// with the size as JSON in a header; the arguments are checked with the words of the JSON form.
+TEST_F(CommandsTest, ImagesMadeFromBytesTakeTheirSizeFromTheHeader) {
+    const Plugin image = makeImagePlugin(environment.dependencies());
+    const Bytes pixels = {9, 8, 7, 6, 5, 4, 3, 2};
+    struct Case {
+        Payload payload;
+        std::string size; // the header's text
+        json expected;    // true: an image with `pixels`
+    };
+    const Case cases[] = {
+        {pixels, R"({"width":2,"height":1})", true},
+        {json(pixels), R"({"height":1,"width":2})", true}, // by script messages
+        {pixels,
+         R"({"width":1,"height":1})",
+         {{"error", "invalid RGBA data: a 1x1 image has 4 bytes, found 8"}}},
+        {pixels,
+         R"({"height":1})",
+         {{"error",
+           "invalid args `width` for command `new`: command new missing required key width"}}},
+        {pixels,
+         R"({"width":"2","height":1})",
+         {{"error", "invalid args `width` for command `new`: invalid type: string \"2\", "
+                    "expected u32"}}},
+        {pixels,
+         "[2,1]",
+         {{"error",
+           "invalid args `width` for command `new`: command new missing required key width"}}},
+        {pixels,
+         "{\"width\":2,",
+         {{"error", "invalid args `Shell-Image-Size` for command `new`: "}}},
+        {json({1, 2, 300}),
+         R"({"width":1,"height":1})",
+         {{"error",
+           "invalid args `rgba` for command `new`: invalid value: integer `300`, expected u8"}}},
+    };
+    for (const Case& c : cases) {
+        const json answer = valueOf(run(image, "new", c.payload, {{"shell-image-size", c.size}}));
+        if (c.expected == true) {
+            ASSERT_TRUE(answer.is_number_unsigned()) << c.size << " " << answer;
+            const auto bytes = run(image, "rgba", json{{"rid", answer}});
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(bytes->bytes, pixels);
+        } else if (c.expected["error"].get<std::string>().ends_with(": ")) {
+            // A parse error: its position and the parser's words follow.
+            ASSERT_TRUE(answer.contains("error")) << answer;
+            EXPECT_TRUE(answer["error"].get<std::string>().starts_with(
+                c.expected["error"].get<std::string>() + "parse error at line 1, column"))
+                << answer;
+        } else {
+            EXPECT_EQ(answer, c.expected) << c.size;
+        }
     }
 }
 
