@@ -13,10 +13,8 @@ namespace dovrel {
 namespace {
 
 // The user's download directory, as the path plugin's `Download` base directory resolves it.
-constexpr int kDownloadDirectory = 7;
-
 std::string downloadFolder(const OsProfile& os, const PathEnvironment& paths) {
-    return resolveBaseDirectory(kDownloadDirectory, os, paths).value_or(paths.home + "/Downloads");
+    return resolveBaseDirectory("Download", os, paths).value_or(paths.home + "/Downloads");
 }
 
 // The page the main window starts with, loaded again after its content process ends.
@@ -100,7 +98,8 @@ bool Application::trustedPage(std::string_view url) const {
 
 void Application::installDefaultMenu() {
     const PackageIdentity& package = context_->packageIdentity();
-    menus_.setApplicationMenu(menu::buildDefaultMenu(package.name, package.version.toString()));
+    menus_.setApplicationMenu(
+        menu::buildDefaultMenu(menuNodes_, package.name, package.version.toString()));
 }
 
 Application::~Application() {
@@ -128,6 +127,7 @@ PluginDependencies Application::dependencies() {
         .channels = channelQueue_,
         .scripts = scripts_,
         .menus = menus_,
+        .menuNodes = menuNodes_,
     };
 }
 

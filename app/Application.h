@@ -143,6 +143,7 @@ private:
                                }};
     EventBus events_{scripts_};
     WindowEvents windowEvents_{events_};
+    menu::MenuNodes menuNodes_;
     menu::ShownMenus menus_;
     // After what plugins use (scripts, channels, events, windows), so that it goes before them:
     // a plugin's state may hold channels, whose end is sent as the plugin goes.

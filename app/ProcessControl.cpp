@@ -1,6 +1,8 @@
 // The real process: its standard error, its environment, and the ways it ends or starts again.
 #include "app/ProcessControl.h"
 
+#include "base/ErrorLine.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +16,7 @@ extern char** environ;
 namespace dovrel {
 
 void SystemProcessControl::writeError(std::string_view line) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-    std::fflush(stderr);
+    writeErrorLine(line);
 }
 
 void SystemProcessControl::exit(int status) {

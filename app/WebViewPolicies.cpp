@@ -3,6 +3,7 @@
 
 #include "app/SafeGraphics.h"
 #include "base/Ascii.h"
+#include "base/ErrorLine.h"
 #include "base/Url.h"
 #include "base/Utf8.h"
 #include "bridge/PageScripts.h"
@@ -280,7 +281,8 @@ AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
                                    .errorPage = {}};
         }
         if (s_.log) {
-            s_.log("dovrel: " + restarted.error().description + "; reloading the page instead");
+            s_.log(std::string(kErrorLinePrefix) + restarted.error().description +
+                   "; reloading the page instead");
         }
     }
     const auto now = std::chrono::steady_clock::now();
@@ -293,7 +295,7 @@ AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
     const char* reason = why == ContentProcessEnd::Crashed       ? "crashed"
                          : why == ContentProcessEnd::OutOfMemory ? "ran out of memory"
                                                                  : "was ended";
-    std::string line = std::string("the web content process ") + reason;
+    std::string line = std::string(kErrorLinePrefix) + "the web content process " + reason;
     if (action == AfterProcessEnd::Action::Reload) {
         line += "; reloading the page (reload " + std::to_string(++reloads_) + ")";
     } else {

@@ -279,7 +279,6 @@ private:
         state_ = state;
     }
     std::optional<std::string>& field(ParserState state) {
-        static std::optional<std::string> none;
         switch (state) {
         case ParserState::Protocol:
             return result_[C::Protocol];
@@ -298,7 +297,7 @@ private:
         case ParserState::Hash:
             return result_[C::Hash];
         default:
-            return none;
+            return none_;
         }
     }
     void changeState(ParserState newState, std::size_t skip);
@@ -307,6 +306,7 @@ private:
     Text input_;
     std::vector<Token> tokens_;
     UrlPatternInit result_;
+    std::optional<std::string> none_; // the field of states that fill none
     std::size_t componentStart_ = 0;
     std::size_t tokenIndex_ = 0;
     std::size_t tokenIncrement_ = 1;

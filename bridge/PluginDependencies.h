@@ -20,8 +20,9 @@ class ResourceStore;
 class ScriptSink;
 class WindowRegistry;
 namespace menu {
+class MenuNodes;
 class ShownMenus;
-}
+} // namespace menu
 
 // What the application calls itself, with the settings' overrides applied.
 struct AppIdentity {
@@ -48,6 +49,8 @@ struct PluginDependencies {
     ScriptSink& scripts;    // any thread
     // The application menu and the menus on screen (the menu layer's; named here only).
     menu::ShownMenus& menus;
+    // The application's menu objects: their count, serials and ids.
+    menu::MenuNodes& menuNodes;
 };
 
 } // namespace dovrel

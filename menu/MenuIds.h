@@ -1,5 +1,5 @@
-// Thread: any. Ids of menus and menu items: those created without an id of their own take the
-// next value of one process-wide counter, written in decimal; it starts at 0 and only grows.
+// Thread: any. The fixed ids of menus the shell makes itself (ids made without one of their own
+// come from the application's MenuNodes).
 #pragma once
 
 #include <string>
@@ -10,7 +10,5 @@ namespace dovrel::menu {
 // The fixed ids of the default menu's Window and Help submenus.
 inline constexpr std::string_view kWindowMenuId = "__shell_window_menu__";
 inline constexpr std::string_view kHelpMenuId = "__shell_help_menu__";
-
-std::string nextId();
 
 } // namespace dovrel::menu

@@ -22,15 +22,16 @@ constexpr std::array<std::pair<Kind, std::string_view>, 6> kKinds = {{
     {Kind::Icon, "Icon"},
 }};
 
-MenuNode::Ptr predefinedItem(PredefinedItem item, std::optional<AboutInfo> about = {}) {
-    auto node = MenuNode::make(Kind::Predefined);
+MenuNode::Ptr predefinedItem(MenuNodes& nodes, PredefinedItem item,
+                             std::optional<AboutInfo> about = {}) {
+    auto node = nodes.make(Kind::Predefined);
     node->setPredefined(item, std::move(about));
     return node;
 }
 
-MenuNode::Ptr submenu(std::string_view title, std::vector<MenuNode::Ptr> items,
+MenuNode::Ptr submenu(MenuNodes& nodes, std::string_view title, std::vector<MenuNode::Ptr> items,
                       std::string id = {}) {
-    auto node = MenuNode::make(Kind::Submenu, std::move(id));
+    auto node = nodes.make(Kind::Submenu, std::move(id));
     node->setText(std::string(title));
     // Fresh items cannot make a cycle.
     (void)node->insert(0, items);
@@ -56,12 +57,9 @@ std::vector<std::string> kindNames() {
     return names;
 }
 
-static std::size_t live = 0; // UI thread only
-
-MenuNode::MenuNode(Kind kind, std::string id) : kind_(kind), id_(std::move(id)) {
-    static NodeSerial lastSerial = 0; // UI thread only
-    serial_ = ++lastSerial;
-    ++live;
+MenuNode::MenuNode(std::shared_ptr<Counts> counts, Kind kind, std::string id)
+    : counts_(std::move(counts)), kind_(kind), id_(std::move(id)), serial_(++counts_->lastSerial) {
+    ++counts_->live;
 }
 
 MenuNode::~MenuNode() {
@@ -86,15 +84,14 @@ MenuNode::~MenuNode() {
             takeChildren(*node); // it goes now, with nothing left below it
         }
     }
-    --live;
+    --counts_->live;
 }
 
-std::size_t MenuNode::liveCount() {
-    return live;
-}
-
-MenuNode::Ptr MenuNode::make(Kind kind, std::string id) {
-    return Ptr(new MenuNode(kind, id.empty() ? nextId() : std::move(id)));
+MenuNode::Ptr MenuNodes::make(Kind kind, std::string id) {
+    if (id.empty()) {
+        id = std::to_string(counts_->nextId++);
+    }
+    return MenuNode::Ptr(new MenuNode(counts_, kind, std::move(id)));
 }
 
 void MenuNode::observe(MenuChangeListener& listener) const {
@@ -316,28 +313,32 @@ MenuNode::Ptr MenuNode::find(std::string_view id) const {
     return shared;
 }
 
-MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version) {
+MenuNode::Ptr buildDefaultMenu(MenuNodes& nodes, std::string_view appName,
+                               std::string_view version) {
     using enum PredefinedItem;
     // The order of construction fixes the generated ids.
     AboutInfo about;
     about.name = std::string(appName);
     about.version = std::string(version);
-    auto window = submenu("Window",
-                          {predefinedItem(Minimize), predefinedItem(Maximize),
-                           predefinedItem(Separator), predefinedItem(CloseWindow)},
+    auto window = submenu(nodes, "Window",
+                          {predefinedItem(nodes, Minimize), predefinedItem(nodes, Maximize),
+                           predefinedItem(nodes, Separator), predefinedItem(nodes, CloseWindow)},
                           std::string(kWindowMenuId));
-    auto help = submenu("Help", {}, std::string(kHelpMenuId));
-    auto application = submenu(appName, {predefinedItem(About, about), predefinedItem(Separator),
-                                         predefinedItem(Services), predefinedItem(Separator),
-                                         predefinedItem(Hide), predefinedItem(HideOthers),
-                                         predefinedItem(Separator), predefinedItem(Quit)});
-    auto file = submenu("File", {predefinedItem(CloseWindow)});
-    auto edit =
-        submenu("Edit", {predefinedItem(Undo), predefinedItem(Redo), predefinedItem(Separator),
-                         predefinedItem(Cut), predefinedItem(Copy), predefinedItem(Paste),
-                         predefinedItem(SelectAll)});
-    auto view = submenu("View", {predefinedItem(Fullscreen)});
-    auto menu = MenuNode::make(Kind::Menu);
+    auto help = submenu(nodes, "Help", {}, std::string(kHelpMenuId));
+    auto application =
+        submenu(nodes, appName,
+                {predefinedItem(nodes, About, about), predefinedItem(nodes, Separator),
+                 predefinedItem(nodes, Services), predefinedItem(nodes, Separator),
+                 predefinedItem(nodes, Hide), predefinedItem(nodes, HideOthers),
+                 predefinedItem(nodes, Separator), predefinedItem(nodes, Quit)});
+    auto file = submenu(nodes, "File", {predefinedItem(nodes, CloseWindow)});
+    auto edit = submenu(nodes, "Edit",
+                        {predefinedItem(nodes, Undo), predefinedItem(nodes, Redo),
+                         predefinedItem(nodes, Separator), predefinedItem(nodes, Cut),
+                         predefinedItem(nodes, Copy), predefinedItem(nodes, Paste),
+                         predefinedItem(nodes, SelectAll)});
+    auto view = submenu(nodes, "View", {predefinedItem(nodes, Fullscreen)});
+    auto menu = nodes.make(Kind::Menu);
     (void)menu->insert(0, {application, file, edit, view, window, help});
     return menu;
 }

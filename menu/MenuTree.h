@@ -26,6 +26,7 @@ std::optional<Kind> kindFromName(std::string_view name);
 std::vector<std::string> kindNames();
 
 class MenuNode;
+class MenuNodes;
 
 enum class MenuChange {
     Attributes, // text, state, shortcut, icon or predefined item
@@ -48,17 +49,15 @@ class MenuNode final {
 public:
     using Ptr = std::shared_ptr<MenuNode>;
 
-    // `id` empty: the next id of the process-wide counter.
-    static Ptr make(Kind kind, std::string id = {});
+    // Made by MenuNodes::make.
     ~MenuNode();
     MenuNode(const MenuNode&) = delete;
     MenuNode& operator=(const MenuNode&) = delete;
-    // How many nodes exist in the process.
-    static std::size_t liveCount();
 
     Kind kind() const { return kind_; }
     const std::string& id() const { return id_; }
-    // Unique for the life of the process: how a shown menu names the node.
+    // Unique among its application's nodes for the application's life: how a shown menu names
+    // the node.
     NodeSerial serial() const { return serial_; }
 
     const std::string& text() const { return text_; }
@@ -106,10 +105,19 @@ public:
     Ptr find(std::string_view id) const;
 
 private:
-    MenuNode(Kind kind, std::string id);
+    friend class MenuNodes;
+    // What the nodes of one application share; each node holds it, so that a node that outlives
+    // its MenuNodes (in a store emptied later) still counts itself out.
+    struct Counts {
+        std::size_t live = 0;
+        NodeSerial lastSerial = 0;
+        std::uint64_t nextId = 0;
+    };
+    MenuNode(std::shared_ptr<Counts> counts, Kind kind, std::string id);
     void releaseChild(const Ptr& child);
     void changed(MenuChange change) const;
 
+    std::shared_ptr<Counts> counts_;
     Kind kind_;
     std::string id_;
     NodeSerial serial_;
@@ -124,6 +132,21 @@ private:
     std::vector<Ptr> children_;
     std::unordered_map<const MenuNode*, std::size_t> holders_; // each holder lets go of its own
     mutable std::vector<MenuChangeListener*> observers_;
+};
+
+// Thread: UI. The menu objects of one application: how many exist (the object budget is judged
+// against it), the serials that name them on screen, and the counter ids are drawn from. The
+// application owns one; no count is kept for the whole process.
+class MenuNodes {
+public:
+    // `id` empty: the next value of this application's counter, in decimal (from 0, only
+    // growing).
+    MenuNode::Ptr make(Kind kind, std::string id = {});
+    // How many of these nodes exist.
+    std::size_t live() const { return counts_->live; }
+
+private:
+    std::shared_ptr<MenuNode::Counts> counts_ = std::make_shared<MenuNode::Counts>();
 };
 
 // The first node at or below `root` whose serial is `serial`; each node visited once.
@@ -144,7 +167,8 @@ inline constexpr std::string_view kNotChildMessage =
 // The default application menu, built in the documented order so that its generated ids follow
 // it: application submenu (titled `appName`), File, Edit, View, Window, Help. It makes
 // kDefaultMenuNodes nodes.
-MenuNode::Ptr buildDefaultMenu(std::string_view appName, std::string_view version);
+MenuNode::Ptr buildDefaultMenu(MenuNodes& nodes, std::string_view appName,
+                               std::string_view version);
 inline constexpr std::size_t kDefaultMenuNodes = 28;
 
 // The items of `node` as `profile` realises them: items with no meaning there left out, and the

@@ -325,7 +325,7 @@ constexpr OptionRow defaultedRow(std::string_view key) {
 }
 
 // The options in their documented order, which is also the order of the array form.
-constexpr std::array<OptionRow, 20> kOptions = {{
+constexpr auto kOptions = std::to_array<OptionRow>({
     {"id", true,
      [](const Value* slot, NotificationOptions& out, const DrawId& drawId) -> Result<void> {
          DOVREL_TRY_ASSIGN(out.id, slot == nullptr ? Result<std::int32_t>(drawId())
@@ -366,7 +366,7 @@ constexpr std::array<OptionRow, 20> kOptions = {{
     defaultedRow<&NotificationOptions::ongoing>("ongoing"),
     defaultedRow<&NotificationOptions::autoCancel>("autoCancel"),
     defaultedRow<&NotificationOptions::silent>("silent"),
-}};
+});
 
 } // namespace
 
@@ -380,7 +380,8 @@ Result<NotificationOptions> decodeNotificationOptions(const nlohmann::json& valu
         for (std::size_t i = value.size(); i < kOptions.size(); ++i) {
             if (!kOptions[i].hasDefault) {
                 return std::unexpected(json::invalidLength(
-                    value.size(), "struct NotificationOptions with 20 elements"));
+                    value.size(), "struct NotificationOptions with " +
+                                      std::to_string(kOptions.size()) + " elements"));
             }
         }
     }

@@ -276,14 +276,14 @@ Result<MenuNode::Ptr> MenuFactory::create(Kind kind, const Json& given, std::str
     if (!options.is_object()) {
         return std::unexpected(argumentError(key, json::invalidType(options, "a map")));
     }
-    if (MenuNode::liveCount() >= kMaxMenuObjects) {
+    if (c_.nodes.live() >= kMaxMenuObjects) {
         return std::unexpected(tooManyMenuObjects());
     }
     const auto wrong = [this, key](const Error& inner) {
         return argumentError(key, inner);
     };
     DOVREL_TRY_ASSIGN(auto id, reworded(json::optionalMember<std::string>(options, "id"), wrong));
-    auto node = MenuNode::make(kind, id.value_or(""));
+    auto node = c_.nodes.make(kind, id.value_or(""));
     switch (kind) {
     case Kind::Predefined:
         DOVREL_TRY(fillPredefined(*node, options, key));

@@ -61,6 +61,7 @@ public:
     struct Context {
         std::string_view command;
         ResourceStore& store; // the calling web view's: references and image ids
+        menu::MenuNodes& nodes;
         const OsProfile& os;
         // A channel from its argument text, bound to the calling page.
         std::function<Result<Channel>(const nlohmann::json&)> channel;

@@ -25,6 +25,7 @@ using MenuAnswer = Result<Json>;
 struct MenuContext {
     WindowRegistry& windows;
     menu::ShownMenus& menus;
+    menu::MenuNodes& nodes;
     const OsProfile& os;
     ScriptSink& scripts;
     ChannelQueue& channels;
@@ -56,6 +57,7 @@ Result<MenuFactory> factoryFor(MenuContext& c, const CommandCall& call) {
     }
     return MenuFactory({.command = call.command,
                         .store = *store,
+                        .nodes = c.nodes,
                         .os = c.os,
                         .channel = [&c, &call](const Json& value) -> Result<Channel> {
                             DOVREL_TRY_ASSIGN(std::string text,
@@ -117,10 +119,10 @@ MenuAnswer create(MenuContext& c, const CommandCall& call) {
 
 // The default menu's nodes count against the bound like any others.
 MenuAnswer createDefault(MenuContext& c, const CommandCall& call) {
-    if (MenuNode::liveCount() + menu::kDefaultMenuNodes > kMaxMenuObjects) {
+    if (c.nodes.live() + menu::kDefaultMenuNodes > kMaxMenuObjects) {
         return std::unexpected(tooManyMenuObjects());
     }
-    return hold(c, call, menu::buildDefaultMenu(c.identity.name, c.identity.version));
+    return hold(c, call, menu::buildDefaultMenu(c.nodes, c.identity.name, c.identity.version));
 }
 
 // Commands on menus and submenus.
@@ -285,7 +287,7 @@ constexpr Kind kIcons[] = {Kind::Icon};
 
 Plugin makeMenuPlugin(const PluginDependencies& d) {
     auto context = std::make_shared<MenuContext>(
-        MenuContext{d.windows, d.menus, d.os, d.scripts, d.channels, d.identity});
+        MenuContext{d.windows, d.menus, d.menuNodes, d.os, d.scripts, d.channels, d.identity});
     // Every command runs on the UI thread, and first refuses a payload with an overlong text.
     auto bounded = [](auto body) {
         return [handler = answering(std::move(body))](CommandCall& call) {

@@ -1,6 +1,8 @@
 // Path arithmetic: components, normalising, joining, and the parts of a path.
 #include "commands/path/PathArithmetic.h"
 
+#include <algorithm>
+
 namespace dovrel {
 namespace {
 
@@ -41,6 +43,15 @@ std::string appendPath(const std::string& base, const std::string& path) {
         return path; // an absolute path replaces the directory
     }
     return base.empty() || base.back() == '/' ? base + path : base + "/" + path;
+}
+
+std::optional<std::string> resolveBaseDirectory(std::string_view label, const OsProfile& profile,
+                                                const PathEnvironment& env) {
+    const auto rule = std::ranges::find(profile.baseDirectories, label, &BaseDirectoryRule::label);
+    if (rule == profile.baseDirectories.end()) {
+        return std::nullopt;
+    }
+    return resolveBaseDirectory(rule->value, profile, env);
 }
 
 std::optional<std::string> resolveBaseDirectory(int value, const OsProfile& profile,

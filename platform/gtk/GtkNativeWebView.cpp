@@ -7,7 +7,6 @@
 #include "platform/gtk/GtkSupport.h"
 #include "platform/gtk/GtkWebViewPolicies.h"
 
-#include <cstdio>
 #include <malloc.h>
 #include <utility>
 #include <webkit2/webkit2.h>

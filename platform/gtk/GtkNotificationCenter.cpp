@@ -6,6 +6,7 @@
 // stuck service would hold whichever thread called it.
 #include "platform/gtk/GtkNotificationCenter.h"
 
+#include "base/ErrorLine.h"
 #include "platform/ActivationToken.h"
 #include "platform/gtk/GtkSupport.h"
 
@@ -88,7 +89,7 @@ struct GtkNotificationCenter::State {
         bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
         if (bus == nullptr) {
             const gtk::OwnedError error(raw);
-            g_warning("notifications: no session bus: %s", gtk::errorText(error.get()).c_str());
+            writeErrorLine("notifications: no session bus: " + gtk::errorText(error.get()));
             return false;
         }
         // With the service's well-known name as sender, GDBus delivers only signals of its owner.
@@ -235,7 +236,7 @@ void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
     if (reply == nullptr) {
         const gtk::OwnedError error(raw);
         if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-            g_warning("notifications: not shown: %s", gtk::errorText(error.get()).c_str());
+            writeErrorLine("notifications: not shown: " + gtk::errorText(error.get()));
             outgoing->end();
         }
         return;
@@ -304,7 +305,7 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
         if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             return;
         }
-        g_warning("notifications: no service: %s", gtk::errorText(error.get()).c_str());
+        writeErrorLine("notifications: no service: " + gtk::errorText(error.get()));
         for (auto& outgoing : awaitingCapabilities) {
             outgoing->end();
         }
@@ -354,7 +355,8 @@ void GtkNotificationCenter::deliver(OsNotificationRequest request, DeliveryMode 
     const bool tooMany = ++state_->outgoingCount > kMaxOutgoing;
     if (tooMany || !state_->connect()) {
         if (tooMany && state_->outgoingCount == kMaxOutgoing + 1) {
-            g_warning("notifications: %zu already on their way; dropping more", kMaxOutgoing);
+            writeErrorLine("notifications: " + std::to_string(kMaxOutgoing) +
+                           " already on their way; dropping more");
         }
         // Answered from the main loop, never from within this call.
         g_idle_add_once(

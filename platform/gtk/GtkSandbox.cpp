@@ -4,9 +4,9 @@
 // check comes first, and its failure is a start-up error that names the cause.
 #include "platform/gtk/GtkSandbox.h"
 
+#include "base/ErrorLine.h"
 #include "platform/gtk/GtkSupport.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -54,7 +54,7 @@ Result<void> confineWebProcesses(WebKitWebContext* context) {
     // and inside Flatpak it confines them through Flatpak's own sandbox: no launcher of ours runs.
     const bool switchedOff = std::getenv(std::string(kSandboxOffVariable).c_str()) != nullptr;
     if (switchedOff) {
-        std::fprintf(stderr, "%s\n", std::string(kSandboxOffLine).c_str());
+        writeErrorLine(kSandboxOffLine);
     }
     const bool launcherRuns = !switchedOff && !g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS);
     if (launcherRuns) {

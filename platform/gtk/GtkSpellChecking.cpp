@@ -2,9 +2,9 @@
 // dictionaries are installed.
 #include "platform/gtk/GtkSpellChecking.h"
 
+#include "base/ErrorLine.h"
 #include "platform/SpellingLanguages.h"
 
-#include <cstdio>
 #include <enchant.h>
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ void checkSpellingInUsersLanguages(WebKitWebContext* context) {
         return broker && enchant_broker_dict_exists(broker.get(), tag.c_str()) != 0;
     });
     if (choice.languages.empty()) {
-        std::fprintf(stderr, "%s\n", choice.warning.c_str());
+        writeErrorLine(choice.warning);
         return;
     }
     std::vector<const char*> languages;

@@ -1,8 +1,9 @@
 // The UI-thread check, GError's text, and what the display can tell.
 #include "platform/gtk/GtkSupport.h"
 
+#include "base/ErrorLine.h"
+
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #ifdef GDK_WINDOWING_WAYLAND
@@ -25,8 +26,8 @@ void requireUiThread(std::source_location where) {
     if (ui == std::thread::id{} || ui == std::this_thread::get_id()) {
         return; // before the loop starts, the thread that builds the platform is the UI thread
     }
-    std::fprintf(stderr, "dovrel: %s (%s:%u) was called off the UI thread\n", where.function_name(),
-                 where.file_name(), unsigned(where.line()));
+    writeErrorLine(std::string(where.function_name()) + " (" + where.file_name() + ":" +
+                   std::to_string(where.line()) + ") was called off the UI thread");
     std::abort();
 }
 

@@ -42,7 +42,8 @@ public:
                                   .events = eventBus,
                                   .channels = queue,
                                   .scripts = *this,
-                                  .menus = menus};
+                                  .menus = menus,
+                                  .menuNodes = menuNodes};
     }
 
     void evaluate(const PageAddress& to, std::string script) override {
@@ -152,6 +153,7 @@ public:
     PageAddress page{"main", 1, 1};
     std::vector<std::string> scripts;
     EventBus eventBus{*this};
+    menu::MenuNodes menuNodes;
     menu::ShownMenus menus{platform.menuSystem, platform.os, identity.name};
 };
 

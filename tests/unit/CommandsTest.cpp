@@ -187,6 +187,11 @@ TEST(BaseDirectories, MacOsTableFromTheHomeDirectory) {
     }
     EXPECT_FALSE(resolveBaseDirectory(0, kMacOsProfile, env));
     EXPECT_FALSE(resolveBaseDirectory(24, kMacOsProfile, env));
+    // By label, as the program finds the download folder.
+    EXPECT_EQ(resolveBaseDirectory("Download", kMacOsProfile, env),
+              resolveBaseDirectory(7, kMacOsProfile, env));
+    EXPECT_EQ(resolveBaseDirectory("Download", kLinuxProfile, env), "/home/ada/Downloads");
+    EXPECT_FALSE(resolveBaseDirectory("Downloads", kLinuxProfile, env));
 }
 
 TEST(BaseDirectories, LinuxTableFollowsXdg) {

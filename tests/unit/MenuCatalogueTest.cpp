@@ -1,5 +1,4 @@
-// The predefined menu items per operating system, and menu ids.
-#include "menu/MenuIds.h"
+// The predefined menu items per operating system.
 #include "menu/PredefinedItems.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +53,6 @@ TEST(PredefinedItems, LinuxUsesControlAndF11AndLeavesOutWhatHasNoMeaningThere) {
         EXPECT_TRUE(realisation(absent, kMacOsProfile)) << int(absent);
     }
     EXPECT_EQ(withoutMnemonics("Cu&t"), "Cut");
-}
-
-TEST(MenuIds, CountUpInDecimalFromOneCounter) {
-    const std::string first = nextId();
-    EXPECT_EQ(nextId(), std::to_string(std::stoull(first) + 1));
 }
 
 } // namespace

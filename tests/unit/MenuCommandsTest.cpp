@@ -24,7 +24,7 @@ protected:
         host.windows.add("main", AppWindow{std::move(*window), nullptr});
         host.page.instance = host.windows.currentPage("main").instance;
         host.openDocument();
-        host.menus.setApplicationMenu(menu::buildDefaultMenu("Dovrel", "0.1.0"));
+        host.menus.setApplicationMenu(menu::buildDefaultMenu(host.menuNodes, "Dovrel", "0.1.0"));
         host.menus.attachWindow(*host.windows.window("main"));
     }
     void onCloseRequested(NativeWindow&) override {}
@@ -281,7 +281,7 @@ TEST_F(MenuCommandsTest, ObjectsAreBounded) {
     }
     EXPECT_EQ(last, error("menu error: at most 65536 menu objects can exist at once; close some "
                           "first"));
-    EXPECT_LE(menu::MenuNode::liveCount(), kMaxMenuObjects);
+    EXPECT_LE(host.menuNodes.live(), kMaxMenuObjects);
 }
 
 TEST_F(MenuCommandsTest, EveryTextAMenuKeepsIsBounded) {
@@ -308,14 +308,14 @@ TEST_F(MenuCommandsTest, EveryTextAMenuKeepsIsBounded) {
 }
 
 TEST_F(MenuCommandsTest, TheDefaultMenuCountsAgainstTheObjectBound) {
-    const std::size_t before = menu::MenuNode::liveCount();
+    const std::size_t before = host.menuNodes.live();
     const json made = run("create_default");
     ASSERT_TRUE(made.is_array()) << made;
-    EXPECT_EQ(menu::MenuNode::liveCount() - before, menu::kDefaultMenuNodes);
+    EXPECT_EQ(host.menuNodes.live() - before, menu::kDefaultMenuNodes);
     // Short of room for all its nodes, it is refused like any other object.
     std::vector<menu::MenuNode::Ptr> filler;
-    while (menu::MenuNode::liveCount() + menu::kDefaultMenuNodes <= kMaxMenuObjects) {
-        filler.push_back(menu::MenuNode::make(menu::Kind::MenuItem));
+    while (host.menuNodes.live() + menu::kDefaultMenuNodes <= kMaxMenuObjects) {
+        filler.push_back(host.menuNodes.make(menu::Kind::MenuItem));
     }
     EXPECT_EQ(run("create_default"), error("menu error: at most 65536 menu objects can exist at "
                                            "once; close some first"));

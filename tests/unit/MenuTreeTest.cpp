@@ -24,7 +24,8 @@ std::vector<std::string> titles(const std::vector<MenuNode::Ptr>& items, const O
 }
 
 TEST(MenuTree, TheDefaultMenuIsBuiltInItsOrderAndRealisedPerSystem) {
-    auto menu = buildDefaultMenu("Dovrel", "0.1.0");
+    MenuNodes nodes;
+    auto menu = buildDefaultMenu(nodes, "Dovrel", "0.1.0");
     ASSERT_EQ(menu->kind(), Kind::Menu);
     const auto& bar = menu->children();
     EXPECT_EQ(titles(bar, kMacOsProfile),
@@ -61,9 +62,10 @@ TEST(MenuTree, TheDefaultMenuIsBuiltInItsOrderAndRealisedPerSystem) {
 }
 
 TEST(MenuTree, ChildrenCyclesAndStrangers) {
-    auto outer = MenuNode::make(Kind::Submenu);
-    auto inner = MenuNode::make(Kind::Submenu, "inner");
-    auto item = MenuNode::make(Kind::MenuItem, "item");
+    MenuNodes nodes;
+    auto outer = nodes.make(Kind::Submenu);
+    auto inner = nodes.make(Kind::Submenu, "inner");
+    auto item = nodes.make(Kind::MenuItem, "item");
     ASSERT_TRUE(outer->insert(0, {inner}));
     ASSERT_TRUE(inner->insert(0, {item}));
     EXPECT_EQ(outer->find("item"), item);
@@ -77,8 +79,8 @@ TEST(MenuTree, ChildrenCyclesAndStrangers) {
     EXPECT_TRUE(outer->children().empty());
 
     // Insert clamps to the end and keeps the given order.
-    auto a = MenuNode::make(Kind::MenuItem);
-    auto b = MenuNode::make(Kind::MenuItem);
+    auto a = nodes.make(Kind::MenuItem);
+    auto b = nodes.make(Kind::MenuItem);
     ASSERT_TRUE(outer->insert(9, {a, b}));
     ASSERT_TRUE(outer->insert(1, {item}));
     EXPECT_EQ(outer->children(), (std::vector<MenuNode::Ptr>{a, item, b}));
@@ -97,15 +99,16 @@ TEST(MenuTree, ChildrenCyclesAndStrangers) {
 // What a page's menus cost is their size: never the number of paths through a shared submenu,
 // nor a recursion as deep as a chain is long.
 TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
+    MenuNodes nodes;
     // Forty levels, each holding the next one twice (2^40 paths through 41 nodes), then an item.
-    auto top = MenuNode::make(Kind::Menu);
+    auto top = nodes.make(Kind::Menu);
     MenuNode::Ptr level = top;
     for (int i = 0; i < 40; ++i) {
-        auto next = MenuNode::make(Kind::Submenu);
+        auto next = nodes.make(Kind::Submenu);
         ASSERT_TRUE(level->insert(0, {next, next}));
         level = next;
     }
-    auto trailing = MenuNode::make(Kind::MenuItem);
+    auto trailing = nodes.make(Kind::MenuItem);
     int clicks = 0;
     trailing->setClickHandler([&clicks](const std::string&) { ++clicks; });
     ASSERT_TRUE(top->insert(2, {trailing}));
@@ -116,27 +119,27 @@ TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
     EXPECT_EQ(clicks, 1);
 
     // A hundred thousand references to a large submenu: refused at once, nothing inserted.
-    auto large = MenuNode::make(Kind::Submenu);
+    auto large = nodes.make(Kind::Submenu);
     std::vector<MenuNode::Ptr> items;
     for (std::size_t i = 0; i < kMaxMenuChildren; ++i) {
-        items.push_back(MenuNode::make(Kind::MenuItem));
+        items.push_back(nodes.make(Kind::MenuItem));
     }
     ASSERT_TRUE(large->insert(0, items));
-    auto holder = MenuNode::make(Kind::Submenu);
+    auto holder = nodes.make(Kind::Submenu);
     EXPECT_EQ(holder->insert(0, std::vector<MenuNode::Ptr>(100'000, large)).error().description,
               kTooManyChildrenMessage);
     EXPECT_TRUE(holder->children().empty());
-    EXPECT_EQ(large->insert(0, {MenuNode::make(Kind::MenuItem)}).error().description,
+    EXPECT_EQ(large->insert(0, {nodes.make(Kind::MenuItem)}).error().description,
               kTooManyChildrenMessage);
 
     // One item held 4096 times by each of 128 menus: each menu is one holder of it, counted, so
     // letting the menus go costs what they hold (one search and erase per place held took
     // minutes here).
     {
-        auto item = MenuNode::make(Kind::MenuItem);
+        auto item = nodes.make(Kind::MenuItem);
         std::vector<MenuNode::Ptr> menus;
         for (int m = 0; m < 128; ++m) {
-            menus.push_back(MenuNode::make(Kind::Menu));
+            menus.push_back(nodes.make(Kind::Menu));
             ASSERT_TRUE(menus.back()->insert(0, std::vector<MenuNode::Ptr>(4096, item)));
         }
         ASSERT_EQ(item->holders().size(), 128u);
@@ -148,24 +151,24 @@ TEST(MenuTree, SharedWideAndDeepTreesCostTheirSize) {
     }
 
     // A chain of 64 levels, built from the top down; a 65th is refused, however it comes.
-    const std::size_t before = MenuNode::liveCount();
+    const std::size_t before = nodes.live();
     {
-        auto chainTop = MenuNode::make(Kind::Menu);
+        auto chainTop = nodes.make(Kind::Menu);
         MenuNode::Ptr end = chainTop;
         for (std::size_t i = 1; i < kMaxMenuLevels; ++i) {
-            auto next = MenuNode::make(Kind::Submenu);
+            auto next = nodes.make(Kind::Submenu);
             ASSERT_TRUE(end->insert(0, {next})) << i;
             end = next;
         }
-        EXPECT_EQ(end->insert(0, {MenuNode::make(Kind::MenuItem)}).error().description,
+        EXPECT_EQ(end->insert(0, {nodes.make(Kind::MenuItem)}).error().description,
                   kTooDeepMessage);
-        auto above = MenuNode::make(Kind::Submenu);
+        auto above = nodes.make(Kind::Submenu);
         EXPECT_EQ(above->insert(0, {chainTop}).error().description, kTooDeepMessage);
         // Removing a level makes room again.
         ASSERT_TRUE(chainTop->removeAt(0));
-        EXPECT_TRUE(chainTop->insert(0, {MenuNode::make(Kind::MenuItem)}));
+        EXPECT_TRUE(chainTop->insert(0, {nodes.make(Kind::MenuItem)}));
     }
-    EXPECT_EQ(MenuNode::liveCount(), before);
+    EXPECT_EQ(nodes.live(), before);
 }
 
 // A headless menu system that counts how often the shown menus consult it about a change.
@@ -203,6 +206,7 @@ struct NoWindowObserver final : WindowObserver {
 
 // Two applications in one process, each with a window showing its own menu.
 TEST(MenuTree, EachShownMenuFollowsTheNodesItShowsAndNoOthers) {
+    MenuNodes nodes;
     HeadlessWindowSystem windows;
     NoWindowObserver observer;
     WindowOptions options;
@@ -217,19 +221,19 @@ TEST(MenuTree, EachShownMenuFollowsTheNodesItShowsAndNoOthers) {
     firstApp->attachWindow(**first);
     secondApp.attachWindow(**second);
 
-    auto item = MenuNode::make(Kind::MenuItem, "item");
-    auto submenu = MenuNode::make(Kind::Submenu);
+    auto item = nodes.make(Kind::MenuItem, "item");
+    auto submenu = nodes.make(Kind::Submenu);
     ASSERT_TRUE(submenu->insert(0, {item}));
     // Past what a menu shows: an item after kMaxShownEntries others.
-    auto hidden = MenuNode::make(Kind::MenuItem);
-    std::vector<MenuNode::Ptr> many(kMaxShownEntries, MenuNode::make(Kind::MenuItem));
+    auto hidden = nodes.make(Kind::MenuItem);
+    std::vector<MenuNode::Ptr> many(kMaxShownEntries, nodes.make(Kind::MenuItem));
     many.push_back(hidden);
-    auto wide = MenuNode::make(Kind::Submenu);
+    auto wide = nodes.make(Kind::Submenu);
     ASSERT_TRUE(wide->insert(0, many));
-    auto menu = MenuNode::make(Kind::Menu);
+    auto menu = nodes.make(Kind::Menu);
     ASSERT_TRUE(menu->insert(0, {submenu, wide}));
     firstApp->setApplicationMenu(menu);
-    secondApp.setApplicationMenu(MenuNode::make(Kind::Menu));
+    secondApp.setApplicationMenu(nodes.make(Kind::Menu));
 
     // A shown item's change reaches its own application's menu, and only that one.
     firstSystem.consulted = secondSystem.consulted = 0;

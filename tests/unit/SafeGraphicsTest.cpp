@@ -100,7 +100,7 @@ TEST_F(EarlyEndsTest, TheSecondEndBeforeThePageLoadsStartsTheProgramAgainOnce) {
               Action::ProgramRestarts);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(log, (std::vector<std::string>{
-                       "the web content process crashed; reloading the page (reload 1)",
+                       "dovrel: the web content process crashed; reloading the page (reload 1)",
                        std::string(kSafeGraphicsRestartLine)}));
 }
 
@@ -127,12 +127,13 @@ TEST_F(EarlyEndsTest, WithoutAStartAgainOrWhenItFailsThePageIsReloaded) {
     EXPECT_EQ(failing.contentProcessEnded(ContentProcessEnd::Ended).action, Action::Reload);
     EXPECT_EQ(failing.contentProcessEnded(ContentProcessEnd::Ended).action, Action::Reload);
     EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       std::string(kSafeGraphicsRestartLine),
-                       "dovrel: cannot start the program again: ENOENT; reloading the page "
-                       "instead",
-                       "the web content process was ended; reloading the page (reload 2)",
-                       "the web content process was ended; reloading the page (reload 3)"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  std::string(kSafeGraphicsRestartLine),
+                  "dovrel: cannot start the program again: ENOENT; reloading the page "
+                  "instead",
+                  "dovrel: the web content process was ended; reloading the page (reload 2)",
+                  "dovrel: the web content process was ended; reloading the page (reload 3)"}));
 }
 
 } // namespace

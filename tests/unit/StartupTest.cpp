@@ -42,6 +42,32 @@ protected:
     std::vector<std::string> plugins;
 };
 
+// Two applications alive in one process share nothing of their state: each counts its own menu
+// objects (the budget is judged per application) and draws its own ids and serials.
+TEST_F(StartupTest, TwoApplicationsInOneProcessShareNoMenuCountsIdsOrSerials) {
+    start(environment(), [&](Application& first) {
+        HeadlessPlatform otherPlatform{kLinuxProfile};
+        FakeProcessControl otherProcess;
+        Application second(otherPlatform.platform(), otherProcess,
+                           std::make_shared<const AppContext>(first.context()), PathEnvironment{},
+                           first.invokeKey(), first.bridgeScript());
+        second.installDefaultMenu();
+        menu::MenuNodes& ours = first.dependencies().menuNodes;
+        menu::MenuNodes& theirs = second.dependencies().menuNodes;
+        EXPECT_EQ(ours.live(), menu::kDefaultMenuNodes);
+        EXPECT_EQ(theirs.live(), menu::kDefaultMenuNodes);
+        {
+            const auto a = ours.make(menu::Kind::MenuItem);
+            const auto b = theirs.make(menu::Kind::MenuItem);
+            EXPECT_EQ(a->id(), b->id());
+            EXPECT_EQ(a->serial(), b->serial());
+            EXPECT_EQ(ours.live(), menu::kDefaultMenuNodes + 1);
+        }
+        EXPECT_EQ(ours.live(), menu::kDefaultMenuNodes);
+        first.quit();
+    });
+}
+
 TEST_F(StartupTest, AddsThePluginsInOrderAndCreatesTheMainWindowAtReady) {
     std::optional<AppState> stateAtRun;
     start(environment(), [&](Application& app) {

@@ -117,8 +117,7 @@ TEST(DownloadJudge, TheContextMenusPermissionExpiresSoonAfterTheMenuCloses) {
     EXPECT_TRUE(judge.downloadMayStart(image, false, t0 + DownloadJudge::kContextMenuGrace));
     judge.contextMenuShown();
     judge.contextMenuDismissed(t0);
-    EXPECT_FALSE(
-        judge.downloadMayStart(image, false, t0 + DownloadJudge::kContextMenuGrace + 1ms));
+    EXPECT_FALSE(judge.downloadMayStart(image, false, t0 + DownloadJudge::kContextMenuGrace + 1ms));
     EXPECT_FALSE(judge.downloadMayStart(image, false, t0)) << "an expired permission is gone";
     judge.contextMenuDismissed(t0); // closing a menu that was not opened grants nothing
     EXPECT_FALSE(judge.downloadMayStart(image, false, t0));
@@ -283,12 +282,13 @@ TEST(WebViewPolicies, TheErrorPageNamesTheApplicationSafelyAndEachRecoveryLogsAL
     const AfterProcessEnd fourth = policy.contentProcessEnded(ContentProcessEnd::OutOfMemory);
     EXPECT_EQ(fourth.action, AfterProcessEnd::Action::ShowErrorPage);
     EXPECT_NE(fourth.errorPage.find("Reload"), std::string::npos);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "the web content process crashed; reloading the page (reload 1)",
-                         "the web content process crashed; reloading the page (reload 2)",
-                         "the web content process crashed; reloading the page (reload 3)",
-                         "the web content process ran out of memory; showing an error page after "
-                         "3 reloads within a minute"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "dovrel: the web content process crashed; reloading the page (reload 1)",
+                  "dovrel: the web content process crashed; reloading the page (reload 2)",
+                  "dovrel: the web content process crashed; reloading the page (reload 3)",
+                  "dovrel: the web content process ran out of memory; showing an error page after "
+                  "3 reloads within a minute"}));
 }
 
 } // namespace

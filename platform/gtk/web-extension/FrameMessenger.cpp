@@ -4,10 +4,10 @@
 // document itself reads them: the engine's own script-message handler does not say which frame
 // posted. A call's answer comes back as the engine's reply to its message and is handed to the
 // frame's reply function as a value: parsed JSON, text, or an ArrayBuffer.
+#include "base/ErrorLine.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -349,22 +349,20 @@ webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                const GVariant* userData) {
     GVariant* data = const_cast<GVariant*>(userData);
     if (data == nullptr || !g_variant_is_of_type(data, G_VARIANT_TYPE_BYTESTRING)) {
-        std::fprintf(stderr, "dovrel web extension: started without settings; not started\n");
+        dovrel::writeErrorLine("web extension: started without settings; not started");
         return;
     }
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(data, &size, 1));
     auto settings = decodeWebExtensionSettings(std::string_view(bytes, size));
     if (!settings) {
-        std::fprintf(stderr, "dovrel web extension: %s; not started\n",
-                     settings.error().description.c_str());
+        dovrel::writeErrorLine("web extension: " + settings.error().description + "; not started");
         return;
     }
     if (settings->buildId != dovrel::kWebExtensionBuildId) {
-        std::fprintf(stderr,
-                     "dovrel web extension: built for another program (build %s, asked for %s); "
-                     "not started\n",
-                     std::string(dovrel::kWebExtensionBuildId).c_str(), settings->buildId.c_str());
+        dovrel::writeErrorLine("web extension: built for another program (build " +
+                               std::string(dovrel::kWebExtensionBuildId) + ", asked for " +
+                               settings->buildId + "); not started");
         return;
     }
     gExtension = extension;
