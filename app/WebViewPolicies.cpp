@@ -1,4 +1,4 @@
-// Web-view decisions as pure functions.
+// The navigation rules, and the program's answers to its web views.
 #include "app/WebViewPolicies.h"
 
 #include "app/SafeGraphics.h"
@@ -16,11 +16,6 @@
 #include <unicode/uchar.h>
 
 namespace dovrel {
-namespace {
-
-constexpr std::size_t kMaxNameBytes = 200;
-
-} // namespace
 
 NavigationDecision decideNavigation(std::string_view, bool engineMarksDownload) {
     return engineMarksDownload ? NavigationDecision::Download : NavigationDecision::Allow;
@@ -28,76 +23,6 @@ NavigationDecision decideNavigation(std::string_view, bool engineMarksDownload) 
 
 NavigationDecision decideResponse(bool canShow) {
     return canShow ? NavigationDecision::Allow : NavigationDecision::Download;
-}
-
-std::string safeDownloadName(std::string_view suggested) {
-    // The last path component, whichever separator the server used.
-    if (const std::size_t slash = suggested.find_last_of("/\\"); slash != std::string_view::npos) {
-        suggested.remove_prefix(slash + 1);
-    }
-    // No control characters (C0, DEL, C1) and no format characters: bidirectional overrides
-    // and invisible marks would let "invoice\u202Efdp.sh" show as a PDF.
-    std::string name;
-    if (isValidUtf8(suggested)) {
-        for (const char32_t c : decodeUtf8(suggested)) {
-            const auto type = u_charType(UChar32(c));
-            if (type != U_CONTROL_CHAR && type != U_FORMAT_CHAR) {
-                appendUtf8(name, c);
-            }
-        }
-    }
-    // Leading dots (hidden files, "." and "..") and surrounding spaces go.
-    const std::size_t start = name.find_first_not_of(". ");
-    name = start == std::string::npos ? std::string() : name.substr(start);
-    while (!name.empty() && name.back() == ' ') {
-        name.pop_back();
-    }
-    if (name.empty()) {
-        return "download";
-    }
-    if (name.size() > kMaxNameBytes) {
-        // Keep the extension (a short one) and shorten the stem.
-        const std::size_t dot = name.rfind('.');
-        const std::string_view extension = dot != std::string::npos && name.size() - dot <= 16
-                                               ? std::string_view(name).substr(dot)
-                                               : std::string_view();
-        const std::string stem(
-            utf8PrefixOfAtMost(std::string_view(name).substr(0, name.size() - extension.size()),
-                               kMaxNameBytes - extension.size()));
-        name = stem + std::string(extension);
-    }
-    return name;
-}
-
-std::string numberedName(std::string_view name, unsigned n) {
-    const std::size_t dot = std::min(name.find('.'), name.size());
-    return std::string(name.substr(0, dot)) + " (" + std::to_string(n) + ")" +
-           std::string(name.substr(dot));
-}
-
-std::optional<std::string> chooseDownloadPath(std::string_view folder, std::string_view suggested,
-                                              const WebViewPolicy::Reserve& reserve) {
-    // An empty or wholly unsafe suggestion is saved as "download" (see safeDownloadName).
-    const std::string name = safeDownloadName(suggested);
-    std::string base(folder);
-    if (base.empty() || base.back() != '/') {
-        base += '/';
-    }
-    for (unsigned n = 0; n <= kMaxDownloadNumber; ++n) {
-        std::string path = base + (n == 0 ? name : numberedName(name, n));
-        if (reserve(path)) {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
-AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
-                                        std::chrono::steady_clock::time_point now) {
-    const auto recent = std::ranges::count_if(
-        ends, [&](auto end) { return end <= now && now - end <= kQuickEndWindow; });
-    return recent > kMaxQuickReloads ? AfterProcessEnd::Action::ShowErrorPage
-                                     : AfterProcessEnd::Action::Reload;
 }
 
 std::string extraButtonScript(const ExtraButtonEvent& e) {
@@ -131,71 +56,6 @@ std::string extraButtonScript(const ExtraButtonEvent& e) {
                            TemplateSlot::raw("detail", detail), TemplateSlot::raw("ctrl", ctrl),
                            TemplateSlot::raw("meta", meta), TemplateSlot::raw("shift", shift),
                            TemplateSlot::raw("alt", alt)});
-}
-
-namespace {
-
-std::string escapeHtml(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
-int retryDelaySeconds(int failures) {
-    int delay = 2;
-    for (int i = 1; i < failures && delay < kMaxRetrySeconds; ++i) {
-        delay *= 2;
-    }
-    return std::min(delay, kMaxRetrySeconds);
-}
-
-namespace {
-
-// One of the shell's own pages: a title, a sentence, and a button that loads `url`. A page loaded
-// in place of another has `about:blank` as its own address, so the button goes by `url`.
-std::string shellPage(std::string_view appName, std::string_view sentence,
-                      std::string_view buttonId, std::string_view buttonLabel,
-                      std::string_view url) {
-    const std::string name = escapeHtml(appName);
-    return "<!doctype html><html><head><meta charset=utf-8><title>" + name +
-           "</title><style>body{font:16px system-ui,sans-serif;margin:20vh auto;max-width:32em;"
-           "text-align:center;color:#333}button{font:inherit;padding:.4em 1.2em}</style></head>"
-           "<body><h1>" +
-           name + "</h1><p>" + escapeHtml(sentence) + "</p><p><button id=" + std::string(buttonId) +
-           " data-url=\"" + escapeHtml(url) + "\" onclick=\"location.href = this.dataset.url\">" +
-           std::string(buttonLabel) + "</button></p></body></html>";
-}
-
-} // namespace
-
-std::string offlinePage(std::string_view appName, std::string_view url) {
-    const std::string name(appName);
-    return shellPage(appName,
-                     name + " cannot reach its service right now. Check your network connection; " +
-                         name + " tries again by itself.",
-                     "retry", "Retry", url);
 }
 
 void ShellWebViewPolicy::refusedDownload() {
@@ -253,17 +113,29 @@ AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailur
         return {};
     }
     ++failures_;
+    retryUrl_ = url;
+    ++offlinePagesLoading_;
     return AfterLoadFailure{.action = AfterLoadFailure::Action::OfflinePage,
                             .page = offlinePage(s_.appName, url),
                             .retryInSeconds = retryDelaySeconds(failures_)};
 }
 
-std::string processErrorPage(std::string_view appName, std::string_view startUrl) {
-    const std::string name(appName);
-    return shellPage(appName,
-                     "The page stopped working several times in a row, so " + name +
-                         " stopped reloading it.",
-                     "reload", "Reload", startUrl);
+bool ShellWebViewPolicy::documentCommitted(std::string_view) {
+    if (offlinePagesLoading_ > 0) {
+        --offlinePagesLoading_;
+        return false;
+    }
+    retryUrl_.clear();
+    failures_ = 0;
+    pageShown_ = true;
+    return true;
+}
+
+std::optional<std::string> ShellWebViewPolicy::retryDue() {
+    if (retryUrl_.empty()) {
+        return std::nullopt;
+    }
+    return retryUrl_;
 }
 
 AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {

@@ -1,9 +1,11 @@
-// Thread: any. What the web view does with a page's navigations, downloads and the
-// end of its content process: pure functions over data, and the policy that answers the web views
-// with them.
+// What the web view does with what a page asks of the engine: the navigation rules and the
+// policy that answers the web views (Thread: UI), with the pure functions of its downloads
+// (app/WebViewDownloads.h) and its recovery (app/WebViewRecovery.h).
 #pragma once
 
 #include "app/DownloadJudge.h"
+#include "app/WebViewDownloads.h"
+#include "app/WebViewRecovery.h"
 #include "base/Error.h"
 #include "base/ThrottledLine.h"
 #include "platform/WebViewPolicy.h"
@@ -23,49 +25,11 @@ NavigationDecision decideNavigation(std::string_view url, bool engineMarksDownlo
 // What the engine cannot show is downloaded.
 NavigationDecision decideResponse(bool canShow);
 
-// Reported when a download is refused (at most once a second).
-inline constexpr std::string_view kRefusedDownloadLine =
-    "dovrel: refused a download that neither the product's page nor the user's click started";
-
-// A suggested download name reduced to a safe base name: no directory part (a server could
-// suggest "../../.bashrc" or "/etc/x"), no control characters, no leading dots (which would hide
-// the file), not "." or "..", at most 200 bytes of UTF-8 keeping the extension. A name with
-// nothing safe left becomes "download".
-std::string safeDownloadName(std::string_view suggested);
-// `name` with " (n)" inserted before its first dot ("report.tar.gz" -> "report (1).tar.gz"), or
-// at its end when it has none.
-std::string numberedName(std::string_view name, unsigned n);
-
-// The first of `name`, `name (1)`, `name (2)`… (numbered before the first dot) in `folder` that
-// `reserve` creates, after reducing the server's name to a safe one; nothing after
-// kMaxDownloadNumber tries.
-inline constexpr unsigned kMaxDownloadNumber = 9999;
-std::optional<std::string> chooseDownloadPath(std::string_view folder, std::string_view suggested,
-                                              const WebViewPolicy::Reserve& reserve);
-
-// After the web content process ended: reload the start page, at most `kMaxQuickReloads` times
-// within `kQuickEndWindow`; an end past that (a page that crashes the engine as it loads) shows
-// an error page with a Reload button instead of reloading for ever.
-inline constexpr int kMaxQuickReloads = 3;
-inline constexpr std::chrono::seconds kQuickEndWindow{60};
-AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
-                                        std::chrono::steady_clock::time_point now);
-// Seconds before the next try after `failures` failed loads in a row: 2, 4, 8, … up to 60.
-inline constexpr int kMaxRetrySeconds = 60;
-int retryDelaySeconds(int failures);
-// The offline page: the application's name, what happened in plain words, and a Retry button
-// that loads `url` again.
-std::string offlinePage(std::string_view appName, std::string_view url);
-
 // The page script that dispatches a bubbling, cancelable, composed "mousedown" or "mouseup" with
 // the event's fields at the element under the pointer (numbers and booleans only).
 std::string extraButtonScript(const ExtraButtonEvent& event);
 
-// The error page: the application's name, what happened, and a Reload button that loads
-// `startUrl`.
-std::string processErrorPage(std::string_view appName, std::string_view startUrl);
-
-// The program's answers to its web views.
+// Thread: UI. The program's answers to its web views.
 class ShellWebViewPolicy final : public WebViewPolicy {
 public:
     // Downloads go into `downloadFolder` (the user's download directory).
@@ -90,6 +54,19 @@ public:
     // it (app/DownloadJudge.h), and a refusal is reported.
     NavigationDecision navigation(const NavigationRequest& request) override;
     NavigationDecision response(const NavigationResponse& response) override;
+    // No window opens: the program's windows come from its settings.
+    NewWindowDecision newWindow(const NewWindowRequest&) override {
+        return NewWindowDecision::Refuse;
+    }
+    // No dialog shows: alert returns, confirm gives false, prompt gives null, and a page that asks
+    // before it is left is left without asking.
+    ScriptDialogAnswer scriptDialog(ScriptDialogKind kind) override {
+        return {.confirmed = kind == ScriptDialogKind::BeforeUnload, .text = std::nullopt};
+    }
+    // A modal chooser, several files only for an input that takes them.
+    FileChooserDecision fileChooser(const FileChooserRequest& request) override {
+        return {.show = true, .multiple = request.multiple};
+    }
     void contextMenuShown() override { downloads_.contextMenuShown(); }
     void contextMenuDismissed() override {
         downloads_.contextMenuDismissed(std::chrono::steady_clock::now());
@@ -102,9 +79,11 @@ public:
         return chooseDownloadPath(s_.downloadFolder, suggestedName, reserve);
     }
     // Only a page the access rules trust gets the camera and microphone: a site the page
-    // navigated to does not.
-    bool allowsMediaCapture(std::string_view committedUrl) const override {
-        return trusted(committedUrl);
+    // navigated to does not. The screen is never shared (nothing of the product needs it), and
+    // every other request is refused: locations and device details are nothing the product's
+    // page needs and no other site may get, and notifications go through the shell's own API.
+    bool allowsPermission(const PermissionRequest& request) const override {
+        return request.kind == PermissionKind::CameraOrMicrophone && trusted(request.committedUrl);
     }
     std::string extraButtonScript(const ExtraButtonEvent& event) const override {
         return dovrel::extraButtonScript(event);
@@ -113,10 +92,10 @@ public:
     // certificate errors and other failures keep the engine's page (a refused certificate is
     // never retried by itself).
     AfterLoadFailure loadFailed(std::string_view url, LoadFailure why) override;
-    void pageCommitted(std::string_view) override {
-        failures_ = 0;
-        pageShown_ = true;
-    }
+    // The offline pages it asked for commit like any other page: they are counted, and any other
+    // commit ends the retries.
+    bool documentCommitted(std::string_view url) override;
+    std::optional<std::string> retryDue() override;
     // The end of the content process: before the first page has shown, the second end starts
     // the program again in safe graphics mode when it can; otherwise, and when that fails, the
     // start page is reloaded, or shown as an error page once it keeps ending.
@@ -135,6 +114,8 @@ private:
     std::deque<std::chrono::steady_clock::time_point> ends_; // the latest few
     int reloads_ = 0;
     int failures_ = 0;            // failed loads in a row
+    std::string retryUrl_;        // the address to try again; empty while nothing is retried
+    int offlinePagesLoading_ = 0; // offline pages asked for and not yet committed
     bool pageShown_ = false;      // a page of the web view has committed
     int endsBeforeFirstPage_ = 0; // content process ends before that
 };

@@ -1,7 +1,9 @@
-// Thread: UI. The decisions a web view asks the core for while it shows a page. The core answers
-// them from pure functions over data (app/WebViewPolicies); each backend asks from one file of its
-// own (on GTK, platform/gtk/GtkWebViewPolicies.cpp), so no decision is made inside a toolkit
-// callback.
+// Thread: UI. The decisions a web view asks the core for while it shows a page: one member per
+// request of the engine (navigation, new window, script dialog, file chooser, print, permission,
+// download, the offline page's retries, the end of the content process). The core answers them
+// (app/WebViewPolicies); each backend asks from one file of its own (on GTK,
+// platform/gtk/GtkWebViewPolicies.cpp), which only translates, so no decision is made inside a
+// toolkit callback.
 #pragma once
 
 #include <functional>
@@ -54,6 +56,42 @@ struct AfterLoadFailure {
     int retryInSeconds = 0;
 };
 
+// A page asks for a new window (a `target=_blank` link, `window.open`) showing `url`.
+struct NewWindowRequest {
+    std::string_view url;
+};
+// None opens (`window.open` gives the page no window), or the address loads in this web view.
+enum class NewWindowDecision { Refuse, LoadHere };
+
+// The page's script dialogs: `alert`, `confirm`, `prompt`, and the question before a page that
+// asked is left.
+enum class ScriptDialogKind { Alert, Confirm, Prompt, BeforeUnload };
+// What the page gets at once, with no dialog shown: whether it is confirmed (for a confirm or
+// the question before leaving), and the text a prompt returns (nothing: the page gets null).
+struct ScriptDialogAnswer {
+    bool confirmed = false;
+    std::optional<std::string> text;
+};
+
+// A page's file input asks for files; `multiple` when the input takes several.
+struct FileChooserRequest {
+    bool multiple = false;
+};
+// A modal chooser over the window (several files only with `multiple`), answered when the user is
+// done; or none, and the page gets no files.
+struct FileChooserDecision {
+    bool show = false;
+    bool multiple = false;
+};
+
+// A page asks for what the engine guards: the camera or microphone, the screen, or anything else
+// (a location, device details, the engine's own notifications).
+enum class PermissionKind { CameraOrMicrophone, Screen, Other };
+struct PermissionRequest {
+    PermissionKind kind = PermissionKind::Other;
+    std::string_view committedUrl; // the document the main frame shows (the request names none)
+};
+
 // A navigation action of the main frame or a subframe, as the engine reports it (it names no
 // frame).
 struct NavigationRequest {
@@ -76,6 +114,9 @@ public:
     virtual ~WebViewPolicy() = default;
     virtual NavigationDecision navigation(const NavigationRequest& request) = 0;
     virtual NavigationDecision response(const NavigationResponse& response) = 0;
+    virtual NewWindowDecision newWindow(const NewWindowRequest& request) = 0;
+    virtual ScriptDialogAnswer scriptDialog(ScriptDialogKind kind) = 0;
+    virtual FileChooserDecision fileChooser(const FileChooserRequest& request) = 0;
     // The user opened the engine's context menu, whose items may start a download, and closed
     // it (the chosen item's download starts after that).
     virtual void contextMenuShown() = 0;
@@ -96,17 +137,22 @@ public:
     virtual std::optional<std::string> downloadPath(std::string_view suggestedName,
                                                     const Reserve& reserve) const = 0;
 
-    // A page asks for the camera or microphone while the main frame shows `committedUrl` (the
-    // engine's request names no origin).
-    virtual bool allowsMediaCapture(std::string_view committedUrl) const = 0;
+    // Whether the engine grants what a page asks for (the engine's request names no origin).
+    virtual bool allowsPermission(const PermissionRequest& request) const = 0;
 
     // The engine gives pages no events for the back and forward buttons: the script that
     // dispatches the page's own "mousedown" or "mouseup" for one.
     virtual std::string extraButtonScript(const ExtraButtonEvent& event) const = 0;
 
-    // A main-frame load of `url` failed; a page was committed (a success ends the retries).
+    // A main-frame load of `url` failed. With the offline page the backend shows it at `url`, and
+    // asks `retryDue` after `retryInSeconds` and whenever the network comes back.
     virtual AfterLoadFailure loadFailed(std::string_view url, LoadFailure why) = 0;
-    virtual void pageCommitted(std::string_view url) = 0;
+    // A main-frame document committed, the offline page included: whether that ends the retries
+    // (the backend then drops its timer).
+    virtual bool documentCommitted(std::string_view url) = 0;
+    // The time for a retry has come, or the network is back: the address to load again, or
+    // nothing when no retry is pending.
+    virtual std::optional<std::string> retryDue() = 0;
 
     // The web view's content process ended; called once per end.
     virtual AfterProcessEnd contentProcessEnded(ContentProcessEnd why) = 0;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <unistd.h>
 #include <vector>
 #include <webkit2/webkit2.h>
@@ -86,26 +88,39 @@ gboolean onPrint(WebKitWebView*, WebKitPrintOperation*, WebViewPolicy* policy) {
     return policy->printShowsDialog() ? FALSE : TRUE; // TRUE: handled, nothing printed
 }
 
-// A page asks for a new window (target=_blank, window.open): the shell makes windows only from
-// its settings, so none opens and window.open gives the page no window.
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+// A page asks for a new window (target=_blank, window.open). Returning no view gives the page no
+// window.
+GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, WebViewPolicy* policy) {
     gtk::requireUiThread();
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri != nullptr ? uri : "";
+    if (policy->newWindow({.url = url}) == NewWindowDecision::LoadHere) {
+        webkit_web_view_load_uri(view, url.c_str());
+    }
     return nullptr;
 }
 
-// The page's dialogs show nothing and return at once: alert returns, confirm gives false, prompt
-// gives null, and a page that asks before it is left is left without asking.
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+// The page's dialogs are answered at once, as the policy says, and the engine shows none.
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, WebViewPolicy* policy) {
     gtk::requireUiThread();
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    const ScriptDialogKind kind = type == WEBKIT_SCRIPT_DIALOG_CONFIRM  ? ScriptDialogKind::Confirm
+                                  : type == WEBKIT_SCRIPT_DIALOG_PROMPT ? ScriptDialogKind::Prompt
+                                  : type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM
+                                      ? ScriptDialogKind::BeforeUnload
+                                      : ScriptDialogKind::Alert;
+    const ScriptDialogAnswer answer = policy->scriptDialog(kind);
+    switch (kind) {
+    case ScriptDialogKind::Confirm:
+    case ScriptDialogKind::BeforeUnload:
+        webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed ? TRUE : FALSE);
         break;
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+    case ScriptDialogKind::Prompt:
+        if (answer.text) { // without a text set the page gets null
+            webkit_script_dialog_prompt_set_text(dialog, answer.text->c_str());
+        }
         break;
-    case WEBKIT_SCRIPT_DIALOG_ALERT:
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: // no text given: the page gets null
+    case ScriptDialogKind::Alert:
         break;
     }
     return TRUE; // answered: the engine shows no dialog of its own
@@ -169,21 +184,20 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitWebVie
     g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
 }
 
-// Camera and microphone: the policy decides by the document the main frame has committed (the
-// request names no origin, and the view's URI already names a page still loading); frames of
-// another origin get them only where the page's permissions policy delegates them (`allow=`),
-// which the engine enforces. Every other request, screen capture included, is denied: locations
-// and device details are nothing the product's page needs and no other site may get; the page's
-// notifications go through the shell's own notification API, not the engine's.
+// The policy decides by the document the main frame has committed (the request names no origin,
+// and the view's URI already names a page still loading); frames of another origin get the camera
+// only where the page's permissions policy delegates it (`allow=`), which the engine enforces.
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
                              WebViewPolicy* policy) {
     gtk::requireUiThread();
-    // The screen is never shared: a request for it names no frame either, and nothing of the
-    // product needs it.
-    const bool camera = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-                        !webkit_user_media_permission_is_for_display_device(
-                            WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request));
-    if (camera && policy->allowsMediaCapture(committedUrl(view))) {
+    const bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request);
+    const PermissionKind kind = !media ? PermissionKind::Other
+                                : webkit_user_media_permission_is_for_display_device(
+                                      WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request))
+                                    ? PermissionKind::Screen
+                                    : PermissionKind::CameraOrMicrophone;
+    const std::string committed = committedUrl(view);
+    if (policy->allowsPermission({.kind = kind, .committedUrl = committed})) {
         webkit_permission_request_allow(request);
     } else {
         webkit_permission_request_deny(request);
@@ -247,9 +261,9 @@ gboolean onButton(GtkWidget* widget, GdkEventButton* event, WebViewPolicy* polic
     return TRUE;
 }
 
-// The page's file input: a modal chooser over the window, answered when the user is done (the
-// main loop keeps running meanwhile). Several files only when the input allows it. The engine's
-// request does not say whether the input asks for a directory, so files are offered.
+// The page's file input: a modal chooser over the window when the policy says so, answered when
+// the user is done (the main loop keeps running meanwhile). The engine's request does not say
+// whether the input asks for a directory, so files are offered.
 void onFileChooserResponse(GtkDialog* dialog, int response, gpointer) {
     gtk::requireUiThread();
     auto* request = static_cast<WebKitFileChooserRequest*>(
@@ -269,8 +283,15 @@ void onFileChooserResponse(GtkDialog* dialog, int response, gpointer) {
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request,
+                          WebViewPolicy* policy) {
     gtk::requireUiThread();
+    const FileChooserDecision decision = policy->fileChooser(
+        {.multiple = webkit_file_chooser_request_get_select_multiple(request) != 0});
+    if (!decision.show) {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWidget* dialog = gtk_file_chooser_dialog_new(
         "Open", GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
@@ -278,7 +299,7 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
         nullptr);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog),
-                                         webkit_file_chooser_request_get_select_multiple(request));
+                                         decision.multiple ? TRUE : FALSE);
     g_object_set_data_full(G_OBJECT(dialog), "dovrel-file-request", g_object_ref(request),
                            g_object_unref);
     g_signal_connect(dialog, "response", G_CALLBACK(onFileChooserResponse), nullptr);
@@ -286,15 +307,12 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
     return TRUE;
 }
 
-// A failed load of the product's page shows the offline page and tries again on a schedule, and
-// at once when the network comes back. The page shown in its place commits like any other, so
-// the view counts the loads it made itself; any other commit ends the retries.
+// The offline page's retries: the policy keeps what is retried; the view keeps the one timer of
+// the next try and listens for the network's return.
 struct Retrying {
     WebKitWebView* view = nullptr;
     WebViewPolicy* policy = nullptr;
-    std::string url;    // the address to try again; empty while nothing is retried
-    guint timer = 0;    // the next try
-    int ownCommits = 0; // offline pages loaded and not yet committed
+    guint timer = 0; // the next try
     gulong networkWatch = 0;
 
     void cancelTimer() {
@@ -305,9 +323,8 @@ struct Retrying {
     }
     void retryNow() {
         cancelTimer();
-        if (!url.empty()) {
-            const std::string again = url;
-            webkit_web_view_load_uri(view, again.c_str());
+        if (const std::optional<std::string> url = policy->retryDue()) {
+            webkit_web_view_load_uri(view, url->c_str());
         }
     }
     ~Retrying() {
@@ -341,7 +358,6 @@ gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GEr
     if (after.action != AfterLoadFailure::Action::OfflinePage) {
         return FALSE; // the engine's own error page
     }
-    retrying->url = uri;
     retrying->cancelTimer();
     retrying->timer = g_timeout_add_seconds(
         guint(after.retryInSeconds),
@@ -352,7 +368,6 @@ gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GEr
             return G_SOURCE_REMOVE;
         },
         retrying);
-    ++retrying->ownCommits;
     webkit_web_view_load_alternate_html(view, after.page.c_str(), uri, nullptr);
     return TRUE;
 }
@@ -361,18 +376,14 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Retrying* retryin
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
-    if (retrying->ownCommits > 0) {
-        --retrying->ownCommits;
-        return;
-    }
-    retrying->cancelTimer();
-    retrying->url.clear();
     const char* uri = webkit_web_view_get_uri(view);
-    retrying->policy->pageCommitted(uri != nullptr ? uri : "");
+    if (retrying->policy->documentCommitted(uri != nullptr ? uri : "")) {
+        retrying->cancelTimer();
+    }
 }
 
 void onNetworkChanged(GNetworkMonitor*, gboolean available, Retrying* retrying) {
-    if (available && !retrying->url.empty()) {
+    if (available) {
         retrying->retryNow();
     }
 }
@@ -406,14 +417,14 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     gtk::requireUiThread();
     auto* data = &policy;
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), data);
-    g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), data);
     g_signal_connect(view, "context-menu", G_CALLBACK(onContextMenu), data);
     g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(onContextMenuDismissed), data);
     g_signal_connect(view, "print", G_CALLBACK(onPrint), data);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), data);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), data);
     auto* retrying = new Retrying;
     retrying->view = view;
     retrying->policy = data;

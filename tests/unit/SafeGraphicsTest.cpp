@@ -107,7 +107,7 @@ TEST_F(EarlyEndsTest, TheSecondEndBeforeThePageLoadsStartsTheProgramAgainOnce) {
 TEST_F(EarlyEndsTest, EndsAfterAPageHasShownAreReloadedAsBefore) {
     ShellWebViewPolicy policy = policyWith(counting());
     EXPECT_EQ(policy.contentProcessEnded(ContentProcessEnd::Crashed).action, Action::Reload);
-    policy.pageCommitted("https://dovrel.com/desktop");
+    policy.documentCommitted("https://dovrel.com/desktop");
     // Three reloads within the minute, the early one among them; then the error page.
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(policy.contentProcessEnded(ContentProcessEnd::Crashed).action, Action::Reload);

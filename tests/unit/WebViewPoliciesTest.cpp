@@ -240,10 +240,59 @@ TEST(WebViewPolicies, TheProductsPageIsRetriedOnABackoffWhenTheNetworkFailsIt) {
     EXPECT_EQ(first.retryInSeconds, 2);
     EXPECT_NE(first.page.find("id=retry data-url=\"https://dovrel.com/desktop\""),
               std::string::npos);
+    EXPECT_EQ(policy.retryDue(), product);
+    // The offline page commits at the failed address: the retries go on.
+    EXPECT_FALSE(policy.documentCommitted(product));
+    EXPECT_EQ(policy.retryDue(), product);
     EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 4);
-    policy.pageCommitted(product);
-    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 2)
-        << "a page that loaded starts the schedule again";
+    EXPECT_FALSE(policy.documentCommitted(product));
+    EXPECT_EQ(policy.retryDue(), product);
+    // The page itself: the retries are over, and the next failure starts the schedule again.
+    EXPECT_TRUE(policy.documentCommitted(product));
+    EXPECT_EQ(policy.retryDue(), std::nullopt);
+    EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 2);
+}
+
+// What a page asks of the engine beyond navigations: no window and no dialog of its own, a file
+// chooser as the input asks, and only the camera and microphone, and only for the trusted page.
+TEST(WebViewPolicies, WindowsDialogsFilesAndPermissionsAreAnsweredAtOnce) {
+    ShellWebViewPolicy policy({.downloadFolder = "/dl",
+                               .startUrl = "https://dovrel.com/desktop",
+                               .appName = "Dovrel",
+                               .log = nullptr,
+                               .trustedPage = [](std::string_view url) {
+                                   return url.starts_with("https://dovrel.com/");
+                               }});
+    EXPECT_EQ(policy.newWindow({.url = "https://dovrel.com/desktop?x"}), NewWindowDecision::Refuse);
+    const std::pair<ScriptDialogKind, bool> dialogs[] = {{ScriptDialogKind::Alert, false},
+                                                         {ScriptDialogKind::Confirm, false},
+                                                         {ScriptDialogKind::Prompt, false},
+                                                         {ScriptDialogKind::BeforeUnload, true}};
+    for (const auto& [kind, confirmed] : dialogs) {
+        const ScriptDialogAnswer answer = policy.scriptDialog(kind);
+        EXPECT_EQ(answer.confirmed, confirmed) << int(kind);
+        EXPECT_EQ(answer.text, std::nullopt) << int(kind);
+    }
+    for (bool multiple : {false, true}) {
+        const FileChooserDecision files = policy.fileChooser({.multiple = multiple});
+        EXPECT_TRUE(files.show);
+        EXPECT_EQ(files.multiple, multiple);
+    }
+    struct Case {
+        PermissionKind kind;
+        std::string_view shown;
+        bool allowed;
+    };
+    const Case permissions[] = {
+        {PermissionKind::CameraOrMicrophone, "https://dovrel.com/desktop", true},
+        {PermissionKind::CameraOrMicrophone, "https://elsewhere.example/", false},
+        {PermissionKind::Screen, "https://dovrel.com/desktop", false},
+        {PermissionKind::Other, "https://dovrel.com/desktop", false},
+    };
+    for (const Case& c : permissions) {
+        EXPECT_EQ(policy.allowsPermission({.kind = c.kind, .committedUrl = c.shown}), c.allowed)
+            << int(c.kind) << " " << c.shown;
+    }
 }
 
 TEST(WebViewPolicies, TheContentProcessIsReloadedUnlessItKeepsEnding) {
