@@ -3,7 +3,9 @@
 // its items join, so that a later change can rebuild a shell's children the same way.
 #include "platform/gtk/GtkMenuSystem.h"
 
+#include "platform/gtk/GtkAboutDialog.h"
 #include "platform/gtk/GtkEventLoop.h"
+#include "platform/gtk/GtkMenuKeys.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
 
@@ -37,104 +39,28 @@ namespace {
 
 constexpr const char* kShownKey = "dovrel-menu-entry";
 constexpr const char* kShellNodeKey = "dovrel-menu-node"; // items and shells
+
 constexpr const char* kShellWindowKey = "dovrel-menu-window";
 constexpr const char* kShellShortcutsKey = "dovrel-menu-shortcuts";
 
-// The GDK key of every named key code, in the order of the list.
-constexpr std::array<std::pair<std::string_view, guint>, kNamedKeyCodes.size()> kNamedKeys = {{
-    {"Backquote", GDK_KEY_grave},
-    {"Backslash", GDK_KEY_backslash},
-    {"BracketLeft", GDK_KEY_bracketleft},
-    {"BracketRight", GDK_KEY_bracketright},
-    {"Comma", GDK_KEY_comma},
-    {"Equal", GDK_KEY_equal},
-    {"Plus", GDK_KEY_plus},
-    {"Minus", GDK_KEY_minus},
-    {"Period", GDK_KEY_period},
-    {"Quote", GDK_KEY_apostrophe},
-    {"Semicolon", GDK_KEY_semicolon},
-    {"Slash", GDK_KEY_slash},
-    {"Backspace", GDK_KEY_BackSpace},
-    {"CapsLock", GDK_KEY_Caps_Lock},
-    {"Enter", GDK_KEY_Return},
-    {"Space", GDK_KEY_space},
-    {"Tab", GDK_KEY_Tab},
-    {"Delete", GDK_KEY_Delete},
-    {"End", GDK_KEY_End},
-    {"Home", GDK_KEY_Home},
-    {"Insert", GDK_KEY_Insert},
-    {"PageDown", GDK_KEY_Page_Down},
-    {"PageUp", GDK_KEY_Page_Up},
-    {"PrintScreen", GDK_KEY_Print},
-    {"ScrollLock", GDK_KEY_Scroll_Lock},
-    {"ArrowUp", GDK_KEY_Up},
-    {"ArrowDown", GDK_KEY_Down},
-    {"ArrowLeft", GDK_KEY_Left},
-    {"ArrowRight", GDK_KEY_Right},
-    {"NumLock", GDK_KEY_Num_Lock},
-    {"Escape", GDK_KEY_Escape},
-    {"NumpadAdd", GDK_KEY_KP_Add},
-    {"NumpadSubtract", GDK_KEY_KP_Subtract},
-    {"NumpadMultiply", GDK_KEY_KP_Multiply},
-    {"NumpadDivide", GDK_KEY_KP_Divide},
-}};
-static_assert(
-    [] {
-        for (std::size_t i = 0; i < kNamedKeyCodes.size(); ++i) {
-            if (kNamedKeys[i].first != kNamedKeyCodes[i] || kNamedKeys[i].second == 0) {
-                return false;
-            }
-        }
-        return true;
-    }(),
-    "every named key code needs its GDK key, in the list's order");
-
-// The GDK key for a key code; 0 for none.
-guint keyvalOf(std::string_view code) {
-    auto digitAt = [&](std::size_t at) {
-        return guint(code[at] - '0');
-    };
-    if (code.size() == 4 && code.starts_with("Key")) {
-        return GDK_KEY_a + guint(code[3] - 'A');
-    }
-    if (code.size() == 6 && code.starts_with("Digit")) {
-        return GDK_KEY_0 + digitAt(5);
-    }
-    if (code.size() == 7 && code.starts_with("Numpad")) {
-        return GDK_KEY_KP_0 + digitAt(6);
-    }
-    if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
-        const guint n = code.size() == 2 ? digitAt(1) : digitAt(1) * 10 + digitAt(2);
-        return GDK_KEY_F1 + n - 1;
-    }
-    for (const auto& [name, keyval] : kNamedKeys) {
-        if (name == code) {
-            return keyval;
-        }
-    }
-    return 0;
+// The menu node a widget shows, kept on the widget itself.
+void setNodeOf(GtkWidget* widget, NodeSerial node) {
+    static_assert(sizeof(gpointer) >= sizeof(NodeSerial));
+    g_object_set_data(G_OBJECT(widget), kShellNodeKey,
+                      reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(node)));
 }
-
-GdkModifierType modifiersOf(const KeyChord& chord) {
-    int mask = 0;
-    mask |= (chord.modifiers & KeyChord::Shift) != 0 ? GDK_SHIFT_MASK : 0;
-    mask |= (chord.modifiers & KeyChord::Control) != 0 ? GDK_CONTROL_MASK : 0;
-    mask |= (chord.modifiers & KeyChord::Alt) != 0 ? GDK_MOD1_MASK : 0;
-    mask |= (chord.modifiers & KeyChord::Super) != 0 ? GDK_SUPER_MASK : 0;
-    return GdkModifierType(mask);
+NodeSerial nodeOf(GtkWidget* widget) {
+    return static_cast<NodeSerial>(
+        reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
 }
 
 gtk::Owned<GdkPixbuf> pixbufOf(const MenuIcon& icon, int size) {
-    if (!icon.rgba || icon.width == 0 || icon.height == 0 ||
-        icon.rgba->size() != std::size_t{icon.width} * icon.height * 4) {
+    if (!icon.rgba) {
         return nullptr;
     }
-    const gtk::OwnedBytes bytes(g_bytes_new(icon.rgba->data(), icon.rgba->size()));
-    const auto full = gtk::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                           int(icon.width), int(icon.height),
-                                                           int(icon.width) * 4));
-    if (size <= 0) {
-        return gtk::retain(full.get());
+    auto full = gtk::pixbufOf({.rgba = *icon.rgba, .width = icon.width, .height = icon.height});
+    if (!full || size <= 0) {
+        return full;
     }
     return gtk::adopt(gdk_pixbuf_scale_simple(full.get(), size, size, GDK_INTERP_BILINEAR));
 }
@@ -169,50 +95,6 @@ WebKitWebView* webViewIn(GtkWidget* window) {
     return found;
 }
 
-void showAbout(GtkWidget* window, const AboutInfo& about) {
-    GtkWidget* dialog = gtk_about_dialog_new();
-    auto* box = GTK_ABOUT_DIALOG(dialog);
-    if (about.name) {
-        gtk_about_dialog_set_program_name(box, about.name->c_str());
-    }
-    if (const auto& version = about.version ? about.version : about.shortVersion) {
-        gtk_about_dialog_set_version(box, version->c_str());
-    }
-    if (about.copyright) {
-        gtk_about_dialog_set_copyright(box, about.copyright->c_str());
-    }
-    if (const auto& comments = about.comments ? about.comments : about.credits) {
-        gtk_about_dialog_set_comments(box, comments->c_str());
-    }
-    if (about.license) {
-        gtk_about_dialog_set_license(box, about.license->c_str());
-    }
-    if (about.website) {
-        gtk_about_dialog_set_website(box, about.website->c_str());
-    }
-    if (about.websiteLabel) {
-        gtk_about_dialog_set_website_label(box, about.websiteLabel->c_str());
-    }
-    if (!about.authors.empty()) {
-        std::vector<const char*> authors;
-        for (const std::string& author : about.authors) {
-            authors.push_back(author.c_str());
-        }
-        authors.push_back(nullptr);
-        gtk_about_dialog_set_authors(box, authors.data());
-    }
-    if (auto logo = about.icon ? pixbufOf(*about.icon, 0) : nullptr) {
-        gtk_about_dialog_set_logo(box, logo.get());
-    } else if (window != nullptr && gtk_window_get_icon(GTK_WINDOW(window)) != nullptr) {
-        gtk_about_dialog_set_logo(box, gtk_window_get_icon(GTK_WINDOW(window)));
-    }
-    if (window != nullptr) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(window));
-    }
-    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(dialog);
-}
-
 gboolean destroyLater(gpointer widget) {
     gtk_widget_destroy(GTK_WIDGET(widget));
     g_object_unref(widget);
@@ -241,16 +123,13 @@ GtkMenuSystem::~GtkMenuSystem() {
 
 void GtkMenuSystem::track(std::unordered_multimap<NodeSerial, GtkWidget*>& map, NodeSerial node,
                           GtkWidget* widget) {
-    static_assert(sizeof(gpointer) >= sizeof(NodeSerial));
     map.emplace(node, widget);
-    g_object_set_data(G_OBJECT(widget), kShellNodeKey,
-                      reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(node)));
+    setNodeOf(widget, node);
     g_signal_connect(widget, "destroy", G_CALLBACK(onTrackedDestroyed), this);
 }
 
 void GtkMenuSystem::onTrackedDestroyed(GtkWidget* widget, GtkMenuSystem* self) {
-    const auto node = static_cast<NodeSerial>(
-        reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
+    const NodeSerial node = nodeOf(widget);
     for (auto* map : {&self->items_, &self->shells_}) {
         auto [first, last] = map->equal_range(node);
         for (auto it = first; it != last; ++it) {
@@ -266,8 +145,7 @@ GtkWidget* GtkMenuSystem::makeItem(const MenuEntry& entry, GtkWidget* window,
                                    GtkAccelGroup* shortcuts) {
     if (entry.kind == MenuEntry::Kind::Separator) {
         GtkWidget* separator = gtk_separator_menu_item_new(); // nothing to update or choose
-        g_object_set_data(G_OBJECT(separator), kShellNodeKey,
-                          reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(entry.node)));
+        setNodeOf(separator, entry.node);
         return separator;
     }
     GtkWidget* item =
@@ -326,8 +204,7 @@ void GtkMenuSystem::fill(GtkWidget* shell, const std::vector<MenuEntry>& childre
     GList* it = old;
     for (; it != nullptr && kept < children.size(); it = it->next, ++kept) {
         auto* widget = GTK_WIDGET(it->data);
-        const auto node = static_cast<NodeSerial>(
-            reinterpret_cast<std::uintptr_t>(g_object_get_data(G_OBJECT(widget), kShellNodeKey)));
+        const NodeSerial node = nodeOf(widget);
         const bool wasSeparator = GTK_IS_SEPARATOR_MENU_ITEM(widget);
         const MenuEntry& wanted = children[kept];
         if (node != wanted.node || wasSeparator != (wanted.kind == MenuEntry::Kind::Separator) ||
@@ -428,9 +305,9 @@ void GtkMenuSystem::update(const MenuEntry& entry) {
             gtk_widget_remove_accelerator(item, shown->shortcuts, shown->keyval, shown->modifiers);
         }
         shown->keyval = 0;
-        const guint keyval = entry.shortcut ? keyvalOf(entry.shortcut->key) : 0;
+        const guint keyval = entry.shortcut ? gtk::keyvalOf(entry.shortcut->key) : 0;
         const GdkModifierType modifiers =
-            entry.shortcut ? modifiersOf(*entry.shortcut) : GdkModifierType(0);
+            entry.shortcut ? gtk::modifiersOf(*entry.shortcut) : GdkModifierType(0);
         if (keyval == 0) {
             gtk_accel_label_set_accel(GTK_ACCEL_LABEL(shown->label), 0, GdkModifierType(0));
         } else if (shown->shortcuts != nullptr && gtk_accelerator_valid(keyval, modifiers) &&
@@ -484,7 +361,7 @@ void GtkMenuSystem::perform(StandardAction action, const Shown& shown) {
     }
     GtkWidget* widget = shown.window;
     if (action == About) {
-        showAbout(widget, shown.about.value_or(AboutInfo{}));
+        gtk::showAbout(widget, shown.about.value_or(AboutInfo{}));
         return;
     }
     if (widget == nullptr) {

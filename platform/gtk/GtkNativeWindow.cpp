@@ -35,17 +35,6 @@ LogicalRect toRect(const GdkRectangle& r) {
     return {double(r.x), double(r.y), double(r.width), double(r.height)};
 }
 
-gtk::Owned<GdkPixbuf> pixbufFromRgba(const RgbaImageView& image) {
-    if (image.width == 0 || image.height == 0 ||
-        image.rgba.size() != std::size_t{image.width} * image.height * 4) {
-        return nullptr;
-    }
-    const gtk::OwnedBytes bytes(g_bytes_new(image.rgba.data(), image.rgba.size()));
-    return gtk::adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                int(image.width), int(image.height),
-                                                int(image.width) * 4));
-}
-
 // The logical size of the content area or frame, in physical pixels at the widget's scale.
 PhysicalSize physicalSize(GtkWidget* widget, int width, int height) {
     return toPhysical(LogicalSize{double(width), double(height)},
@@ -77,6 +66,18 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
       minimizable_(options.minimizable) {
     gtk::requireUiThread();
     widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    applyOptions(options);
+    connectSignals();
+    if (options.visible) {
+        gtk_widget_show(widget_);
+        if (options.focus) {
+            gtk_window_present(GTK_WINDOW(widget_));
+        }
+    }
+}
+
+// The title, size, limits, icon and position the options ask for, and the content area.
+void GtkNativeWindow::applyOptions(const WindowOptions& options) {
     GtkWindow* window = GTK_WINDOW(widget_);
     gtk_window_set_title(window, options.title.c_str());
     gtk_window_set_default_size(window, toInt(options.contentSize.width),
@@ -105,7 +106,7 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     applySizeLimits(false);
 
     if (options.icon) {
-        if (const auto icon = pixbufFromRgba(*options.icon)) {
+        if (const auto icon = gtk::pixbufOf(*options.icon)) {
             gtk_window_set_icon(window, icon.get());
         }
     }
@@ -121,7 +122,11 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     content_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window), content_);
     gtk_widget_show(content_);
+}
 
+// What the window reports: keys, the close button, its end, its size, position, state, focus and
+// scale, and the desktop's theme.
+void GtkNativeWindow::connectSignals() {
     g_signal_connect(widget_, "key-press-event", G_CALLBACK(onKeyPress), this);
     g_signal_connect(widget_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     g_signal_connect(widget_, "destroy", G_CALLBACK(onDestroy), this);
@@ -136,13 +141,6 @@ GtkNativeWindow::GtkNativeWindow(GtkEventLoop& loop, const WindowOptions& option
     g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
                      G_CALLBACK(onThemeSettingChanged), this);
     reportedTheme_ = theme();
-
-    if (options.visible) {
-        gtk_widget_show(widget_);
-        if (options.focus) {
-            gtk_window_present(window);
-        }
-    }
 }
 
 GtkNativeWindow::~GtkNativeWindow() {

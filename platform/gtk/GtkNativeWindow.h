@@ -59,6 +59,8 @@ public:
     GtkWidget* menuBar() const { return menuBar_; }
 
 private:
+    void applyOptions(const WindowOptions& options);
+    void connectSignals();
     static int onKeyPress(GtkWidget* widget, void* event, GtkNativeWindow* self);
     static int onDeleteEvent(GtkWidget*, void*, GtkNativeWindow* self);
     static void onDestroy(GtkWidget*, GtkNativeWindow* self);

@@ -6,6 +6,7 @@
 // frame's reply function as a value: parsed JSON, text, or an ArrayBuffer.
 #include "base/ErrorLine.h"
 #include "platform/FrameMessage.h"
+#include "platform/gtk/GLibOwners.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
 #include <cstring>
@@ -52,42 +53,32 @@ struct CallsInFlight {
 // would have given it the writer's address.
 struct Binding {
     guint64 pageId;
-    WebKitFrame* frame; // held
+    dovrel::gtk::Owned<WebKitFrame> frame;
     guint generation;
     std::string document;                   // the address (posts) or the origin (calls)
     std::shared_ptr<CallsInFlight> calls{}; // calls only
 };
 
 void releaseBinding(gpointer data) {
-    auto* binding = static_cast<Binding*>(data);
-    g_object_unref(binding->frame);
-    delete binding;
-}
-
-void freeString(gpointer data) {
-    delete static_cast<std::string*>(data);
+    delete static_cast<Binding*>(data);
 }
 
 // The page of a binding whose frame still shows the document it was made for.
 WebKitWebPage* livePage(const Binding* binding) {
-    if (generationOf(binding->frame) != binding->generation) {
+    if (generationOf(binding->frame.get()) != binding->generation) {
         return nullptr; // a document the frame has left
     }
     return webkit_web_extension_get_page(gExtension, binding->pageId); // null while taken down
 }
 
-WebKitUserMessage* userMessage(std::string_view name, std::string* bytes) {
-    GBytes* owned = g_bytes_new_with_free_func(bytes->data(), bytes->size(), freeString, bytes);
-    GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, owned, TRUE);
-    g_bytes_unref(owned);
-    return webkit_user_message_new(std::string(name).c_str(), parameters);
+WebKitUserMessage* userMessage(std::string_view name, std::string bytes) {
+    return webkit_user_message_new(std::string(name).c_str(),
+                                   dovrel::gtk::byteStringOf(std::move(bytes)));
 }
 
 std::string textOf(JSCValue* value) {
-    char* text = jsc_value_to_string(value);
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
+    const dovrel::gtk::OwnedString text(jsc_value_to_string(value));
+    return text != nullptr ? text.get() : "";
 }
 
 void post(JSCValue* value, Binding* binding) {
@@ -98,23 +89,24 @@ void post(JSCValue* value, Binding* binding) {
     if (page == nullptr) {
         return;
     }
-    auto* bytes = new std::string(encodeFrameMessage(binding->document, textOf(value)));
     // No reply is awaited: answers reach the page as scripts the shell evaluates.
-    webkit_web_page_send_message_to_view(page, userMessage(dovrel::kFrameMessageName, bytes),
-                                         nullptr, nullptr, nullptr);
+    webkit_web_page_send_message_to_view(
+        page,
+        userMessage(dovrel::kFrameMessageName,
+                    encodeFrameMessage(binding->document, textOf(value))),
+        nullptr, nullptr, nullptr);
 }
 
 // A call waiting for its answer: the frame's reply function, kept alive until then, and what the
 // call counts of its document's calls in flight.
 struct PendingCall {
-    JSCValue* reply; // held
+    dovrel::gtk::Owned<JSCValue> reply;
     std::shared_ptr<CallsInFlight> calls;
     std::size_t bytes;
 
     ~PendingCall() {
         --calls->count;
         calls->bytes -= bytes;
-        g_object_unref(reply);
     }
 };
 
@@ -122,31 +114,30 @@ struct PendingCall {
 // it does not travel further.
 void settle(JSCValue* reply, bool ok, JSCValue* value) {
     JSCContext* context = jsc_value_get_context(reply);
-    JSCValue* returned = jsc_value_function_call(reply, G_TYPE_BOOLEAN, gboolean(ok),
-                                                 JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    const dovrel::gtk::Owned<JSCValue> returned(jsc_value_function_call(
+        reply, G_TYPE_BOOLEAN, gboolean(ok), JSC_TYPE_VALUE, value, G_TYPE_NONE));
     jsc_context_clear_exception(context);
-    g_clear_object(&returned);
 }
 
 void refuse(JSCValue* reply, const std::string& text) {
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(reply), text.c_str());
-    settle(reply, false, value);
-    g_object_unref(value);
+    const auto value =
+        dovrel::gtk::adopt(jsc_value_new_string(jsc_value_get_context(reply), text.c_str()));
+    settle(reply, false, value.get());
 }
 
 // A JSON answer the engine cannot parse is the call's failure, with the parser's words: never a
 // success of no value.
 struct JsonValue {
-    JSCValue* value; // owned; null when the text did not parse
+    dovrel::gtk::Owned<JSCValue> value; // null when the text did not parse
     std::string error;
 };
 JsonValue parseJson(JSCContext* context, std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         return {nullptr, "JSON Parse error: the answer holds a NUL byte"};
     }
-    JSCValue* value = jsc_value_new_from_json(context, std::string(text).c_str());
+    auto value = dovrel::gtk::adopt(jsc_value_new_from_json(context, std::string(text).c_str()));
     if (value != nullptr) {
-        return {value, {}};
+        return {std::move(value), {}};
     }
     JSCException* exception = jsc_context_get_exception(context);
     std::string error = "JSON Parse error";
@@ -162,28 +153,26 @@ JsonValue parseJson(JSCContext* context, std::string_view text) {
 // The answer as the page's value: text, or an ArrayBuffer (JSON is parsed by the caller, whose
 // failure is the call's). The engine refuses buffers over memory it does not own in its web
 // processes, so the bytes are copied into one of its own.
-JSCValue* answerValue(JSCContext* context, const dovrel::FrameAnswerView& answer) {
+dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context,
+                                         const dovrel::FrameAnswerView& answer) {
     if (answer.kind == FrameAnswerKind::Text) {
-        GBytes* text = g_bytes_new(answer.body.data(), answer.body.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context, text);
-        g_bytes_unref(text);
-        return value;
+        const dovrel::gtk::OwnedBytes text(g_bytes_new(answer.body.data(), answer.body.size()));
+        return dovrel::gtk::adopt(jsc_value_new_string_from_bytes(context, text.get()));
     }
     // The frame's own ArrayBuffer constructor: a page that replaced it gets what its replacement
     // makes, or undefined, and never a write past a buffer.
-    JSCValue* constructor = jsc_context_get_value(context, "ArrayBuffer");
-    JSCValue* buffer = jsc_value_is_constructor(constructor)
-                           ? jsc_value_constructor_call(constructor, G_TYPE_UINT64,
-                                                        guint64(answer.body.size()), G_TYPE_NONE)
-                           : nullptr;
-    g_object_unref(constructor);
-    if (buffer == nullptr || !jsc_value_is_array_buffer(buffer)) {
+    const auto constructor = dovrel::gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
+    auto buffer = dovrel::gtk::adopt(
+        jsc_value_is_constructor(constructor.get())
+            ? jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
+                                         guint64(answer.body.size()), G_TYPE_NONE)
+            : nullptr);
+    if (buffer == nullptr || !jsc_value_is_array_buffer(buffer.get())) {
         jsc_context_clear_exception(context);
-        g_clear_object(&buffer);
-        return jsc_value_new_undefined(context);
+        return dovrel::gtk::adopt(jsc_value_new_undefined(context));
     }
     gsize size = 0;
-    void* data = jsc_value_array_buffer_get_data(buffer, &size);
+    void* data = jsc_value_array_buffer_get_data(buffer.get(), &size);
     if (data != nullptr && size == answer.body.size()) {
         std::memcpy(data, answer.body.data(), size);
     }
@@ -191,34 +180,31 @@ JSCValue* answerValue(JSCContext* context, const dovrel::FrameAnswerView& answer
 }
 
 void onCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
-    auto* pending = static_cast<PendingCall*>(data);
-    WebKitUserMessage* reply =
-        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
-    GVariant* parameters = reply != nullptr ? webkit_user_message_get_parameters(reply) : nullptr;
+    const std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+    const auto reply = dovrel::gtk::adopt(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
+    GVariant* parameters =
+        reply != nullptr ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
         gsize size = 0;
         const auto* bytes =
             static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
         // No answer (a call the shell drops) and a page that has gone leave the reply uncalled.
         if (auto answer = decodeFrameAnswer(std::string_view(bytes, size))) {
-            JSCContext* context = jsc_value_get_context(pending->reply);
+            JSCValue* replyFunction = pending->reply.get();
+            JSCContext* context = jsc_value_get_context(replyFunction);
             if (answer->kind == FrameAnswerKind::Json) {
-                JsonValue parsed = parseJson(context, answer->body);
+                const JsonValue parsed = parseJson(context, answer->body);
                 if (parsed.value == nullptr) {
-                    refuse(pending->reply, parsed.error);
+                    refuse(replyFunction, parsed.error);
                 } else {
-                    settle(pending->reply, answer->ok, parsed.value);
-                    g_object_unref(parsed.value);
+                    settle(replyFunction, answer->ok, parsed.value.get());
                 }
             } else {
-                JSCValue* value = answerValue(context, *answer);
-                settle(pending->reply, answer->ok, value);
-                g_object_unref(value);
+                settle(replyFunction, answer->ok, answerValue(context, *answer).get());
             }
         }
     }
-    g_clear_object(&reply);
-    delete pending;
 }
 
 // call(url, headers, body, reply): the request's address, its headers as JSON text of
@@ -270,19 +256,21 @@ void call(GPtrArray* arguments, Binding* binding) {
     }
     ++calls.count;
     calls.bytes += size;
-    auto* message = new std::string(encodeFrameCall(binding->document, urlText, headerText, bytes));
-    auto* pending = new PendingCall{JSC_VALUE(g_object_ref(reply)), binding->calls, size};
-    webkit_web_page_send_message_to_view(page, userMessage(dovrel::kFrameCallName, message),
-                                         nullptr, onCallAnswered, pending);
+    auto* pending = new PendingCall{dovrel::gtk::retain(reply), binding->calls, size};
+    webkit_web_page_send_message_to_view(
+        page,
+        userMessage(dovrel::kFrameCallName,
+                    encodeFrameCall(binding->document, urlText, headerText, bytes)),
+        nullptr, onCallAnswered, pending);
 }
 
 // Defines `name` on the frame's global object: not writable, enumerable or configurable, so no
 // script of the frame replaces it.
-void defineOnGlobal(JSCContext* context, const std::string& name, JSCValue* function) {
-    JSCValue* global = jsc_context_get_global_object(context);
-    jsc_value_object_define_property_data(global, name.c_str(), JSCValuePropertyFlags(0), function);
-    g_object_unref(global);
-    g_object_unref(function);
+void defineOnGlobal(JSCContext* context, const std::string& name,
+                    dovrel::gtk::Owned<JSCValue> function) {
+    const auto global = dovrel::gtk::adopt(jsc_context_get_global_object(context));
+    jsc_value_object_define_property_data(global.get(), name.c_str(), JSCValuePropertyFlags(0),
+                                          function.get());
 }
 
 // What a frame's document is, as the document itself reads it in the extension's own world: its
@@ -296,18 +284,19 @@ struct DocumentIdentity {
 
 DocumentIdentity identityOf(WebKitFrame* frame) {
     DocumentIdentity identity;
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, gPrivateWorld);
-    JSCValue* read =
-        jsc_context_evaluate(context, "[String(self.origin), String(location.href)]", -1);
-    if (read != nullptr && jsc_value_is_array(read)) {
-        JSCValue* origin = jsc_value_object_get_property_at_index(read, 0);
-        JSCValue* address = jsc_value_object_get_property_at_index(read, 1);
-        if (jsc_value_is_string(origin) && jsc_value_is_string(address)) {
-            identity.origin = textOf(origin);
-            identity.address = textOf(address);
+    const auto context =
+        dovrel::gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, gPrivateWorld));
+    const auto read = dovrel::gtk::adopt(
+        jsc_context_evaluate(context.get(), "[String(self.origin), String(location.href)]", -1));
+    if (read != nullptr && jsc_value_is_array(read.get())) {
+        const auto origin =
+            dovrel::gtk::adopt(jsc_value_object_get_property_at_index(read.get(), 0));
+        const auto address =
+            dovrel::gtk::adopt(jsc_value_object_get_property_at_index(read.get(), 1));
+        if (jsc_value_is_string(origin.get()) && jsc_value_is_string(address.get())) {
+            identity.origin = textOf(origin.get());
+            identity.address = textOf(address.get());
         }
-        g_clear_object(&origin);
-        g_clear_object(&address);
     }
     if (identity.origin.empty()) {
         identity.origin = "null";
@@ -315,9 +304,7 @@ DocumentIdentity identityOf(WebKitFrame* frame) {
     if (identity.address.empty()) {
         identity.address = "about:blank";
     }
-    jsc_context_clear_exception(context);
-    g_clear_object(&read);
-    g_object_unref(context);
+    jsc_context_clear_exception(context.get());
     return identity;
 }
 
@@ -327,19 +314,21 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_object_set_data(G_OBJECT(frame), kGenerationKey, GUINT_TO_POINTER(generation));
 
     const DocumentIdentity identity = identityOf(frame);
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    const auto context =
+        dovrel::gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     const guint64 pageId = webkit_web_page_get_id(page);
-    auto* posting =
-        new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation, identity.address};
-    defineOnGlobal(context, gPostFunction,
-                   jsc_value_new_function(context, gPostFunction.c_str(), G_CALLBACK(post), posting,
-                                          releaseBinding, G_TYPE_NONE, 1, JSC_TYPE_VALUE));
-    auto* calling = new Binding{pageId, WEBKIT_FRAME(g_object_ref(frame)), generation,
-                                identity.origin, std::make_shared<CallsInFlight>()};
-    defineOnGlobal(context, gCallFunction,
-                   jsc_value_new_function_variadic(context, gCallFunction.c_str(), G_CALLBACK(call),
-                                                   calling, releaseBinding, G_TYPE_NONE));
-    g_object_unref(context);
+    // Each function owns its binding: the engine releases it with the function.
+    auto* posting = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.address};
+    defineOnGlobal(context.get(), gPostFunction,
+                   dovrel::gtk::adopt(jsc_value_new_function(
+                       context.get(), gPostFunction.c_str(), G_CALLBACK(post), posting,
+                       releaseBinding, G_TYPE_NONE, 1, JSC_TYPE_VALUE)));
+    auto* calling = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.origin,
+                                std::make_shared<CallsInFlight>()};
+    defineOnGlobal(context.get(), gCallFunction,
+                   dovrel::gtk::adopt(jsc_value_new_function_variadic(
+                       context.get(), gCallFunction.c_str(), G_CALLBACK(call), calling,
+                       releaseBinding, G_TYPE_NONE)));
 }
 
 } // namespace

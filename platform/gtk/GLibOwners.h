@@ -1,0 +1,52 @@
+// Thread: any (each object on the thread that uses it). Owners for GObjects, GErrors, GBytes and
+// GLib strings, and the byte strings the program and its web process extension send each other:
+// what both processes use, with no toolkit in it (the extension has no GTK).
+#pragma once
+
+#include <glib-object.h>
+#include <memory>
+#include <string>
+
+namespace dovrel::gtk {
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct BytesUnref {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+struct Free {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
+// An owned reference to a GObject (as returned by *_new or g_object_ref).
+template <typename T>
+using Owned = std::unique_ptr<T, ObjectUnref>;
+using OwnedError = std::unique_ptr<GError, ErrorFree>;
+using OwnedBytes = std::unique_ptr<GBytes, BytesUnref>;
+using OwnedString = std::unique_ptr<char, Free>;
+
+// Takes over a reference the caller already holds.
+template <typename T>
+Owned<T> adopt(T* object) {
+    return Owned<T>(object);
+}
+// Takes a new reference.
+template <typename T>
+Owned<T> retain(T* object) {
+    return Owned<T>(static_cast<T*>(g_object_ref(object)));
+}
+
+// `bytes` as a floating GVariant of type "ay", without a copy: the variant owns the string.
+inline GVariant* byteStringOf(std::string bytes) {
+    auto* held = new std::string(std::move(bytes));
+    const OwnedBytes wrapped(g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
+        held));
+    return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, wrapped.get(), TRUE);
+}
+
+} // namespace dovrel::gtk
