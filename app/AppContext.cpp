@@ -56,14 +56,8 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
         !windowUrl->password().empty() || windowUrl->query() || windowUrl->fragment()) {
         return fail("invalid web host \"" + std::string(webHost) + "\"");
     }
-    auto frontendUrl = Url::parse(startPage);
-    if (!frontendUrl) {
-        return std::unexpected(frontendUrl.error());
-    }
-    auto version = parseSemanticVersion(kVersionText);
-    if (!version) {
-        return std::unexpected(version.error());
-    }
+    DOVREL_TRY_ASSIGN(Url frontendUrl, Url::parse(startPage));
+    DOVREL_TRY_ASSIGN(SemanticVersion version, parseSemanticVersion(kVersionText));
 
     AppContextParts parts;
     AppSettings& settings = parts.settings;
@@ -72,23 +66,20 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
     settings.bundleIdentifier = std::string(kBundleIdentifier);
     settings.windows = {mainWindowSettings(*windowUrl)};
     settings.globalPageApi = true;
-    settings.frontendUrl = *frontendUrl;
+    settings.frontendUrl = frontendUrl;
     settings.packaging.iconFiles = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                                     "icons/icon.icns", "icons/icon.ico"};
     settings.packaging.minimumSystemVersion = "10.13";
 
     parts.defaultWindowIcon = embedded::kDefaultWindowIcon;
     parts.packageIdentity = PackageIdentity{.name = std::string(kProductName),
-                                            .version = *version,
+                                            .version = version,
                                             .authors = std::string(kProductName),
                                             .description = "Dovrel desktop app",
                                             .packageName = "dovrel-desktop"};
     parts.bridgePattern = BridgePattern::Brownfield;
-    auto rules = AccessRules::forWebHost(webHost, extraCommands);
-    if (!rules) {
-        return std::unexpected(rules.error());
-    }
-    parts.accessRules = std::move(*rules);
+    DOVREL_TRY_ASSIGN(auto rules, AccessRules::forWebHost(webHost, extraCommands));
+    parts.accessRules = std::move(rules);
     // The core first, then the plugins' sections that build on it, then the script that makes
     // window.__SHELL__ of them; the notification section adds itself to that. (The page
     // developers' copy, page-api/CMakeLists.txt, lists the same files in the same order.)

@@ -9,9 +9,7 @@ namespace dovrel {
 
 Result<std::string> makeInvokeKey(const EntropySource& entropy) {
     std::array<std::uint8_t, 16> bytes{};
-    if (auto filled = entropy(bytes); !filled) {
-        return std::unexpected(filled.error());
-    }
+    DOVREL_TRY(entropy(bytes));
     return z85Encode(bytes);
 }
 

@@ -76,20 +76,18 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
                                    WindowObservers observers, PageInputLimits limits) {
     WindowOptions windowOptions = windowOptionsFor(settings, platform.windowSystem.primaryMonitor(),
                                                    context.defaultWindowIcon());
-    auto window = platform.windowSystem.createWindow(windowOptions, observers.window);
-    if (!window) {
-        return std::unexpected(window.error());
-    }
+    DOVREL_TRY_ASSIGN(auto window,
+                      platform.windowSystem.createWindow(windowOptions, observers.window));
     WebViewOptions webviewOptions = webViewOptionsFor(settings, context, std::move(userScripts));
     webviewOptions.requestBodies = std::move(limits.bodies);
     webviewOptions.invokeKey = std::move(limits.invokeKey);
     webviewOptions.policy = observers.policy;
-    auto webview = platform.windowSystem.createWebView(**window, webviewOptions, observers.webview);
+    auto webview = platform.windowSystem.createWebView(*window, webviewOptions, observers.webview);
     if (!webview) {
-        (*window)->destroy();
+        window->destroy();
         return std::unexpected(webview.error());
     }
-    return AppWindow{std::move(*window), std::move(*webview)};
+    return AppWindow{std::move(window), std::move(*webview)};
 }
 
 } // namespace dovrel

@@ -129,11 +129,8 @@ struct Decoder<std::vector<T>> {
         std::vector<T> out;
         out.reserve(v.size());
         for (const Value& item : v) {
-            auto decoded = Decoder<T>::decode(item);
-            if (!decoded) {
-                return std::unexpected(decoded.error());
-            }
-            out.push_back(std::move(*decoded));
+            DOVREL_TRY_ASSIGN(T decoded, Decoder<T>::decode(item));
+            out.push_back(std::move(decoded));
         }
         return out;
     }

@@ -201,19 +201,13 @@ Result<Document> readDocument(std::string_view text, ReadOptions options) {
         // The parser reports its own failures through the builder; this is memory running out.
         return fail(std::string("JSON reader failed: ") + error.what());
     }
-    auto value = builder.finish(parsed);
-    if (!value) {
-        return std::unexpected(value.error());
-    }
-    return Document{std::move(*value), builder.takeDuplicates()};
+    DOVREL_TRY_ASSIGN(auto value, builder.finish(parsed));
+    return Document{std::move(value), builder.takeDuplicates()};
 }
 
 Result<nlohmann::json> read(std::string_view text, ReadOptions options) {
-    auto document = readDocument(text, options);
-    if (!document) {
-        return std::unexpected(document.error());
-    }
-    return std::move(document->value);
+    DOVREL_TRY_ASSIGN(auto document, readDocument(text, options));
+    return std::move(document.value);
 }
 
 } // namespace dovrel::json

@@ -133,11 +133,8 @@ std::u16string toUtf16(const std::u32string& text) {
 } // namespace
 
 Result<RegExp> RegExp::compile(const std::u32string& source, bool ignoreCase) {
-    auto translated = translate(source);
-    if (!translated) {
-        return std::unexpected(translated.error());
-    }
-    const std::u16string pattern = toUtf16(*translated);
+    DOVREL_TRY_ASSIGN(auto translated, translate(source));
+    const std::u16string pattern = toUtf16(translated);
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     URegularExpression* compiled =

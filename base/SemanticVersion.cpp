@@ -59,16 +59,12 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
     if (auto plus = rest.find('+'); plus != std::string_view::npos) {
         version.build = std::string(rest.substr(plus + 1));
         rest = rest.substr(0, plus);
-        if (auto ok = checkIdentifiers(version.build, "build", false); !ok) {
-            return std::unexpected(ok.error());
-        }
+        DOVREL_TRY(checkIdentifiers(version.build, "build", false));
     }
     if (auto dash = rest.find('-'); dash != std::string_view::npos) {
         version.preRelease = std::string(rest.substr(dash + 1));
         rest = rest.substr(0, dash);
-        if (auto ok = checkIdentifiers(version.preRelease, "pre-release", true); !ok) {
-            return std::unexpected(ok.error());
-        }
+        DOVREL_TRY(checkIdentifiers(version.preRelease, "pre-release", true));
     }
 
     std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
@@ -79,11 +75,8 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text) {
         if (last != (dot == std::string_view::npos)) {
             return fail("expected major.minor.patch in \"" + std::string(text) + "\"");
         }
-        auto number = parseNumber(rest.substr(0, dot), kNames[i]);
-        if (!number) {
-            return std::unexpected(number.error());
-        }
-        *fields[i] = *number;
+        DOVREL_TRY_ASSIGN(auto number, parseNumber(rest.substr(0, dot), kNames[i]));
+        *fields[i] = number;
         rest = last ? std::string_view{} : rest.substr(dot + 1);
     }
     return version;

@@ -688,18 +688,13 @@ UrlParser::Step UrlParser::query(char32_t c) {
 Result<Url> Url::parse(std::string_view input, const Url* base) {
     Url url;
     UrlParser parser(trimAndStripTabsAndNewlines(decodeUtf8(input), true), base, url, std::nullopt);
-    if (auto parsed = parser.run(); !parsed) {
-        return std::unexpected(parsed.error());
-    }
+    DOVREL_TRY(parser.run());
     return url;
 }
 
 Result<Url> Url::parse(std::string_view input, std::string_view base) {
-    auto parsedBase = parse(base);
-    if (!parsedBase) {
-        return std::unexpected(parsedBase.error());
-    }
-    return parse(input, &*parsedBase);
+    DOVREL_TRY_ASSIGN(auto parsedBase, parse(base));
+    return parse(input, &parsedBase);
 }
 
 Result<void> Url::parseWithStateOverride(std::string_view input, State stateOverride) {

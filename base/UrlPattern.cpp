@@ -150,11 +150,8 @@ Result<std::string> canonicalizeHash(const std::string& value) {
 // Wraps a UTF-8 canonicaliser as the pattern parser's encoding callback.
 urlpattern::EncodingCallback asCallback(Result<std::string> (*canonicalize)(const std::string&)) {
     return [canonicalize](const Text& text) -> Result<Text> {
-        auto out = canonicalize(toUtf8(text));
-        if (!out) {
-            return std::unexpected(out.error());
-        }
-        return toText(*out);
+        DOVREL_TRY_ASSIGN(auto out, canonicalize(toUtf8(text)));
+        return toText(out);
     };
 }
 
@@ -169,28 +166,25 @@ bool hasLineTerminator(std::string_view s) {
 Result<UrlPattern::Compiled> compileComponent(const std::string& input,
                                               const urlpattern::EncodingCallback& encode,
                                               const Options& options) {
-    auto parts = urlpattern::parsePatternString(toText(input), options, encode);
-    if (!parts) {
-        return std::unexpected(parts.error());
-    }
+    DOVREL_TRY_ASSIGN(auto parts, urlpattern::parsePatternString(toText(input), options, encode));
     UrlPattern::Compiled compiled;
-    compiled.patternString = toUtf8(urlpattern::generatePatternString(*parts, options));
-    const auto generated = urlpattern::generateRegexp(*parts, options);
+    compiled.patternString = toUtf8(urlpattern::generatePatternString(parts, options));
+    const auto generated = urlpattern::generateRegexp(parts, options);
     for (const Text& name : generated.names) {
         compiled.groupNames.push_back(toUtf8(name));
     }
-    for (const Part& part : *parts) {
+    for (const Part& part : parts) {
         if (part.type != PartType::FixedText) {
             compiled.emptyIsUnmatched.push_back(part.modifier == urlpattern::Modifier::Optional &&
                                                 part.prefix.empty() && part.suffix.empty());
         }
     }
     compiled.hasRegExpGroups =
-        std::ranges::any_of(*parts, [](const Part& p) { return p.type == PartType::Regexp; });
+        std::ranges::any_of(parts, [](const Part& p) { return p.type == PartType::Regexp; });
 
     // Common shapes are matched directly; everything else by the regular expression.
     using Kind = UrlPattern::Compiled::Kind;
-    const auto& p = *parts;
+    const auto& p = parts;
     const bool plain = !options.ignoreCase;
     if (plain && p.empty()) {
         compiled.kind = Kind::Exact;
@@ -203,12 +197,8 @@ Result<UrlPattern::Compiled> compileComponent(const std::string& input,
         compiled.kind = p[0].prefix.empty() ? Kind::Anything : Kind::PrefixThenAnything;
         compiled.fixed = toUtf8(p[0].prefix);
     } else {
-        auto regexp = RegExp::compile(generated.source, options.ignoreCase);
-        if (!regexp) {
-            return std::unexpected(regexp.error());
-        }
+        DOVREL_TRY_ASSIGN(compiled.regexp, RegExp::compile(generated.source, options.ignoreCase));
         compiled.kind = Kind::Expression;
-        compiled.regexp = std::move(*regexp);
     }
     return compiled;
 }
@@ -347,25 +337,21 @@ void ConstructorStringParser::changeState(ParserState newState, std::size_t skip
 }
 
 Result<void> ConstructorStringParser::computeProtocolMatchesSpecialScheme() {
-    auto component =
-        compileComponent(makeComponentString(), asCallback(canonicalizeProtocol), kDefaultOptions);
-    if (!component) {
-        return std::unexpected(component.error());
-    }
+    DOVREL_TRY_ASSIGN(
+        const auto component,
+        compileComponent(makeComponentString(), asCallback(canonicalizeProtocol), kDefaultOptions));
     protocolMatchesSpecialScheme_ =
         std::ranges::any_of(kSpecialSchemeNames, [&](std::string_view s) {
-            return component->match(std::string(s)).has_value();
+            return component.match(std::string(s)).has_value();
         });
     return {};
 }
 
 Result<UrlPatternInit> ConstructorStringParser::run() {
     using S = ParserState;
-    auto tokens = urlpattern::tokenize(input_, urlpattern::TokenizePolicy::Lenient);
-    if (!tokens) {
-        return std::unexpected(tokens.error());
-    }
-    tokens_ = std::move(*tokens);
+    DOVREL_TRY_ASSIGN(auto tokens,
+                      urlpattern::tokenize(input_, urlpattern::TokenizePolicy::Lenient));
+    tokens_ = std::move(tokens);
 
     while (tokenIndex_ < tokens_.size()) {
         tokenIncrement_ = 1;
@@ -412,9 +398,7 @@ Result<UrlPatternInit> ConstructorStringParser::run() {
             break;
         case S::Protocol:
             if (isNonSpecialPatternChar(tokenIndex_, ':')) {
-                if (auto computed = computeProtocolMatchesSpecialScheme(); !computed) {
-                    return std::unexpected(computed.error());
-                }
+                DOVREL_TRY(computeProtocolMatchesSpecialScheme());
                 S next = S::Pathname;
                 std::size_t skip = 1;
                 if (nextIsAuthoritySlashes()) {
@@ -569,11 +553,8 @@ Result<UrlPatternInit> processInit(const UrlPatternInit& init, InitType type,
             result[c] = std::move(value);
             return {};
         }
-        auto canonical = canonicalize(value);
-        if (!canonical) {
-            return std::unexpected(canonical.error());
-        }
-        result[c] = std::move(*canonical);
+        DOVREL_TRY_ASSIGN(auto canonical, canonicalize(value));
+        result[c] = std::move(canonical);
         return {};
     };
     auto without = [](std::string value, char c, bool leading) {
@@ -623,9 +604,7 @@ Result<UrlPatternInit> processInit(const UrlPatternInit& init, InitType type,
         if (!step.value) {
             continue;
         }
-        if (auto applied = apply(step.component, *step.value, step.canonicalize); !applied) {
-            return std::unexpected(applied.error());
-        }
+        DOVREL_TRY(apply(step.component, *step.value, step.canonicalize));
     }
     return result;
 }
@@ -679,43 +658,34 @@ Result<UrlPatternInit> UrlPattern::parseConstructorString(std::string_view patte
 }
 
 Result<UrlPattern> compileRemoteUrlPattern(std::string_view pattern) {
-    auto init = UrlPattern::parseConstructorString(pattern);
-    if (!init) {
-        return std::unexpected(init.error());
-    }
-    if (!(*init)[C::Protocol]) {
+    DOVREL_TRY_ASSIGN(auto init, UrlPattern::parseConstructorString(pattern));
+    if (!init[C::Protocol]) {
         return fail("a relative pattern needs a base URL");
     }
     for (C c : {C::Search, C::Hash}) {
-        if (!(*init)[c] || (*init)[c]->empty()) {
-            (*init)[c] = "*";
+        if (!init[c] || init[c]->empty()) {
+            init[c] = "*";
         }
     }
-    if (!(*init)[C::Pathname] || (*init)[C::Pathname]->empty() || *(*init)[C::Pathname] == "/") {
-        (*init)[C::Pathname] = "*";
+    if (!init[C::Pathname] || init[C::Pathname]->empty() || *init[C::Pathname] == "/") {
+        init[C::Pathname] = "*";
     }
-    return UrlPattern::create(*init);
+    return UrlPattern::create(init);
 }
 
 Result<UrlPattern> UrlPattern::create(std::string_view pattern, std::optional<std::string> baseURL,
                                       UrlPatternOptions options) {
-    auto init = parseConstructorString(pattern);
-    if (!init) {
-        return std::unexpected(init.error());
-    }
-    if (!baseURL && !(*init)[C::Protocol]) {
+    DOVREL_TRY_ASSIGN(auto init, parseConstructorString(pattern));
+    if (!baseURL && !init[C::Protocol]) {
         return fail("a relative pattern needs a base URL");
     }
-    init->baseURL = std::move(baseURL);
-    return create(*init, options);
+    init.baseURL = std::move(baseURL);
+    return create(init, options);
 }
 
 Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOptions options) {
-    auto processed = processInit(init, InitType::Pattern, std::nullopt);
-    if (!processed) {
-        return std::unexpected(processed.error());
-    }
-    UrlPatternInit& p = *processed;
+    DOVREL_TRY_ASSIGN(auto processed, processInit(init, InitType::Pattern, std::nullopt));
+    UrlPatternInit& p = processed;
     for (auto& component : p.components) {
         if (!component) {
             component = "*";
@@ -729,11 +699,8 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOpti
     UrlPattern out;
     auto compile = [&](C c, const urlpattern::EncodingCallback& encode,
                        const Options& compileOptions) -> Result<void> {
-        auto compiled = compileComponent(*p[c], encode, compileOptions);
-        if (!compiled) {
-            return std::unexpected(compiled.error());
-        }
-        out.components_[std::size_t(c)] = std::move(*compiled);
+        DOVREL_TRY_ASSIGN(auto compiled, compileComponent(*p[c], encode, compileOptions));
+        out.components_[std::size_t(c)] = std::move(compiled);
         return {};
     };
     Options withCase = kDefaultOptions;
@@ -759,11 +726,8 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOpti
         done = compile(
             C::Port,
             [](const Text& t) -> Result<Text> {
-                auto v = canonicalizePort(toUtf8(t), std::nullopt);
-                if (!v) {
-                    return std::unexpected(v.error());
-                }
-                return toText(*v);
+                DOVREL_TRY_ASSIGN(auto v, canonicalizePort(toUtf8(t), std::nullopt));
+                return toText(v);
             },
             kDefaultOptions);
     }
@@ -781,9 +745,7 @@ Result<UrlPattern> UrlPattern::create(const UrlPatternInit& init, UrlPatternOpti
     if (done) {
         done = compile(C::Hash, asCallback(canonicalizeHash), withCase);
     }
-    if (!done) {
-        return std::unexpected(done.error());
-    }
+    DOVREL_TRY(done);
     return out;
 }
 

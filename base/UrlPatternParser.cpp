@@ -101,9 +101,7 @@ Result<std::vector<Token>> Tokenizer::run() {
         }
         if (c == '\\') {
             if (index_ == length - 1) {
-                if (auto e = error(nextIndex_, index_); !e) {
-                    return std::unexpected(e.error());
-                }
+                DOVREL_TRY(error(nextIndex_, index_));
                 continue;
             }
             const std::size_t escapedIndex = nextIndex_;
@@ -130,9 +128,7 @@ Result<std::vector<Token>> Tokenizer::run() {
                 namePosition = nextIndex_;
             }
             if (namePosition <= nameStart) {
-                if (auto e = error(nameStart, index_); !e) {
-                    return std::unexpected(e.error());
-                }
+                DOVREL_TRY(error(nameStart, index_));
                 continue;
             }
             addTokenWithDefaultLength(TokenType::Name, namePosition, nameStart);
@@ -182,9 +178,7 @@ Result<std::vector<Token>> Tokenizer::run() {
                 regexpPosition = nextIndex_;
             }
             if (failed || depth != 0 || regexpPosition - regexpStart - 1 == 0) {
-                if (auto e = error(regexpStart, index_); !e) {
-                    return std::unexpected(e.error());
-                }
+                DOVREL_TRY(error(regexpStart, index_));
                 continue;
             }
             addToken(TokenType::Regexp, regexpPosition, regexpStart,
@@ -247,12 +241,9 @@ private:
         if (pending_.empty()) {
             return {};
         }
-        auto encoded = encode_(pending_);
-        if (!encoded) {
-            return std::unexpected(encoded.error());
-        }
+        DOVREL_TRY_ASSIGN(auto encoded, encode_(pending_));
         pending_.clear();
-        parts_.push_back(Part{PartType::FixedText, *encoded, Modifier::None, {}, {}, {}});
+        parts_.push_back(Part{PartType::FixedText, encoded, Modifier::None, {}, {}, {}});
         return {};
     }
     Result<void> addPart(const Text& prefix, const Token* name, const Token* regexpOrWildcard,
@@ -288,11 +279,8 @@ Result<void> PatternParser::addPart(const Text& prefix, const Token* nameToken,
         if (prefix.empty()) {
             return {};
         }
-        auto encoded = encode_(prefix);
-        if (!encoded) {
-            return std::unexpected(encoded.error());
-        }
-        parts_.push_back(Part{PartType::FixedText, *encoded, modifier, {}, {}, {}});
+        DOVREL_TRY_ASSIGN(auto encoded, encode_(prefix));
+        parts_.push_back(Part{PartType::FixedText, encoded, modifier, {}, {}, {}});
         return {};
     }
     Text regexpValue;
@@ -324,15 +312,9 @@ Result<void> PatternParser::addPart(const Text& prefix, const Token* nameToken,
             return fail("duplicate group name in pattern");
         }
     }
-    auto encodedPrefix = encode_(prefix);
-    if (!encodedPrefix) {
-        return std::unexpected(encodedPrefix.error());
-    }
-    auto encodedSuffix = encode_(suffix);
-    if (!encodedSuffix) {
-        return std::unexpected(encodedSuffix.error());
-    }
-    parts_.push_back(Part{type, regexpValue, modifier, name, *encodedPrefix, *encodedSuffix});
+    DOVREL_TRY_ASSIGN(auto encodedPrefix, encode_(prefix));
+    DOVREL_TRY_ASSIGN(auto encodedSuffix, encode_(suffix));
+    parts_.push_back(Part{type, regexpValue, modifier, name, encodedPrefix, encodedSuffix});
     return {};
 }
 
@@ -347,14 +329,9 @@ Result<std::vector<Part>> PatternParser::run() {
                 pending_ += prefix;
                 prefix.clear();
             }
-            if (auto added = maybeAddPartFromPendingFixedValue(); !added) {
-                return std::unexpected(added.error());
-            }
+            DOVREL_TRY(maybeAddPartFromPendingFixedValue());
             const Token* modifier = tryConsumeModifier();
-            if (auto added = addPart(prefix, nameToken, regexpOrWildcard, Text(), modifier);
-                !added) {
-                return std::unexpected(added.error());
-            }
+            DOVREL_TRY(addPart(prefix, nameToken, regexpOrWildcard, Text(), modifier));
             continue;
         }
         const Token* fixed = charToken != nullptr ? charToken : tryConsume(TokenType::EscapedChar);
@@ -367,21 +344,13 @@ Result<std::vector<Part>> PatternParser::run() {
             const Token* name = tryConsume(TokenType::Name);
             const Token* regexp = tryConsumeRegexpOrWildcard(name);
             Text suffix = consumeText();
-            if (auto closed = consumeRequired(TokenType::Close); !closed) {
-                return std::unexpected(closed.error());
-            }
+            DOVREL_TRY(consumeRequired(TokenType::Close));
             const Token* modifier = tryConsumeModifier();
-            if (auto added = addPart(prefix, name, regexp, suffix, modifier); !added) {
-                return std::unexpected(added.error());
-            }
+            DOVREL_TRY(addPart(prefix, name, regexp, suffix, modifier));
             continue;
         }
-        if (auto added = maybeAddPartFromPendingFixedValue(); !added) {
-            return std::unexpected(added.error());
-        }
-        if (auto ended = consumeRequired(TokenType::End); !ended) {
-            return std::unexpected(ended.error());
-        }
+        DOVREL_TRY(maybeAddPartFromPendingFixedValue());
+        DOVREL_TRY(consumeRequired(TokenType::End));
     }
     return std::move(parts_);
 }
@@ -402,11 +371,8 @@ Result<std::vector<Token>> tokenize(const Text& input, TokenizePolicy policy) {
 
 Result<std::vector<Part>> parsePatternString(const Text& input, const Options& options,
                                              const EncodingCallback& encode) {
-    auto tokens = tokenize(input, TokenizePolicy::Strict);
-    if (!tokens) {
-        return std::unexpected(tokens.error());
-    }
-    return PatternParser(std::move(*tokens), options, encode).run();
+    DOVREL_TRY_ASSIGN(auto tokens, tokenize(input, TokenizePolicy::Strict));
+    return PatternParser(std::move(tokens), options, encode).run();
 }
 
 GeneratedRegexp generateRegexp(const std::vector<Part>& parts, const Options& options) {

@@ -24,15 +24,13 @@ void CommandCall::respondOrdered(Result<nlohmann::ordered_json> result) {
 Result<Channel> channelArgument(const CommandCall& call, std::string_view key, ScriptSink& scripts,
                                 ChannelQueue& queue) {
     // The channel text is the argument's value: its error is a decoding error of the argument.
-    auto id = argumentWith<ChannelId>(call, key, [](const nlohmann::json& value) {
-        auto text = json::Decoder<std::string>::decode(value);
-        return text ? parseChannelArgument(*text)
-                    : Result<ChannelId>(std::unexpected(text.error()));
-    });
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    return Channel(*id, call.page, scripts, queue);
+    DOVREL_TRY_ASSIGN(
+        const ChannelId id,
+        argumentWith<ChannelId>(call, key, [](const nlohmann::json& value) -> Result<ChannelId> {
+            DOVREL_TRY_ASSIGN(const std::string text, json::Decoder<std::string>::decode(value));
+            return parseChannelArgument(text);
+        }));
+    return Channel(id, call.page, scripts, queue);
 }
 
 Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key) {

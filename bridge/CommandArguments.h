@@ -17,6 +17,12 @@ namespace detail {
 
 // "invalid args `{key}` for command `{command}`: {inner}"
 Error invalidArgs(std::string_view key, std::string_view command, const Error& inner);
+// Rewords an error of argument `key` of `command` as invalidArgs does (for `reworded`).
+inline auto asArgumentError(std::string_view key, std::string_view command) {
+    return [key, command](const Error& inner) {
+        return invalidArgs(key, command, inner);
+    };
+}
 
 // The member for `key`, or nothing; an error for a bytes payload or an unnamed argument.
 Result<const nlohmann::json*> lookupArgument(const CommandCall& call, std::string_view key,
@@ -34,21 +40,16 @@ Result<T> memberArgument(std::string_view command, std::string_view key,
                                 Error{"command " + std::string(command) + " missing required key " +
                                       std::string(key)}));
     }
-    Result<T> decoded = decode(*member);
-    if (!decoded) {
-        return std::unexpected(detail::invalidArgs(key, command, decoded.error()));
-    }
-    return decoded;
+    return reworded(Result<T>(decode(*member)), detail::asArgumentError(key, command));
 }
 
 // A required argument: the payload member `key` decoded by `decode`.
 template <typename T, typename Decode>
 Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& decode) {
-    auto member = detail::lookupArgument(call, key, false);
-    if (!member) {
-        return std::unexpected(detail::invalidArgs(key, call.command, member.error()));
-    }
-    return memberArgument<T>(call.command, key, *member, std::forward<Decode>(decode));
+    DOVREL_TRY_ASSIGN(const nlohmann::json* member,
+                      reworded(detail::lookupArgument(call, key, false),
+                               detail::asArgumentError(key, call.command)));
+    return memberArgument<T>(call.command, key, member, std::forward<Decode>(decode));
 }
 
 // A required argument carried as the member `key` of `object` (arguments sent beside a bytes
@@ -75,18 +76,14 @@ Result<T> argument(const CommandCall& call, std::string_view key) {
 // An optional argument: absent, or JSON null, is nothing.
 template <typename T>
 Result<std::optional<T>> optionalArgument(const CommandCall& call, std::string_view key) {
-    auto member = detail::lookupArgument(call, key, true);
-    if (!member) {
-        return std::unexpected(detail::invalidArgs(key, call.command, member.error()));
-    }
-    if (*member == nullptr || (*member)->is_null()) {
+    const auto wrong = detail::asArgumentError(key, call.command);
+    DOVREL_TRY_ASSIGN(const nlohmann::json* member,
+                      reworded(detail::lookupArgument(call, key, true), wrong));
+    if (member == nullptr || member->is_null()) {
         return std::optional<T>();
     }
-    auto decoded = json::Decoder<T>::decode(**member);
-    if (!decoded) {
-        return std::unexpected(detail::invalidArgs(key, call.command, decoded.error()));
-    }
-    return std::optional<T>(std::move(*decoded));
+    DOVREL_TRY_ASSIGN(T decoded, reworded(json::Decoder<T>::decode(*member), wrong));
+    return std::optional<T>(std::move(decoded));
 }
 
 // A channel argument, bound to the calling page; its messages go out through `scripts`, large

@@ -262,8 +262,8 @@ Result<EventTarget> Decoder<EventTarget>::decode(const Value& value) {
     if (!value.is_object()) {
         return std::unexpected(invalidType(value, "an event target"));
     }
-    auto kindMember = value.find("kind");
-    if (kindMember == value.end()) {
+    const Value* kindMember = member(value, "kind");
+    if (kindMember == nullptr) {
         return std::unexpected(missingField("kind"));
     }
     if (!kindMember->is_string()) {
@@ -282,15 +282,7 @@ Result<EventTarget> Decoder<EventTarget>::decode(const Value& value) {
     EventTarget target;
     target.kind = known->second;
     if (isLabelled(target.kind)) {
-        auto label = value.find("label");
-        if (label == value.end()) {
-            return std::unexpected(missingField("label"));
-        }
-        auto text = Decoder<std::string>::decode(*label);
-        if (!text) {
-            return std::unexpected(text.error());
-        }
-        target.label = std::move(*text);
+        DOVREL_TRY_ASSIGN(target.label, requiredMember<std::string>(value, "label"));
     }
     return target;
 }

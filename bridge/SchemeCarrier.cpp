@@ -202,16 +202,8 @@ Result<SchemeHead> decodeSchemeHead(SchemeRequest request, const PageAddress& pa
     out.origin = *originUrl;
 
     // Callback ids.
-    auto callback = callbackHeader(request.headers, "Shell-Callback");
-    if (!callback) {
-        return std::unexpected(callback.error());
-    }
-    out.callback = *callback;
-    auto error = callbackHeader(request.headers, "Shell-Error");
-    if (!error) {
-        return std::unexpected(error.error());
-    }
-    out.error = *error;
+    DOVREL_TRY_ASSIGN(out.callback, callbackHeader(request.headers, "Shell-Callback"));
+    DOVREL_TRY_ASSIGN(out.error, callbackHeader(request.headers, "Shell-Error"));
 
     out.headers = std::move(request.headers);
     head.body.body = std::move(request.body);
@@ -243,11 +235,8 @@ Result<BridgeRequest> decodeSchemeBody(SchemeHead head) {
 
 Result<BridgeRequest> decodeSchemeRequest(SchemeRequest request, const PageAddress& page,
                                           UrlCache& urls) {
-    auto head = decodeSchemeHead(std::move(request), page, urls);
-    if (!head) {
-        return std::unexpected(head.error());
-    }
-    return decodeSchemeBody(std::move(*head));
+    DOVREL_TRY_ASSIGN(auto head, decodeSchemeHead(std::move(request), page, urls));
+    return decodeSchemeBody(std::move(head));
 }
 
 SchemeReceived receiveIpcRequest(SchemeRequest request, const PageAddress& page, bool webviewExists,

@@ -47,11 +47,8 @@ HttpHeaders convertHeaders(const nlohmann::json& headers) {
 
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
                                           const PageAddress& page) {
-    auto parsed = json::readDocument(body, {.rejectDuplicateMembers = true});
-    if (!parsed) {
-        return std::unexpected(parsed.error());
-    }
-    nlohmann::json& message = parsed->value;
+    DOVREL_TRY_ASSIGN(auto parsed, json::readDocument(body, {.rejectDuplicateMembers = true}));
+    nlohmann::json& message = parsed.value;
     if (!message.is_object()) {
         return std::unexpected(json::invalidType(message, "struct Message"));
     }
@@ -68,34 +65,20 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
             return std::unexpected(json::missingField(required));
         }
     }
-    auto command = json::Decoder<std::string>::decode(*member("cmd"));
-    if (!command) {
-        return std::unexpected(command.error());
-    }
-    out.command = std::move(*command);
-    auto callback = json::Decoder<std::uint32_t>::decode(*member("callback"));
-    if (!callback) {
-        return std::unexpected(callback.error());
-    }
-    out.callback = *callback;
-    auto error = json::Decoder<std::uint32_t>::decode(*member("error"));
-    if (!error) {
-        return std::unexpected(error.error());
-    }
-    out.error = *error;
+    DOVREL_TRY_ASSIGN(out.command, json::Decoder<std::string>::decode(*member("cmd")));
+    DOVREL_TRY_ASSIGN(out.callback, json::Decoder<std::uint32_t>::decode(*member("callback")));
+    DOVREL_TRY_ASSIGN(out.error, json::Decoder<std::uint32_t>::decode(*member("error")));
     out.body = std::move(message["payload"]); // present: checked above
     // The body is the message's payload: its repeated members, with pointers relative to it.
-    for (json::DuplicateMember& duplicate : parsed->duplicates) {
+    for (json::DuplicateMember& duplicate : parsed.duplicates) {
         if (duplicate.object == "/payload" || duplicate.object.starts_with("/payload/")) {
             duplicate.object.erase(0, std::string_view("/payload").size());
             out.duplicates.push_back(std::move(duplicate));
         }
     }
-    auto key = json::Decoder<std::string>::decode(*member("__SHELL_INVOKE_KEY__"));
-    if (!key) {
-        return std::unexpected(key.error());
-    }
-    out.invokeKey = std::move(*key);
+    DOVREL_TRY_ASSIGN(auto key,
+                      json::Decoder<std::string>::decode(*member("__SHELL_INVOKE_KEY__")));
+    out.invokeKey = std::move(key);
     if (const nlohmann::json* options = member("options");
         options != nullptr && !options->is_null()) {
         if (!options->is_object()) {

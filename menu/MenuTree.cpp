@@ -143,9 +143,7 @@ void MenuNode::setChecked(bool checked) {
 Result<void> MenuNode::setAccelerator(std::optional<std::string> accelerator,
                                       const OsProfile& profile) {
     if (accelerator) {
-        if (auto parsed = parseAccelerator(*accelerator, profile); !parsed) {
-            return std::unexpected(parsed.error());
-        }
+        DOVREL_TRY(parseAccelerator(*accelerator, profile));
     }
     accelerator_ = std::move(accelerator);
     changed(MenuChange::Attributes);

@@ -14,57 +14,30 @@ Result<std::string> eventArgument(const CommandCall& call) {
 }
 
 Result<nlohmann::json> listen(EventBus& bus, const CommandCall& call) {
-    auto event = eventArgument(call);
-    if (!event) {
-        return std::unexpected(event.error());
-    }
-    auto target = argument<EventTarget>(call, "target");
-    if (!target) {
-        return std::unexpected(target.error());
-    }
-    auto handler = argument<std::uint32_t>(call, "handler");
-    if (!handler) {
-        return std::unexpected(handler.error());
-    }
+    DOVREL_TRY_ASSIGN(auto event, eventArgument(call));
+    DOVREL_TRY_ASSIGN(auto target, argument<EventTarget>(call, "target"));
+    DOVREL_TRY_ASSIGN(auto handler, argument<std::uint32_t>(call, "handler"));
     // The page records the subscription first; without the page there is nothing to record.
-    auto id = bus.listen(call.page, *event, *target, *handler);
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    return *id;
+    DOVREL_TRY_ASSIGN(auto id, bus.listen(call.page, event, target, handler));
+    return id;
 }
 
 Result<nlohmann::json> unlisten(EventBus& bus, const CommandCall& call) {
-    auto event = eventArgument(call);
-    if (!event) {
-        return std::unexpected(event.error());
-    }
-    auto id = argument<EventId>(call, "eventId");
-    if (!id) {
-        return std::unexpected(id.error());
-    }
-    bus.unlisten(call.page, *event, *id);
+    DOVREL_TRY_ASSIGN(auto event, eventArgument(call));
+    DOVREL_TRY_ASSIGN(auto id, argument<EventId>(call, "eventId"));
+    bus.unlisten(call.page, event, id);
     return nullptr;
 }
 
 Result<nlohmann::json> emit(EventBus& bus, const CommandCall& call, bool targeted) {
     EventFilter filter = EventFilter::all();
     if (targeted) {
-        auto target = argument<EventTarget>(call, "target");
-        if (!target) {
-            return std::unexpected(target.error());
-        }
-        filter = EventFilter::to(std::move(*target));
+        DOVREL_TRY_ASSIGN(auto target, argument<EventTarget>(call, "target"));
+        filter = EventFilter::to(std::move(target));
     }
-    auto event = eventArgument(call);
-    if (!event) {
-        return std::unexpected(event.error());
-    }
-    auto payload = optionalArgument<nlohmann::json>(call, "payload");
-    if (!payload) {
-        return std::unexpected(payload.error());
-    }
-    bus.emit(*event, payload->value_or(nullptr), filter);
+    DOVREL_TRY_ASSIGN(auto event, eventArgument(call));
+    DOVREL_TRY_ASSIGN(auto payload, optionalArgument<nlohmann::json>(call, "payload"));
+    bus.emit(event, payload.value_or(nullptr), filter);
     return nullptr;
 }
 

@@ -62,10 +62,9 @@ Result<NewImage> newImageArguments(CommandCall& call) {
                                                             &std::get<nlohmann::json>(call.payload),
                                                             json::Decoder<Bytes>::decode));
     }
-    DOVREL_TRY_ASSIGN(const nlohmann::json size,
-                      reworded(json::read(*sizeText), [&](const Error& e) {
-                          return detail::invalidArgs(kImageSizeHeader, call.command, e);
-                      }));
+    DOVREL_TRY_ASSIGN(
+        const nlohmann::json size,
+        reworded(json::read(*sizeText), detail::asArgumentError(kImageSizeHeader, call.command)));
     DOVREL_TRY_ASSIGN(image.width, memberArgument<std::uint32_t>(call, size, "width"));
     DOVREL_TRY_ASSIGN(image.height, memberArgument<std::uint32_t>(call, size, "height"));
     return image;
@@ -78,15 +77,12 @@ Error invalidResource(ResourceId rid) {
 // The image `rid` of the calling web view's store.
 Result<std::shared_ptr<ImageResource>> imageArgument(WindowRegistry& windows,
                                                      const CommandCall& call) {
-    auto rid = argument<ResourceId>(call, "rid");
-    if (!rid) {
-        return std::unexpected(rid.error());
-    }
+    DOVREL_TRY_ASSIGN(auto rid, argument<ResourceId>(call, "rid"));
     ResourceStore* store = windows.webviewResources(call.page.webview);
     auto image =
-        store != nullptr ? std::dynamic_pointer_cast<ImageResource>(store->get(*rid)) : nullptr;
+        store != nullptr ? std::dynamic_pointer_cast<ImageResource>(store->get(rid)) : nullptr;
     if (!image) {
-        return std::unexpected(invalidResource(*rid));
+        return std::unexpected(invalidResource(rid));
     }
     return image;
 }
@@ -97,20 +93,14 @@ Plugin makeImagePlugin(const PluginDependencies& dependencies) {
     WindowRegistry& windows = dependencies.windows;
     auto create = [&windows](CommandCall& call) -> Result<nlohmann::json> {
         DOVREL_TRY_ASSIGN(NewImage arguments, newImageArguments(call));
-        auto image =
-            ImageResource::make(std::move(arguments.rgba), arguments.width, arguments.height);
-        if (!image) {
-            return std::unexpected(image.error());
-        }
+        DOVREL_TRY_ASSIGN(auto image, ImageResource::make(std::move(arguments.rgba),
+                                                          arguments.width, arguments.height));
         ResourceStore* store = windows.webviewResources(call.page.webview);
         if (store == nullptr) {
             return fail("webview not found");
         }
-        auto rid = store->add(std::move(*image));
-        if (!rid) {
-            return std::unexpected(rid.error());
-        }
-        return *rid;
+        DOVREL_TRY_ASSIGN(auto rid, store->add(std::move(image)));
+        return rid;
     };
     auto rgba = [&windows](CommandCall& call) {
         auto image = imageArgument(windows, call);
@@ -121,11 +111,8 @@ Plugin makeImagePlugin(const PluginDependencies& dependencies) {
         call.respondRaw((*image)->rgba());
     };
     auto size = [&windows](const CommandCall& call) -> Result<nlohmann::ordered_json> {
-        auto image = imageArgument(windows, call);
-        if (!image) {
-            return std::unexpected(image.error());
-        }
-        return nlohmann::ordered_json{{"width", (*image)->width()}, {"height", (*image)->height()}};
+        DOVREL_TRY_ASSIGN(auto image, imageArgument(windows, call));
+        return nlohmann::ordered_json{{"width", image->width()}, {"height", image->height()}};
     };
     auto fixedError = [](const char* text) {
         return answering(

@@ -12,21 +12,16 @@ namespace {
 using PathAnswer = Result<nlohmann::json>;
 
 PathAnswer toAnswer(Result<std::string> path) {
-    if (!path) {
-        return std::unexpected(path.error());
-    }
-    return nlohmann::json(std::move(*path));
+    DOVREL_TRY_ASSIGN(std::string text, std::move(path));
+    return nlohmann::json(std::move(text));
 }
 
 // A command of one required `path` argument.
 template <typename Body>
 CommandHandler onPath(Body body) {
     return answering([body = std::move(body)](const CommandCall& call) -> PathAnswer {
-        auto path = argument<std::string>(call, "path");
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        return body(*path);
+        DOVREL_TRY_ASSIGN(auto path, argument<std::string>(call, "path"));
+        return body(path);
     });
 }
 
@@ -41,41 +36,27 @@ Plugin makePathPlugin(const PluginDependencies& dependencies) {
         for (int v = 1; v <= 23; ++v) {
             values.emplace_back(v, v);
         }
-        auto directory = argumentWith<int>(call, "directory", [&](const json::Value& v) {
-            return json::decodeNumberedEnum<int>(v, values);
-        });
-        if (!directory) {
-            return std::unexpected(directory.error());
-        }
-        auto sub = optionalArgument<std::string>(call, "path");
-        if (!sub) {
-            return std::unexpected(sub.error());
-        }
-        auto base = resolveBaseDirectory(*directory, profile, env);
+        DOVREL_TRY_ASSIGN(const int directory,
+                          argumentWith<int>(call, "directory", [&](const json::Value& v) {
+                              return json::decodeNumberedEnum<int>(v, values);
+                          }));
+        DOVREL_TRY_ASSIGN(auto sub, optionalArgument<std::string>(call, "path"));
+        auto base = resolveBaseDirectory(directory, profile, env);
         if (!base) {
             return fail("unknown path");
         }
-        return *sub ? appendPath(*base, **sub) : *base;
+        return sub ? appendPath(*base, *sub) : *base;
     };
     auto onPaths = [](auto body) {
         return answering([body](const CommandCall& call) -> PathAnswer {
-            auto paths = argument<std::vector<std::string>>(call, "paths");
-            if (!paths) {
-                return std::unexpected(paths.error());
-            }
-            return toAnswer(body(*paths));
+            DOVREL_TRY_ASSIGN(auto paths, argument<std::vector<std::string>>(call, "paths"));
+            return toAnswer(body(paths));
         });
     };
     auto basename = [](const CommandCall& call) -> PathAnswer {
-        auto path = argument<std::string>(call, "path");
-        if (!path) {
-            return std::unexpected(path.error());
-        }
-        auto ext = optionalArgument<std::string>(call, "ext");
-        if (!ext) {
-            return std::unexpected(ext.error());
-        }
-        return toAnswer(pathBasename(*path, *ext));
+        DOVREL_TRY_ASSIGN(auto path, argument<std::string>(call, "path"));
+        DOVREL_TRY_ASSIGN(auto ext, optionalArgument<std::string>(call, "ext"));
+        return toAnswer(pathBasename(path, ext));
     };
 
     return Plugin{

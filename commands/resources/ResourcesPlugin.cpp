@@ -12,18 +12,15 @@ Plugin makeResourcesPlugin(const PluginDependencies& dependencies) {
     WindowRegistry& windows = dependencies.windows;
     ResourceStore& application = dependencies.applicationResources;
     auto close = [&windows, &application](const CommandCall& call) -> Result<nlohmann::json> {
-        auto rid = argument<ResourceId>(call, "rid");
-        if (!rid) {
-            return std::unexpected(rid.error());
-        }
+        DOVREL_TRY_ASSIGN(auto rid, argument<ResourceId>(call, "rid"));
         ResourceStore* stores[] = {windows.webviewResources(call.page.webview),
                                    windows.windowResources(call.windowLabel), &application};
         for (ResourceStore* store : stores) {
-            if (store != nullptr && store->close(*rid)) {
+            if (store != nullptr && store->close(rid)) {
                 return nullptr;
             }
         }
-        return fail("The resource id " + std::to_string(*rid) + " is invalid.");
+        return fail("The resource id " + std::to_string(rid) + " is invalid.");
     };
     return Plugin{.name = "resources",
                   .commands = {{"close", Runs::OnUiThread, answering(std::move(close))}}};

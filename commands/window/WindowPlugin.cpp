@@ -22,11 +22,8 @@ Ordered optionalMonitor(const std::optional<Monitor>& monitor) {
 
 // The label a command reads: `label`, or the calling window when absent, null or empty.
 Result<std::string> targetLabel(const CommandCall& call) {
-    auto label = optionalArgument<std::string>(call, "label");
-    if (!label) {
-        return std::unexpected(label.error());
-    }
-    return label->value_or("").empty() ? call.windowLabel : **label;
+    DOVREL_TRY_ASSIGN(auto label, optionalArgument<std::string>(call, "label"));
+    return label.value_or("").empty() ? call.windowLabel : *label;
 }
 
 } // namespace

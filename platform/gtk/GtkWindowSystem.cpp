@@ -131,9 +131,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         auto context = gtk::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         // Every page, the product's and any site it navigates to, runs confined: its process
         // sees the engine's own files and this program's extension folder, not the user's.
-        if (auto confined = confineWebProcesses(context.get()); !confined) {
-            return std::unexpected(confined.error());
-        }
+        DOVREL_TRY(confineWebProcesses(context.get()));
         checkSpellingInUsersLanguages(context.get());
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
@@ -153,11 +151,8 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
                                                               trusted.host.c_str());
         }
         if (!options.framePostFunction.empty()) {
-            if (auto loaded = loadFrameMessenger(context.get(), options.framePostFunction,
-                                                 options.frameCallFunction);
-                !loaded) {
-                return std::unexpected(loaded.error());
-            }
+            DOVREL_TRY(loadFrameMessenger(context.get(), options.framePostFunction,
+                                          options.frameCallFunction));
         }
         context_ = std::move(context);
     }
@@ -182,11 +177,8 @@ Result<std::unique_ptr<NativeWebView>> GtkWindowSystem::createWebView(NativeWind
     if (gtkWindow == nullptr || gtkWindow->widget() == nullptr) {
         return fail("the web view's window is not an open GTK window");
     }
-    auto context = webContext(options);
-    if (!context) {
-        return std::unexpected(context.error());
-    }
-    return std::make_unique<GtkNativeWebView>(*context, *gtkWindow, options, observer);
+    DOVREL_TRY_ASSIGN(auto context, webContext(options));
+    return std::make_unique<GtkNativeWebView>(context, *gtkWindow, options, observer);
 }
 
 } // namespace dovrel

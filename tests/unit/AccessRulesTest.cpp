@@ -1,6 +1,8 @@
 // The resolved access table, origin classification and grant resolution.
 #include "bridge/AccessRules.h"
 
+#include "tests/support/GoldenAccessTable.h"
+
 #include <gtest/gtest.h>
 
 namespace dovrel {
@@ -21,87 +23,19 @@ CallOrigin originOf(const char* url) {
 }
 
 TEST(AccessRules, GrantsExactlyTheDefaultSetsInTheirOrder) {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-        {"core:path:default",
-         {"resolve_directory", "resolve", "normalize", "join", "dirname", "extname", "basename",
-          "is_absolute"}},
-        {"core:event:default", {"listen", "unlisten", "emit", "emit_to"}},
-        {"core:window:default", {"get_all_windows",    "scale_factor",
-                                 "inner_position",     "outer_position",
-                                 "inner_size",         "outer_size",
-                                 "is_fullscreen",      "is_minimized",
-                                 "is_maximized",       "is_focused",
-                                 "is_decorated",       "is_resizable",
-                                 "is_maximizable",     "is_minimizable",
-                                 "is_closable",        "is_visible",
-                                 "is_enabled",         "title",
-                                 "current_monitor",    "primary_monitor",
-                                 "monitor_from_point", "available_monitors",
-                                 "cursor_position",    "theme",
-                                 "is_always_on_top",   "activity_name",
-                                 "scene_identifier",   "internal_toggle_maximize"}},
-        {"core:webview:default",
-         {"get_all_webviews", "webview_position", "webview_size", "internal_toggle_devtools"}},
-        {"core:app:default",
-         {"version", "name", "shell_version", "identifier", "bundle_type", "register_listener",
-          "remove_listener", "supports_multiple_windows"}},
-        {"core:image:default", {"new", "from_bytes", "from_path", "rgba", "size"}},
-        {"core:resources:default", {"close"}},
-        {"core:menu:default",
-         {"new",
-          "append",
-          "prepend",
-          "insert",
-          "remove",
-          "remove_at",
-          "items",
-          "get",
-          "popup",
-          "create_default",
-          "set_as_app_menu",
-          "set_as_window_menu",
-          "text",
-          "set_text",
-          "is_enabled",
-          "set_enabled",
-          "set_accelerator",
-          "set_as_windows_menu_for_nsapp",
-          "set_as_help_menu_for_nsapp",
-          "is_checked",
-          "set_checked",
-          "set_icon"}},
-        {"core:tray:default",
-         {"new", "get_by_id", "remove_by_id", "set_icon", "set_menu", "set_tooltip", "set_title",
-          "set_visible", "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template",
-          "set_show_menu_on_left_click"}},
-        {"notification:default",
-         {"is_permission_granted", "request_permission", "notify", "register_action_types",
-          "register_listener", "remove_listener", "cancel", "get_pending", "remove_active",
-          "get_active", "check_permissions", "show", "batch", "list_channels", "delete_channel",
-          "create_channel", "permission_state"}},
-    };
+    const auto expected = test::goldenAccessTable();
     const auto& sets = defaultPermissionSets();
     ASSERT_EQ(sets.size(), expected.size());
     std::vector<std::string> all;
     for (std::size_t i = 0; i < sets.size(); ++i) {
         EXPECT_EQ(sets[i].name, expected[i].first);
-        // "core:path:default" grants path commands, "notification:default" notification ones.
-        std::string plugin = expected[i].first.substr(0, expected[i].first.rfind(':'));
-        if (plugin.starts_with("core:")) {
-            plugin.erase(0, 5);
-        }
         std::vector<std::string> commands;
         for (std::string_view c : sets[i].commands) {
             commands.emplace_back(c);
         }
-        std::vector<std::string> want;
-        for (const std::string& name : expected[i].second) {
-            want.push_back("plugin:" + plugin + "|" + name);
-        }
-        EXPECT_EQ(commands, want) << expected[i].first;
-        all.insert(all.end(), want.begin(), want.end());
+        EXPECT_EQ(commands, expected[i].second) << expected[i].first;
+        all.insert(all.end(), commands.begin(), commands.end());
     }
-    EXPECT_EQ(all.size(), 109u);
     EXPECT_EQ(rules()->allowedCommands(), all);
     EXPECT_EQ(rules()->deniedCount(), 0u);
     EXPECT_FALSE(rules()->hasApplicationRules());
