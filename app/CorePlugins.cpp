@@ -6,11 +6,11 @@
 #include "commands/event/EventPlugin.h"
 #include "commands/image/ImagePlugin.h"
 #include "commands/menu/MenuPlugin.h"
+#include "commands/notification/NotificationPlugin.h"
 #include "commands/path/PathPlugin.h"
 #include "commands/resources/ResourcesPlugin.h"
 #include "commands/webview/WebviewPlugin.h"
 #include "commands/window/WindowPlugin.h"
-#include "notification/NotificationPlugin.h"
 
 namespace dovrel {
 namespace {

@@ -47,24 +47,4 @@ std::vector<UserScript> assemblePageScripts(const std::string& bridgeScript,
     return scripts;
 }
 
-std::string pathPluginScript() {
-    return renderTemplate(embedded::kPathPluginScript,
-                          {TemplateSlot::json("sep", "/"), TemplateSlot::json("delimiter", ":")});
-}
-
-std::string eventPluginScript() {
-    return renderTemplate(
-        embedded::kEventPluginScript,
-        {TemplateSlot::raw("unregister_listener_function", embedded::kUnregisterListenerScript)});
-}
-
-std::string dragRegionScript(std::string_view osName) {
-    return renderTemplate(embedded::kDragRegionScript,
-                          {TemplateSlot::json("os_name", std::string(osName))});
-}
-
-std::string printScript() {
-    return std::string(embedded::kPrintScript);
-}
-
 } // namespace dovrel

@@ -33,10 +33,4 @@ struct PageScriptInputs {
 std::vector<UserScript> assemblePageScripts(const std::string& bridgeScript,
                                             const PageScriptInputs& inputs);
 
-// The page scripts of the core plugins that have one.
-std::string pathPluginScript();
-std::string eventPluginScript();
-std::string dragRegionScript(std::string_view osName);
-std::string printScript();
-
 } // namespace dovrel

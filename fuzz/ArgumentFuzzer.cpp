@@ -7,12 +7,12 @@
 #include "commands/event/EventPlugin.h"
 #include "commands/image/ImagePlugin.h"
 #include "commands/menu/MenuPlugin.h"
+#include "commands/notification/NotificationPlugin.h"
 #include "commands/path/PathArithmetic.h"
 #include "commands/path/PathPlugin.h"
 #include "commands/webview/WebviewPlugin.h"
 #include "commands/window/WindowPlugin.h"
 #include "fuzz/FuzzInput.h"
-#include "notification/NotificationPlugin.h"
 #include "platform/OsProfile.h"
 #include "tests/support/TestPluginHost.h"
 

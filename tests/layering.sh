@@ -25,6 +25,5 @@ check platform base
 check menu base platform
 check bridge base platform
 check commands base platform bridge menu
-check notification base platform bridge
-check app base platform bridge commands menu notification
+check app base platform bridge commands menu
 exit $status

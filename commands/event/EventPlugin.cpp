@@ -3,8 +3,9 @@
 
 #include "bridge/CommandArguments.h"
 #include "bridge/Events.h"
-#include "bridge/PageScriptAssembly.h"
+#include "bridge/PageScripts.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
 
 namespace dovrel {
 namespace {
@@ -42,6 +43,12 @@ Result<nlohmann::json> emit(EventBus& bus, const CommandCall& call, bool targete
 }
 
 } // namespace
+
+std::string eventPluginScript() {
+    return renderTemplate(
+        embedded::kEventPluginScript,
+        {TemplateSlot::raw("unregister_listener_function", embedded::kUnregisterListenerScript)});
+}
 
 Plugin makeEventPlugin(const PluginDependencies& dependencies) {
     EventBus& bus = dependencies.events;

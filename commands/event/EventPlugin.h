@@ -3,7 +3,12 @@
 
 #include "bridge/Plugin.h"
 
+#include <string>
+
 namespace dovrel {
+
+// The plugin's page script: how the page unregisters a listener.
+std::string eventPluginScript();
 
 Plugin makeEventPlugin(const PluginDependencies& dependencies);
 

@@ -2,8 +2,9 @@
 #include "commands/path/PathPlugin.h"
 
 #include "bridge/CommandArguments.h"
-#include "bridge/PageScriptAssembly.h"
+#include "bridge/PageScripts.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
 #include "commands/path/PathArithmetic.h"
 
 namespace dovrel {
@@ -26,6 +27,11 @@ CommandHandler onPath(Body body) {
 }
 
 } // namespace
+
+std::string pathPluginScript() {
+    return renderTemplate(embedded::kPathPluginScript,
+                          {TemplateSlot::json("sep", "/"), TemplateSlot::json("delimiter", ":")});
+}
 
 Plugin makePathPlugin(const PluginDependencies& dependencies) {
     const OsProfile& profile = dependencies.os;

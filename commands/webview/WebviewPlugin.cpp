@@ -3,8 +3,9 @@
 #include "commands/webview/WebviewPlugin.h"
 
 #include "bridge/CommandArguments.h"
-#include "bridge/PageScriptAssembly.h"
+#include "bridge/PageScripts.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
 #include "bridge/UiAnswer.h"
 #include "bridge/WindowRegistry.h"
 #include "commands/window/Monitors.h"
@@ -16,6 +17,10 @@ using Answer = Result<nlohmann::ordered_json>;
 using Ordered = nlohmann::ordered_json;
 
 } // namespace
+
+std::string printScript() {
+    return std::string(embedded::kPrintScript);
+}
 
 Plugin makeWebviewPlugin(const PluginDependencies& dependencies) {
     UiHandOff& ui = dependencies.ui;

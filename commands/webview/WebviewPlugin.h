@@ -3,7 +3,12 @@
 
 #include "bridge/Plugin.h"
 
+#include <string>
+
 namespace dovrel {
+
+// The plugin's page script: the page's `print()`.
+std::string printScript();
 
 Plugin makeWebviewPlugin(const PluginDependencies& dependencies);
 

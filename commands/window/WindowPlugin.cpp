@@ -4,8 +4,9 @@
 #include "commands/window/WindowPlugin.h"
 
 #include "bridge/CommandArguments.h"
-#include "bridge/PageScriptAssembly.h"
+#include "bridge/PageScripts.h"
 #include "bridge/PluginDependencies.h"
+#include "bridge/ScriptTemplate.h"
 #include "bridge/UiAnswer.h"
 #include "bridge/WindowRegistry.h"
 #include "commands/window/Monitors.h"
@@ -27,6 +28,11 @@ Result<std::string> targetLabel(const CommandCall& call) {
 }
 
 } // namespace
+
+std::string dragRegionScript(std::string_view osName) {
+    return renderTemplate(embedded::kDragRegionScript,
+                          {TemplateSlot::json("os_name", std::string(osName))});
+}
 
 Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
     UiHandOff& ui = dependencies.ui;

@@ -2,6 +2,7 @@
 // invoke through both carriers, the fallback when a page's policy blocks the custom scheme,
 // concurrent calls, and the drag-region walk.
 #include "bridge/PageScriptAssembly.h"
+#include "commands/window/WindowPlugin.h"
 #include "tests/e2e/support/DesktopTest.h"
 #include "tests/support/EchoPlugin.h"
 

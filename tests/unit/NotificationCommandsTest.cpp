@@ -1,8 +1,8 @@
 // The notification plugin on the headless backend: what reaches the desktop, which notifications
 // are tracked, and how the user's answer reaches the page's listeners.
 #include "base/Utf8.h"
-#include "notification/NotificationPlugin.h"
-#include "notification/NotificationService.h"
+#include "commands/notification/NotificationPlugin.h"
+#include "commands/notification/NotificationService.h"
 #include "platform/OsProfile.h"
 #include "tests/support/TestPluginHost.h"
 

@@ -1,5 +1,5 @@
 // Decoding the notification options and action types a page sends.
-#include "notification/NotificationOptions.h"
+#include "commands/notification/NotificationOptions.h"
 
 #include <gtest/gtest.h>
 

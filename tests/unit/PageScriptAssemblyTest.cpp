@@ -3,6 +3,10 @@
 
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScripts.h"
+#include "commands/event/EventPlugin.h"
+#include "commands/path/PathPlugin.h"
+#include "commands/webview/WebviewPlugin.h"
+#include "commands/window/WindowPlugin.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "bridge/BridgeScript.h"
 #include "bridge/PageScripts.h"
-#include "notification/NotificationPlugin.h"
+#include "commands/notification/NotificationPlugin.h"
 #include "platform/OsProfile.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The notification plugin: its commands, and the page script that replaces the page's
 // Notification constructor. `notify` runs on the worker pool (it decodes the options there);
 // the registries' commands answer on the UI thread.
-#include "notification/NotificationPlugin.h"
+#include "commands/notification/NotificationPlugin.h"
 
 #include "bridge/CommandArguments.h"
 #include "bridge/PageScripts.h"
 #include "bridge/PluginDependencies.h"
 #include "bridge/ScriptTemplate.h"
-#include "notification/NotificationService.h"
+#include "commands/notification/NotificationService.h"
 
 namespace dovrel {
 namespace {
@@ -61,11 +61,11 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
     auto notify = [service](const CommandCall& call) -> Result<nlohmann::json> {
         // The options record, and the records inside it, refuse a field given twice.
         DOVREL_TRY(noRepeatedMembers(call, "options"));
-        DOVREL_TRY_ASSIGN(NotificationOptions options,
-                          argumentWith<NotificationOptions>(
-                              call, "options", [](const nlohmann::json& value) {
-                                  return decodeNotificationOptions(value, randomNotificationId);
-                              }));
+        DOVREL_TRY_ASSIGN(
+            NotificationOptions options,
+            argumentWith<NotificationOptions>(call, "options", [](const nlohmann::json& value) {
+                return decodeNotificationOptions(value, randomNotificationId);
+            }));
         service->notify(std::move(options));
         return nullptr;
     };

@@ -1,6 +1,6 @@
 // Decoding of the notification options and action types a page sends, with the JSON decoder's
 // error texts; the options record also accepts its values as an array in documented order.
-#include "notification/NotificationOptions.h"
+#include "commands/notification/NotificationOptions.h"
 
 #include "base/Ascii.h"
 #include "base/Entropy.h"

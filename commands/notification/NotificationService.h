@@ -5,7 +5,7 @@
 
 #include "base/Guarded.h"
 #include "bridge/Channel.h"
-#include "notification/NotificationOptions.h"
+#include "commands/notification/NotificationOptions.h"
 #include "platform/NotificationCenter.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 // Notifications from pages: building the request for the desktop, tracking the user's answer
 // when a page listens for it, and the registries pages fill.
-#include "notification/NotificationService.h"
+#include "commands/notification/NotificationService.h"
 
 #include "base/UiHandOff.h"
 #include "base/Utf8.h"
