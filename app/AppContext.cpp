@@ -84,7 +84,9 @@ Result<AppContext> buildAppContextFor(std::string_view webHost, std::string_view
     // window.__SHELL__ of them; the notification section adds itself to that. (The page
     // developers' copy, page-api/CMakeLists.txt, lists the same files in the same order.)
     parts.globalApiScripts = std::vector<std::string_view>{
-        embedded::kGlobalApiCoreScript,   embedded::kGlobalApiMenuScript,
+        embedded::kGlobalApiCoreScript,   embedded::kGlobalApiEventScript,
+        embedded::kGlobalApiImageScript,  embedded::kGlobalApiAppScript,
+        embedded::kGlobalApiPathScript,   embedded::kGlobalApiMenuScript,
         embedded::kGlobalApiWindowScript, embedded::kGlobalApiWebviewScript,
         embedded::kGlobalApiEndScript,    embedded::kGlobalApiNotificationScript};
     parts.webHost = std::string(webHost);

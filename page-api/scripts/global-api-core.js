@@ -1,8 +1,9 @@
 // The global page API's core: thin page-side wrappers over the shell's commands, one frozen
 // namespace each. Every call that reaches native code goes through the bridge object's `invoke`
-// as "plugin:<plugin>|<command>" with an object of named arguments. The menu, window and web-view
-// namespaces come from their plugins' scripts, which build on what this one hands over; the last
-// script of the API (global-api-end.js) makes window.__SHELL__ of them all.
+// as "plugin:<plugin>|<command>" with an object of named arguments. The other namespaces (event,
+// image, app, path, menu, window, web view) come from their plugins' scripts, which build on what
+// this one hands over; the last script of the API (global-api-end.js) makes window.__SHELL__ of
+// them all.
 ;(function () {
   const internals = window.__SHELL_INTERNALS__
   const SERIALIZE_TO_IPC_FN = '__SHELL_TO_IPC_KEY__'
@@ -158,66 +159,6 @@
     requestPermissions,
     transformCallback
   })
-  // Events: subscriptions, emitting, and the names of the shell's own events.
-  const ShellEvent = Object.freeze({
-    WINDOW_RESIZED: 'shell://resize',
-    WINDOW_MOVED: 'shell://move',
-    WINDOW_CLOSE_REQUESTED: 'shell://close-requested',
-    WINDOW_DESTROYED: 'shell://destroyed',
-    WINDOW_FOCUS: 'shell://focus',
-    WINDOW_BLUR: 'shell://blur',
-    WINDOW_SCALE_FACTOR_CHANGED: 'shell://scale-change',
-    WINDOW_THEME_CHANGED: 'shell://theme-changed',
-    WINDOW_CREATED: 'shell://window-created',
-    WINDOW_SUSPENDED: 'shell://suspended',
-    WINDOW_RESUMED: 'shell://resumed',
-    WEBVIEW_CREATED: 'shell://webview-created',
-    DRAG_ENTER: 'shell://drag-enter',
-    DRAG_OVER: 'shell://drag-over',
-    DRAG_DROP: 'shell://drag-drop',
-    DRAG_LEAVE: 'shell://drag-leave'
-  })
-
-  function eventTarget(target) {
-    return typeof target === 'string' ? { kind: 'AnyLabel', label: target } : target
-  }
-
-  async function unlisten(event, eventId) {
-    window.__SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener(event, eventId)
-    await invoke('plugin:event|unlisten', { event, eventId })
-  }
-
-  async function listen(event, handler, options) {
-    const target = eventTarget(options?.target) ?? { kind: 'Any' }
-    const eventId = await invoke('plugin:event|listen', {
-      event,
-      target,
-      handler: transformCallback(handler)
-    })
-    return async () => unlisten(event, eventId)
-  }
-
-  async function once(event, handler, options) {
-    return listen(
-      event,
-      (eventData) => {
-        void unlisten(event, eventData.id)
-        handler(eventData)
-      },
-      options
-    )
-  }
-
-  async function emit(event, payload) {
-    await invoke('plugin:event|emit', { event, payload })
-  }
-
-  async function emitTo(target, event, payload) {
-    await invoke('plugin:event|emit_to', { target: eventTarget(target), event, payload })
-  }
-
-  const event = Object.freeze({ ShellEvent, emit, emitTo, listen, once })
-
   // Sizes and positions: logical pixels are physical pixels divided by the scale factor.
   class LogicalSize {
     type = 'Logical'
@@ -353,182 +294,9 @@
     Size
   })
 
-  // Images: RGBA pixels held by the shell under a resource id.
-  function byteArray(bytes) {
-    return Array.from(bytes instanceof ArrayBuffer ? new Uint8Array(bytes) : bytes)
-  }
-
-  // The form an image argument takes in a command: an Image's id, or pixels, bytes or a path
-  // (the shell accepts only the first two; it decodes no bytes or files).
-  function transformImage(image) {
-    if (image === null || image === undefined) {
-      return null
-    }
-    if (typeof image === 'string' || typeof image === 'number') {
-      return image
-    }
-    if (image instanceof Image) {
-      return image.rid
-    }
-    if (image instanceof ArrayBuffer || ArrayBuffer.isView(image) || Array.isArray(image)) {
-      return byteArray(image)
-    }
-    if (typeof image === 'object' && 'rgba' in image) {
-      return { rgba: byteArray(image.rgba), width: image.width, height: image.height }
-    }
-    return image
-  }
-
-  // Bytes go as the call's body, where a JSON array of numbers would take about four times the
-  // room (a 2048 x 2048 icon: 16 MiB against 60); the size goes in a header, as JSON with every
-  // character outside ASCII escaped, so that any value reaches the shell's argument checks.
-  function pixelBytes(rgba) {
-    if (rgba instanceof ArrayBuffer) {
-      return new Uint8Array(rgba)
-    }
-    if (rgba instanceof Uint8Array || rgba instanceof Uint8ClampedArray) {
-      return new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.byteLength)
-    }
-    return null
-  }
-  function asciiJson(value) {
-    return JSON.stringify(value).replace(
-      /[\u007f-\uffff]/g,
-      (c) => '\\u' + c.charCodeAt(0).toString(16).padStart(4, '0')
-    )
-  }
-
-  class Image extends Resource {
-    static async new(rgba, width, height) {
-      const bytes = pixelBytes(rgba)
-      const rid =
-        bytes === null
-          ? await invoke('plugin:image|new', { rgba: byteArray(rgba), width, height })
-          : await invoke('plugin:image|new', bytes, {
-            headers: { 'Shell-Image-Size': asciiJson({ width, height }) }
-          })
-      return new Image(rid)
-    }
-
-    static async fromBytes(bytes) {
-      const rid = await invoke('plugin:image|from_bytes', { bytes: transformImage(bytes) })
-      return new Image(rid)
-    }
-
-    static async fromPath(path) {
-      const rid = await invoke('plugin:image|from_path', { path })
-      return new Image(rid)
-    }
-
-    async rgba() {
-      const bytes = await invoke('plugin:image|rgba', { rid: this.rid })
-      return new Uint8Array(bytes)
-    }
-
-    async size() {
-      return invoke('plugin:image|size', { rid: this.rid })
-    }
-  }
-
-  const image = Object.freeze({ Image, transformImage })
-
-  // The application.
-  const BundleType = Object.freeze({
-    Nsis: 'nsis',
-    Msi: 'msi',
-    Deb: 'deb',
-    Rpm: 'rpm',
-    AppImage: 'appimage',
-    App: 'app'
-  })
-
-  const app = Object.freeze({
-    BundleType,
-    defaultWindowIcon: async () => new Image(await invoke('plugin:app|default_window_icon')),
-    exit: async (code = 0) => invoke('plugin:app|exit', { code }),
-    fetchDataStoreIdentifiers: async () => invoke('plugin:app|fetch_data_store_identifiers'),
-    getBundleType: async () => invoke('plugin:app|bundle_type'),
-    getIdentifier: async () => invoke('plugin:app|identifier'),
-    getName: async () => invoke('plugin:app|name'),
-    getShellVersion: async () => invoke('plugin:app|shell_version'),
-    getVersion: async () => invoke('plugin:app|version'),
-    hide: async () => invoke('plugin:app|app_hide'),
-    onBackButtonPress: async (handler) => addPluginListener('app', 'back-button', handler),
-    removeDataStore: async (uuid) => invoke('plugin:app|remove_data_store', { uuid }),
-    setDockVisibility: async (visible) => invoke('plugin:app|set_dock_visibility', { visible }),
-    setTheme: async (theme) => invoke('plugin:app|set_app_theme', { theme }),
-    show: async () => invoke('plugin:app|app_show'),
-    supportsMultipleWindows: async () => invoke('plugin:app|supports_multiple_windows')
-  })
-
-  // Paths: directories the shell knows, and path arithmetic done by the shell.
-  const BaseDirectory = Object.freeze({
-    Audio: 1,
-    Cache: 2,
-    Config: 3,
-    Data: 4,
-    LocalData: 5,
-    Document: 6,
-    Download: 7,
-    Picture: 8,
-    Public: 9,
-    Video: 10,
-    Resource: 11,
-    Temp: 12,
-    AppConfig: 13,
-    AppData: 14,
-    AppLocalData: 15,
-    AppCache: 16,
-    AppLog: 17,
-    Desktop: 18,
-    Executable: 19,
-    Font: 20,
-    Home: 21,
-    Runtime: 22,
-    Template: 23
-  })
-
-  function directory(base) {
-    return async () => invoke('plugin:path|resolve_directory', { directory: base })
-  }
-
-  const path = Object.freeze({
-    BaseDirectory,
-    appCacheDir: directory(BaseDirectory.AppCache),
-    appConfigDir: directory(BaseDirectory.AppConfig),
-    appDataDir: directory(BaseDirectory.AppData),
-    appLocalDataDir: directory(BaseDirectory.AppLocalData),
-    appLogDir: directory(BaseDirectory.AppLog),
-    audioDir: directory(BaseDirectory.Audio),
-    basename: async (path, ext) => invoke('plugin:path|basename', { path, ext }),
-    cacheDir: directory(BaseDirectory.Cache),
-    configDir: directory(BaseDirectory.Config),
-    dataDir: directory(BaseDirectory.Data),
-    delimiter: () => window.__SHELL_INTERNALS__.plugins.path.delimiter,
-    desktopDir: directory(BaseDirectory.Desktop),
-    dirname: async (path) => invoke('plugin:path|dirname', { path }),
-    documentDir: directory(BaseDirectory.Document),
-    downloadDir: directory(BaseDirectory.Download),
-    executableDir: directory(BaseDirectory.Executable),
-    extname: async (path) => invoke('plugin:path|extname', { path }),
-    fontDir: directory(BaseDirectory.Font),
-    homeDir: directory(BaseDirectory.Home),
-    isAbsolute: async (path) => invoke('plugin:path|is_absolute', { path }),
-    join: async (...paths) => invoke('plugin:path|join', { paths }),
-    localDataDir: directory(BaseDirectory.LocalData),
-    normalize: async (path) => invoke('plugin:path|normalize', { path }),
-    pictureDir: directory(BaseDirectory.Picture),
-    publicDir: directory(BaseDirectory.Public),
-    resolve: async (...paths) => invoke('plugin:path|resolve', { paths }),
-    resolveResource: async (path) =>
-      invoke('plugin:path|resolve_directory', { directory: BaseDirectory.Resource, path }),
-    resourceDir: directory(BaseDirectory.Resource),
-    runtimeDir: directory(BaseDirectory.Runtime),
-    sep: () => window.__SHELL_INTERNALS__.plugins.path.sep,
-    tempDir: directory(BaseDirectory.Temp),
-    templateDir: directory(BaseDirectory.Template),
-    videoDir: directory(BaseDirectory.Video)
-  })
+  // The namespaces made so far; the other sections add theirs (the tray's icons use the image
+  // section's at call time).
+  const namespaces = { core, dpi }
 
   // Tray icons. The shell has no tray: every call fails with "plugin tray not found".
   class TrayIcon extends Resource {
@@ -543,7 +311,7 @@
       const [rid, id] = await invoke('plugin:tray|new', {
         options: {
           ...rest,
-          icon: transformImage(icon),
+          icon: namespaces.image.transformImage(icon),
           menu: menu ? [menu.rid, menu.kind] : undefined
         },
         handler
@@ -561,7 +329,10 @@
     }
 
     async setIcon(icon) {
-      return invoke('plugin:tray|set_icon', { rid: this.rid, icon: transformImage(icon) })
+      return invoke('plugin:tray|set_icon', {
+        rid: this.rid,
+        icon: namespaces.image.transformImage(icon)
+      })
     }
 
     async setMenu(menu) {
@@ -597,6 +368,7 @@
   }
 
   const tray = Object.freeze({ TrayIcon })
+  namespaces.tray = tray
 
   // Test aids: they replace the bridge object's functions with stand-ins. Inside the shell
   // those functions are read-only, so the aids throw there instead of changing nothing quietly.
@@ -717,9 +489,11 @@
   }
 
   const mocks = Object.freeze({ clearMocks, mockConvertFileSrc, mockIPC, mockWindows })
+  namespaces.mocks = mocks
 
-  // The hand-over to the API's other scripts: what they share, and the namespaces so far. It is
-  // not part of the API; global-api-end.js removes it.
+  // The hand-over to the API's other scripts: what they share, and the namespaces so far (each
+  // section adds its own, in the order the scripts are installed). It is not part of the API;
+  // global-api-end.js removes it.
   Object.defineProperty(window, '__SHELL_API_PARTS__', {
     value: {
       shared: Object.freeze({
@@ -730,15 +504,11 @@
         PhysicalSize,
         Position,
         Resource,
-        ShellEvent,
-        emit,
-        emitTo,
+        addPluginListener,
         invoke,
-        listen,
-        once,
-        transformImage
+        transformCallback
       }),
-      namespaces: { app, core, dpi, event, image, mocks, path, tray }
+      namespaces
     },
     configurable: true
   })

@@ -177,7 +177,9 @@ TEST(AppContext, CarriesTheGlobalApiScriptsCoreFirstAndTheirEndBeforeNotificatio
     const auto& scripts = context().globalApiScripts();
     ASSERT_TRUE(scripts);
     const std::vector<const char*> expected = {
-        embedded::kGlobalApiCoreScript.data(),   embedded::kGlobalApiMenuScript.data(),
+        embedded::kGlobalApiCoreScript.data(),   embedded::kGlobalApiEventScript.data(),
+        embedded::kGlobalApiImageScript.data(),  embedded::kGlobalApiAppScript.data(),
+        embedded::kGlobalApiPathScript.data(),   embedded::kGlobalApiMenuScript.data(),
         embedded::kGlobalApiWindowScript.data(), embedded::kGlobalApiWebviewScript.data(),
         embedded::kGlobalApiEndScript.data(),    embedded::kGlobalApiNotificationScript.data()};
     std::vector<const char*> carried;

@@ -112,8 +112,9 @@ TEST_F(StartupTest, MainWindowIsCentredWithItsLimitsAndLoadsTheDesktopPage) {
     EXPECT_EQ(webview.framePostFunction, "__SHELL_IPC_POST__");
     EXPECT_EQ(webview.dataStoreName, buildAppContext()->singleInstanceName());
     // ipc, marker, sender, metadata, init bundle; notification, path, event, window and webview
-    // plugin scripts; the six global API scripts (core, menu, window, webview, end, notification).
-    EXPECT_EQ(webview.userScripts.size(), 16u);
+    // plugin scripts; the ten global API scripts (core, event, image, app, path, menu, window,
+    // webview, end, notification).
+    EXPECT_EQ(webview.userScripts.size(), 20u);
 }
 
 TEST_F(StartupTest, BuildsTheContextOnAThreadWithAnEightMiBStack) {

@@ -3,7 +3,8 @@
   if (!parts) {
     return
   }
-  const { Channel, Position, Resource, invoke, transformImage } = parts.shared
+  const { Channel, Position, Resource, invoke } = parts.shared
+  const { transformImage } = parts.namespaces.image
 
   // Menus. The objects live in the shell, held by resource id; a page names an existing one as
   // [rid, kind]. Options may carry an `action`, called with the item's id when it is chosen.

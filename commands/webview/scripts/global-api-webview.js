@@ -3,7 +3,8 @@
   if (!parts) {
     return
   }
-  const { PhysicalPosition, PhysicalSize, invoke, listen, once } = parts.shared
+  const { PhysicalPosition, PhysicalSize, invoke } = parts.shared
+  const { listen, once } = parts.namespaces.event
   const { EventSource, Window, currentLabels, localEvents } = parts.windows
 
   class Webview extends EventSource {

@@ -4,18 +4,8 @@
   if (!parts) {
     return
   }
-  const {
-    LogicalPosition,
-    LogicalSize,
-    PhysicalPosition,
-    PhysicalSize,
-    ShellEvent,
-    emit,
-    emitTo,
-    invoke,
-    listen,
-    once
-  } = parts.shared
+  const { LogicalPosition, LogicalSize, PhysicalPosition, PhysicalSize, invoke } = parts.shared
+  const { ShellEvent, emit, emitTo, listen, once } = parts.namespaces.event
 
   // Windows and web views. Each object names its window or web view by label and subscribes
   // to events aimed at it. "shell://created" and "shell://error" never cross the bridge: they
