@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 channels.call("test", "stream", *payload,
                               BridgeResponder(channels.platform.eventLoop, [](BridgeResponse) {}));
             if (auto channel = channelArgument(call, key, channels, channels.queue)) {
-                channel->send(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+                channel->notify(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             }
         }
     }

@@ -213,19 +213,24 @@ TEST(WebViewPolicies, ADownloadTakesTheFirstNameThatCanBeReserved) {
     EXPECT_EQ(tried.back(), "/dl/x (9999)");
 }
 
+// A policy for the product's page, which trusts every page of the product's host.
+ShellWebViewPolicy::Setup trustingTheProduct() {
+    return {.downloadFolder = "/dl",
+            .startUrl = "https://dovrel.com/desktop",
+            .appName = "Dovrel",
+            .log = nullptr,
+            .trustedPage = [](std::string_view url) {
+                return url.starts_with("https://dovrel.com/");
+            }};
+}
+
 TEST(WebViewPolicies, TheProductsPageIsRetriedOnABackoffWhenTheNetworkFailsIt) {
     const std::pair<int, int> delays[] = {{1, 2},  {2, 4},  {3, 8},  {4, 16},
                                           {5, 32}, {6, 60}, {7, 60}, {1000, 60}};
     for (const auto& [failures, seconds] : delays) {
         EXPECT_EQ(retryDelaySeconds(failures), seconds) << failures;
     }
-    ShellWebViewPolicy policy({.downloadFolder = "/dl",
-                               .startUrl = "https://dovrel.com/desktop",
-                               .appName = "Dovrel",
-                               .log = nullptr,
-                               .trustedPage = [](std::string_view url) {
-                                   return url.starts_with("https://dovrel.com/");
-                               }});
+    ShellWebViewPolicy policy(trustingTheProduct());
     using Action = AfterLoadFailure::Action;
     const std::string product = "https://dovrel.com/desktop";
     // Only the network's failures of the product's own page: not another site, not a refused
@@ -256,13 +261,7 @@ TEST(WebViewPolicies, TheProductsPageIsRetriedOnABackoffWhenTheNetworkFailsIt) {
 // What a page asks of the engine beyond navigations: no window and no dialog of its own, a file
 // chooser as the input asks, and only the camera and microphone, and only for the trusted page.
 TEST(WebViewPolicies, WindowsDialogsFilesAndPermissionsAreAnsweredAtOnce) {
-    ShellWebViewPolicy policy({.downloadFolder = "/dl",
-                               .startUrl = "https://dovrel.com/desktop",
-                               .appName = "Dovrel",
-                               .log = nullptr,
-                               .trustedPage = [](std::string_view url) {
-                                   return url.starts_with("https://dovrel.com/");
-                               }});
+    ShellWebViewPolicy policy(trustingTheProduct());
     EXPECT_EQ(policy.newWindow({.url = "https://dovrel.com/desktop?x"}), NewWindowDecision::Refuse);
     const std::pair<ScriptDialogKind, bool> dialogs[] = {{ScriptDialogKind::Alert, false},
                                                          {ScriptDialogKind::Confirm, false},
