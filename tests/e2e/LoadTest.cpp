@@ -34,7 +34,9 @@ protected:
             buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
         ASSERT_TRUE(context) << context.error().description;
         context->setFrameCalls(frameCalls);
-        harness.run(*context, scenario, {test::makeEchoPlugin});
+        onDesktop(
+            std::move(*context), {test::makeEchoPlugin},
+            [&](Application& app, WebKitWebView*) { scenario(app); }, StartWhen::ViewMade);
     }
     // Spins until the shell holds nothing more for the page; false when something stays.
     static bool backlogEmpties(Application& app) {

@@ -41,7 +41,9 @@ protected:
             buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands());
         ASSERT_TRUE(echoContext) << echoContext.error().description;
         echoContext->setFrameCalls(frameCalls);
-        harness.run(*echoContext, scenario, {test::makeEchoPlugin});
+        onDesktop(
+            std::move(*echoContext), {test::makeEchoPlugin},
+            [&](Application& app, WebKitWebView*) { scenario(app); }, StartWhen::ViewMade);
     }
 
     // Cases run once per way a call can travel: by the frames' call function (the default), and

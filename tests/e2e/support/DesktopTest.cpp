@@ -24,15 +24,23 @@ void DesktopTest::onDesktop(const Scenario& scenario, StartWhen start) {
 }
 
 void DesktopTest::onDesktop(AppContext context, const Scenario& scenario, StartWhen start) {
-    harness.run(std::move(context), [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_NE(view, nullptr);
-        if (start == StartWhen::PageLoaded) {
-            ASSERT_TRUE(waitForPageAt(view, address("/desktop")))
-                << "the desktop page did not load";
-        }
-        scenario(app, view);
-    });
+    onDesktop(std::move(context), {}, scenario, start);
+}
+
+void DesktopTest::onDesktop(AppContext context, PluginFactories plugins, const Scenario& scenario,
+                            StartWhen start) {
+    harness.run(
+        std::move(context),
+        [&](Application& app) {
+            WebKitWebView* view = engineView(app);
+            ASSERT_NE(view, nullptr);
+            if (start == StartWhen::PageLoaded) {
+                ASSERT_TRUE(waitForPageAt(view, address("/desktop")))
+                    << "the desktop page did not load";
+            }
+            scenario(app, view);
+        },
+        std::move(plugins));
 }
 
 void DesktopTest::onDesktop(

@@ -48,6 +48,10 @@ protected:
     void onDesktop(const Scenario& scenario, StartWhen start = StartWhen::PageLoaded);
     void onDesktop(AppContext context, const Scenario& scenario,
                    StartWhen start = StartWhen::PageLoaded);
+    // The same with plugins of the case's own registered beside the program's.
+    using PluginFactories = std::vector<std::function<Plugin(const PluginDependencies&)>>;
+    void onDesktop(AppContext context, PluginFactories plugins, const Scenario& scenario,
+                   StartWhen start = StartWhen::PageLoaded);
     // Runs `code` in the loaded desktop page, then `check` with its result and the view.
     void onDesktop(const std::string& code,
                    const std::function<void(const nlohmann::json&, WebKitWebView*)>& check);
