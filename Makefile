@@ -20,7 +20,7 @@ ASAN_DIR ?= build-asan
 TSAN_DIR ?= build-tsan
 # The real-window cases run under address and undefined-behaviour checks: those that drive page
 # input, the bridge and its carriers hardest (the memory soak is left to the plain build).
-ASAN_E2E ?= ^e2e[.](BridgeTest|DocumentsTest|EventsTest|LoadTest[.](TenThousand|Reloading)|MenusTest|NotificationsTest|PageScriptsTest)
+ASAN_E2E ?= ^e2e[.](BridgeTest|DocumentsTest|EventsTest|LoadTest[.](TenThousand|Reloading)|MenusTest|NotificationsTest|PageScriptsTest|Carriers/PageScriptsOnEachCarrierTest)
 # Findings end the test that meets them. The engine and the toolkit are not instrumented: their
 # allocations at exit are not ours to judge, so leaks are checked in the unit tests only.
 ASAN_CHECKS = strict_string_checks=1:detect_stack_use_after_return=1

@@ -46,22 +46,27 @@ protected:
             [&](Application& app, WebKitWebView*) { scenario(app); }, StartWhen::ViewMade);
     }
 
-    // Cases run once per way a call can travel: by the frames' call function (the default), and
-    // with it turned off, by the custom scheme (each case's "/desktop") or by script messages
-    // (its "/strict", whose policy refuses the custom scheme).
-    void invokeSettles();
-    void callsInFlightNeverShareACallbackId();
-    void largeAndBinaryValuesTravelBothWays();
-    void aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
-    void channelMessagesArriveInOrderDirectOrFetched();
-
     bool frameCalls = true;
 };
 
-class PageScriptsWithoutFrameCallsTest : public PageScriptsTest {
+// The ways a call can travel: by the frames' call function (the default), and with it turned
+// off, by the custom scheme (each case's "/desktop") or by script messages (its "/strict", whose
+// policy refuses the custom scheme).
+enum class Carrier { FrameCalls, SchemeOrScriptMessages };
+
+// Cases run once per carrier.
+class PageScriptsOnEachCarrierTest : public PageScriptsTest,
+                                     public ::testing::WithParamInterface<Carrier> {
 protected:
-    PageScriptsWithoutFrameCallsTest() { frameCalls = false; }
+    PageScriptsOnEachCarrierTest() { frameCalls = GetParam() == Carrier::FrameCalls; }
 };
+
+INSTANTIATE_TEST_SUITE_P(Carriers, PageScriptsOnEachCarrierTest,
+                         ::testing::Values(Carrier::FrameCalls, Carrier::SchemeOrScriptMessages),
+                         [](const ::testing::TestParamInfo<Carrier>& info) {
+                             return info.param == Carrier::FrameCalls ? "FrameCalls"
+                                                                      : "SchemeOrScriptMessages";
+                         });
 
 TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
     onDesktop([&](Application& app, WebKitWebView* view) {
@@ -148,7 +153,7 @@ TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
     });
 }
 
-void PageScriptsTest::invokeSettles() {
+TEST_P(PageScriptsOnEachCarrierTest, InvokeSettles) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             const std::string calls = R"(
@@ -214,17 +219,9 @@ void PageScriptsTest::invokeSettles() {
         StartWhen::ViewMade);
 }
 
-TEST_F(PageScriptsTest, InvokeSettlesThroughFrameCalls) {
-    invokeSettles();
-}
-
-TEST_F(PageScriptsWithoutFrameCallsTest, InvokeSettlesThroughTheCustomSchemeOrScriptMessages) {
-    invokeSettles();
-}
-
 // Callback ids are random, and an id in use is never drawn again: here the random source gives
 // one number over and over, and every call still settles with its own answer.
-void PageScriptsTest::callsInFlightNeverShareACallbackId() {
+TEST_P(PageScriptsOnEachCarrierTest, CallsInFlightNeverShareACallbackId) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             for (const char* path : {"/desktop", "/strict"}) {
@@ -243,14 +240,6 @@ void PageScriptsTest::callsInFlightNeverShareACallbackId() {
             }
         },
         StartWhen::ViewMade);
-}
-
-TEST_F(PageScriptsTest, CallsInFlightNeverShareACallbackId) {
-    callsInFlightNeverShareACallbackId();
-}
-
-TEST_F(PageScriptsWithoutFrameCallsTest, CallsInFlightNeverShareACallbackId) {
-    callsInFlightNeverShareACallbackId();
 }
 
 TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
@@ -410,7 +399,7 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
         StartWhen::ViewMade);
 }
 
-void PageScriptsTest::largeAndBinaryValuesTravelBothWays() {
+TEST_P(PageScriptsOnEachCarrierTest, LargeAndBinaryValuesTravelBothWays) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         const std::string calls = R"(
@@ -441,15 +430,7 @@ void PageScriptsTest::largeAndBinaryValuesTravelBothWays() {
     });
 }
 
-TEST_F(PageScriptsTest, LargeAndBinaryValuesTravelBothWays) {
-    largeAndBinaryValuesTravelBothWays();
-}
-
-TEST_F(PageScriptsWithoutFrameCallsTest, LargeAndBinaryValuesTravelBothWays) {
-    largeAndBinaryValuesTravelBothWays();
-}
-
-void PageScriptsTest::aCallersHeadersReachTheCommandAndTheBridgesOwnWin() {
+TEST_P(PageScriptsOnEachCarrierTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         const std::string calls = R"(
@@ -486,15 +467,7 @@ void PageScriptsTest::aCallersHeadersReachTheCommandAndTheBridgesOwnWin() {
     });
 }
 
-TEST_F(PageScriptsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
-    aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
-}
-
-TEST_F(PageScriptsWithoutFrameCallsTest, ACallersHeadersReachTheCommandAndTheBridgesOwnWin) {
-    aCallersHeadersReachTheCommandAndTheBridgesOwnWin();
-}
-
-void PageScriptsTest::channelMessagesArriveInOrderDirectOrFetched() {
+TEST_P(PageScriptsOnEachCarrierTest, ChannelMessagesArriveInOrderDirectOrFetched) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
@@ -522,14 +495,6 @@ void PageScriptsTest::channelMessagesArriveInOrderDirectOrFetched() {
         EXPECT_EQ((*result)["ended"], true);
         EXPECT_EQ((*result)["again"], json({"refused", "data not found"}));
     });
-}
-
-TEST_F(PageScriptsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
-    channelMessagesArriveInOrderDirectOrFetched();
-}
-
-TEST_F(PageScriptsWithoutFrameCallsTest, ChannelMessagesArriveInOrderDirectOrFetched) {
-    channelMessagesArriveInOrderDirectOrFetched();
 }
 
 TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {
