@@ -146,11 +146,11 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
             ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
             const std::string key = app.invokeKey();
             // Raw messages, answered through callbacks the page registered itself.
-            auto result = evaluate(view, R"(
+            const json result = page(view, R"(
             const results = [];
             const id = (tag) => __SHELL_INTERNALS__.transformCallback(v => results.push([tag, v]), true);
             const post = (m) => __SHELL_IPC_POST__(JSON.stringify(m));
-            const key = ')" + key + R"(';
+            const key = testValues.key;
             post({cmd: 'plugin:app|name', callback: id('ok'), error: id('error'), payload: {},
                   __SHELL_INVOKE_KEY__: key});
             post({cmd: 'plugin:window|close', callback: id('ok'), error: id('refused'), payload: {},
@@ -159,10 +159,10 @@ TEST_F(BridgeTest, ScriptMessagesAreAnsweredByEvaluatedScripts) {
                   payload: {}, __SHELL_INVOKE_KEY__: 'x'.repeat(20)});
             __SHELL_IPC_POST__(42);
             await new Promise(r => setTimeout(r, 1000));
-            return results;)");
-            ASSERT_TRUE(result) << result.error().description;
+            return results;)",
+                                     {{"key", key}});
             EXPECT_EQ(
-                *result,
+                result,
                 json::array(
                     {json::array({"ok", "Dovrel"}),
                      json::array({"refused", "Command plugin:window|close not allowed by ACL"})}));
@@ -340,7 +340,8 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
             ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
             // A same-origin frame's input is decoded (a script message's before its key is
             // checked): numbers a double cannot hold must come back as decoding errors.
-            auto framed = evaluate(view, kSend + "const key = '" + app.invokeKey() + "';" + R"(
+            const json framed = page(view, kSend + R"(
+            const key = testValues.key;
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -352,11 +353,11 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
             const r = await w.fetch('ipc://localhost/x', {method: 'POST', body: '{"a": [1e999]}',
               headers: {'Content-Type': 'application/json', 'Shell-Invoke-Key': key,
                         'Shell-Callback': '1', 'Shell-Error': '2'}});
-            return {status: r.status, body: await r.text()};)");
-            ASSERT_TRUE(framed) << framed.error().description;
-            EXPECT_EQ(*framed, (json{{"status", 500},
-                                     {"body", "parse error at line 1, column 12: number overflow "
-                                              "parsing '1e999'"}}));
+            return {status: r.status, body: await r.text()};)",
+                                     {{"key", app.invokeKey()}});
+            EXPECT_EQ(framed, (json{{"status", 500},
+                                    {"body", "parse error at line 1, column 12: number overflow "
+                                             "parsing '1e999'"}}));
             // The shell is still there and answers the page.
             auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
             ASSERT_TRUE(name) << name.error().description;
@@ -393,7 +394,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
             const double before = residentMiB();
             for (const char* type : {"octet-stream", "json", "octet-stream"}) {
                 auto answer =
-                    evaluate(view, std::string("return await postHuge('") + type + "')", 60s);
+                    evaluate(view, "return await postHuge(" + json(type).dump() + ")", 60s);
                 ASSERT_TRUE(answer) << answer.error().description;
                 EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
                                               "bytes"}));

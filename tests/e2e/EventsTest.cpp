@@ -128,9 +128,11 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
                 "shell://theme-changed"},
                "{kind: 'Window', label: 'main'}");
         auto last = [&](const std::string& name) {
-            auto value = evaluate(view, "return got.filter(e => e.event === '" + name +
-                                            "').map(e => e.payload).pop() ?? null;");
-            return value ? *value : json("evaluation failed");
+            return page(
+                view,
+                "return got.filter(e => e.event === testValues.name).map(e => e.payload).pop()"
+                " ?? null;",
+                {{"name", name}});
         };
         const int scale = int(app.window("main")->scaleFactor());
 

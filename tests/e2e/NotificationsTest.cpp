@@ -67,7 +67,8 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         EXPECT_EQ(shown->hints["desktop-entry"], "com.dovrel.desktop");
 
         // Written by hand, a field given twice is refused (JSON.stringify never writes one).
-        json repeated = page(view, "const KEY = '" + invokeKey + R"(';
+        json repeated = page(view, R"(
+            const KEY = testValues.key;
             const internals = window.__SHELL_INTERNALS__;
             return new Promise((resolve) => {
               const ok = internals.transformCallback((value) => resolve({value}), true);
@@ -75,7 +76,8 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
               window.ipc.postMessage(`{"cmd": "plugin:notification|notify", "callback": ${ok},
                   "error": ${error}, "payload": {"options": {"title": "a", "title": "b"}},
                   "__SHELL_INVOKE_KEY__": "${KEY}"}`);
-            });)");
+            });)",
+                             {{"key", invokeKey}});
         EXPECT_EQ(repeated, (json{{"error", "invalid args `options` for command `notify`: "
                                             "duplicate field `title`"}}));
 

@@ -113,9 +113,8 @@ TEST_F(WebViewBehavioursTest, ALinkToAnotherSiteReplacesThePageInTheSameWindow) 
     });
     onDesktop([&](Application&, WebKitWebView* view) {
         const std::string target = "https://" + other.host() + "/elsewhere";
-        ASSERT_TRUE(evaluate(view, "get.href = '" + target +
-                                       "'; get.removeAttribute('download');"
-                                       "get.click();"));
+        page(view, "get.href = testValues.target; get.removeAttribute('download'); get.click();",
+             {{"target", target}});
         ASSERT_TRUE(waitForPageAt(view, target));
         EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('there')"));
         EXPECT_EQ(evaluate(view, "return typeof window.__SHELL__;").value_or("?"), "object")

@@ -51,7 +51,14 @@ void DesktopTest::onDesktop(
 
 nlohmann::json DesktopTest::page(WebKitWebView* view, std::string_view code,
                                  std::source_location where) {
-    auto result = evaluate(view, preamble + std::string(code));
+    return page(view, code, nullptr, where);
+}
+
+nlohmann::json DesktopTest::page(WebKitWebView* view, std::string_view code,
+                                 const nlohmann::json& values, std::source_location where) {
+    // JSON text is a JavaScript expression with the same value.
+    auto result = evaluate(view, preamble + "const testValues = " + values.dump() + ";\n" +
+                                     std::string(code));
     if (!result) {
         stopScenario("page code failed: " + result.error().description, where);
     }

@@ -60,6 +60,10 @@ protected:
     // JSON result; a page error ends the scenario.
     nlohmann::json page(WebKitWebView* view, std::string_view code,
                         std::source_location where = std::source_location::current());
+    // The same with `values` in scope as `testValues`: what the case hands the page travels as
+    // JSON, never as C++ text spliced into the code.
+    nlohmann::json page(WebKitWebView* view, std::string_view code, const nlohmann::json& values,
+                        std::source_location where = std::source_location::current());
 
     // Page code before every `page` call: kPagePreamble, and what a fixture adds to it.
     std::string preamble{kPagePreamble};
