@@ -390,7 +390,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
             };
             return true;)";
             ASSERT_TRUE(evaluate(view, frame));
-            spinFor(500ms);
+            spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             for (const char* type : {"octet-stream", "json", "octet-stream"}) {
                 auto answer =
@@ -401,7 +401,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
             }
             // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
             ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
-            spinFor(1000ms);
+            spinFor(1000ms); // time for the page's garbage and the heap's trim before reading again
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {
                 EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
@@ -472,7 +472,7 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
             window.frames_ = {sandboxed, data};
             return true;)",
                                  30s));
-            spinFor(500ms);
+            spinFor(500ms); // the frames' loads settle before the resident memory is read
             const double before = residentMiB();
             auto sent = evaluate(view, R"(
             const a = await floodFrom(frames_.sandboxed);
@@ -530,7 +530,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
               return settled;
             };
             return true;)"));
-            spinFor(500ms);
+            spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             const auto start = std::chrono::steady_clock::now();
             auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
@@ -540,7 +540,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
             ASSERT_TRUE(settled) << settled.error().description;
             EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
             ASSERT_TRUE(evaluate(view, "flood = null; return true;"));
-            spinFor(1000ms);
+            spinFor(1000ms); // time for the page's garbage and the heap's trim before reading again
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {
                 EXPECT_LT(after - before, 32.0) << "before " << before << " MiB, after " << after;

@@ -237,7 +237,7 @@ TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
                   // Away from the button in the top-left corner.
                   runCommand({"xdotool", "mousemove", std::to_string(window->x + window->width / 2),
                               std::to_string(window->y + window->height / 2)});
-                  spinFor(100ms);
+                  spinFor(100ms); // the move reaches GTK before the clicks, as a hand's would
                   runCommand({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
                   ASSERT_TRUE(waitUntilPage(view, "window.pressed.length === 2"))
                       << "the page did not see the two presses";

@@ -76,6 +76,7 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
                     }
                     return std::pair{lines, total};
                 };
+                // Past the throttle's second, so the next report is a line of its own.
                 spinFor(1100ms);
                 const std::size_t linesBefore = reported().first;
                 webkit_web_view_evaluate_javascript(
@@ -151,7 +152,7 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
 
             // Native window events happen; none reaches the foreign page.
             ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
-            spinFor(1500ms);
+            spinFor(1500ms); // nothing must arrive: the events would have reached a page by now
             auto got = evaluate(view, "return got;");
             ASSERT_TRUE(got) << got.error().description;
             EXPECT_EQ(*got, json::array());

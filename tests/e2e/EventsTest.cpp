@@ -100,7 +100,7 @@ TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
         record(view, {"shell://close-requested"}, "{kind: 'Window', label: 'main'}");
         ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
         ASSERT_TRUE(waitUntilPage(view, "got.length === 1"));
-        spinFor(300ms);
+        spinFor(300ms); // nothing must follow: a window that closed would be gone by now
         EXPECT_NE(app.window("main"), nullptr) << "the page took over: the window must stay";
         auto heard = evaluate(view, "return got;");
         ASSERT_TRUE(heard);
@@ -229,11 +229,11 @@ private:
 // Moves the pointer with the main loop running between steps, as a user's hand would.
 void pointerTo(int x, int y) {
     runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
-    spinFor(80ms);
+    spinFor(80ms); // the motion reaches GTK before the next step, as a hand's would
 }
 void pointerButton(const char* action) {
     runCommand({"xdotool", action, "1"});
-    spinFor(150ms);
+    spinFor(150ms); // the press or release reaches GTK before the next step
 }
 
 TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
@@ -257,7 +257,7 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
             to = findWindow("Dovrel");
             return from && to;
         }));
-        spinFor(300ms);
+        spinFor(300ms); // both windows settle where the window manager put them
         auto drag = [&](int endX, int endY) {
             pointerTo(from->x + 100, from->y + 100);
             pointerButton("mousedown");

@@ -43,7 +43,7 @@ TEST_F(LifecycleTest, TheQuitAndCloseShortcutsEndTheProcessWithStatusZero) {
         std::optional<WindowGeometry> window;
         ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
         ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") > 0; }));
-        spinFor(500ms);
+        spinFor(500ms); // the window takes focus before the shortcut is typed at it
         ASSERT_EQ(
             runCommand({"xdotool", "windowactivate", "--sync", window->id, "key", shortcut}).status,
             0);
@@ -194,7 +194,7 @@ TEST_F(LifecycleTest, OnWaylandTheCompositorKnowsTheAppAndASecondLaunchHandsOver
     ASSERT_TRUE(second.waitForExit());
     EXPECT_TRUE(second.exitedNormally()) << second.stderrText();
     EXPECT_EQ(second.exitStatus(), 0) << second.stderrText();
-    spinFor(500ms);
+    spinFor(500ms); // nothing must follow: a first instance that was ending would be gone by now
     EXPECT_FALSE(first.exited()) << first.stderrText().substr(0, 4000);
     EXPECT_EQ(toplevels(), 1u);
     EXPECT_EQ(requestsFor("/desktop"), 1u); // the second launch loaded nothing

@@ -321,7 +321,7 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
             long heapKiB = 0;
         };
         auto measure = [&](const char* when) {
-            spinFor(2s);
+            spinFor(2s); // what the last round freed is handed back before the figures are read
             const struct mallinfo2 heap = mallinfo2();
             Figures figures;
             figures.heapKiB = long((heap.uordblks + heap.hblkhd) / 1024);
@@ -340,7 +340,7 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
         const auto before = measure("after warm-up");
         run(1000);
         measure("after the soak");
-        spinFor(3s);
+        spinFor(3s); // an idle spell, the measurement's own subject
         const auto after = measure("after idling");
         EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
         // What the shell's process keeps after the soak, beyond what it held after the warm-up:

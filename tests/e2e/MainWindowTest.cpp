@@ -89,6 +89,7 @@ TEST_F(MainWindowTest, LoadsTheDesktopPageAndKeepsItsOwnTitle) {
             ASSERT_TRUE(page) << page.error().description;
             EXPECT_EQ((*page)["href"], "https://" + server.host() + "/desktop");
             EXPECT_EQ((*page)["title"], "Changed by the page");
+            // Nothing must follow: a title the page set would have reached the window.
             spinFor(300ms);
             EXPECT_EQ(app.window("main")->title(), "Dovrel");
             EXPECT_TRUE(findWindow("Dovrel")); // the window manager sees the same title
@@ -159,6 +160,7 @@ TEST_F(MainWindowTest, StaysOpenAndResponsiveWhenTheStartPageCannotLoad) {
         contextFor("localhost:1"),
         [&](Application& app, WebKitWebView* view) {
             ASSERT_TRUE(waitForLoad(view));
+            // Nothing must follow: a program that ends on the failed load would be gone.
             spinFor(500ms);
             EXPECT_NE(app.window("main"), nullptr);
             EXPECT_TRUE(findWindow("Dovrel"));

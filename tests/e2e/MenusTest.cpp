@@ -83,6 +83,7 @@ TEST_F(MenusTest, TheZoomItemMaximizesAndRestoresTheWindow) {
         // The compositor's size reaches the window after its state; a compositor takes the next
         // request only once the window has answered its configure, which nothing reports.
         EXPECT_TRUE(spinUntil([&] { return size() != before; }));
+        // The compositor takes the next request only after a configure nothing reports.
         spinFor(300ms);
         EXPECT_TRUE(zoomTo(false));
         // The page still answers.

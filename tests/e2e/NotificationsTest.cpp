@@ -129,7 +129,7 @@ TEST_F(NotificationsTest, ButtonsAndBodyClicksReachEveryListener) {
         ASSERT_TRUE(daemon.waitForShown(3));
         daemon.close(3, 2);
         daemon.invoke(3, "action-0"); // too late: the notification has ended
-        spinFor(300ms);
+        spinFor(300ms); // nothing must follow: a late action would have reached the page by now
         json heard = page(view, "return window.heard;");
         std::sort(heard.begin(), heard.end());
         EXPECT_EQ(heard,
@@ -190,7 +190,7 @@ TEST_F(NotificationsTest, AServiceThatComesBackAnswersForItsOwnNotificationsOnly
         EXPECT_EQ(shown->title, "second");
         daemon->invoke(1, "default");
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 1"));
-        spinFor(300ms);
+        spinFor(300ms); // nothing more must follow: another listener's message would be here by now
         EXPECT_EQ(page(view, "return window.heard;"), json({"second"}));
     });
 }
@@ -223,7 +223,7 @@ TEST_F(NotificationsTest, AtMost64NotificationsAwaitAnAnswerAndTheOldestGivesWay
         daemon.invoke(2, "default");  // still awaited
         daemon.invoke(65, "default"); // the newest
         ASSERT_TRUE(waitUntilPage(view, "window.heard.length === 2"));
-        spinFor(200ms);
+        spinFor(200ms); // nothing more must follow: a third message would be here by now
         json heard = page(view, "return window.heard;");
         std::sort(heard.begin(), heard.end());
         json expected = {all[1].title, all[64].title}; // the service's numbers 2 and 65

@@ -60,17 +60,17 @@ TEST_F(SpellingTest, AMisspelledWordGetsSuggestionsThatReplaceIt) {
         ASSERT_TRUE(window);
         ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", window->id}).status, 0);
         clickInPage(view, 100, 50);
-        spinFor(200ms);
+        spinFor(200ms); // the click's focus reaches the field before typing
         ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "30", "recieve "}).status, 0);
         ASSERT_TRUE(waitUntilPage(view, "text.value === 'recieve '"))
             << evaluate(view, "return [text.value, document.activeElement.id];").value_or("?");
-        spinFor(500ms);
+        spinFor(500ms); // the checker marks the word, which nothing reports, before the menu opens
         clickInPage(view, 40, 30, 3);
         ASSERT_TRUE(spinUntil([&] { return suggestions.seen; }));
         const auto at = std::ranges::find(suggestions.labels, "receive");
         ASSERT_NE(at, suggestions.labels.end()) << testing::PrintToString(suggestions.labels);
         // Choosing it in the menu replaces the word.
-        spinFor(300ms);
+        spinFor(300ms); // the menu is drawn before its item is chosen, as a user would see it
         g_action_activate(suggestions.actions[std::size_t(at - suggestions.labels.begin())],
                           nullptr);
         EXPECT_TRUE(waitUntilPage(view, "text.value === 'receive '"))

@@ -86,7 +86,7 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
                             {"confirmed", false},
                             {"prompted", nullptr},
                             {"quick", true}}));
-        spinFor(500ms);
+        spinFor(500ms); // nothing must follow: a window or a print dialog would be open by now
         EXPECT_EQ(visibleToplevels(), 1) << "no new window, no print dialog";
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
     });
@@ -176,7 +176,7 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
                                    "'<a id=html download href=/files/page.html>h</a>'); "
                                    "html.click();"));
         ASSERT_TRUE(wait(7)) << testing::PrintToString(downloaded());
-        spinFor(500ms);
+        spinFor(500ms); // nothing more must follow: a refused download would be written by now
         EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip", "page.html",
                                                           "report (1).tar.gz", "report (2).tar.gz",
                                                           "report (3).tar.gz", "report.tar.gz"}));
@@ -332,7 +332,7 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
             view, 100, 80, {"click", "8", "keydown", "shift", "click", "9", "keyup", "shift"}));
         ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
             << evaluate(view, "return seen;").value_or("?");
-        spinFor(500ms);
+        spinFor(500ms); // nothing more must follow: another event would be here by now
         EXPECT_EQ(evaluate(view, "return seen;").value_or("?"),
                   json::parse(R"([["mousedown", 3, 8, 1, "pad", true, 100, 80, false],
                                   ["mouseup", 3, 0, 1, "pad", true, 100, 80, false],
@@ -377,7 +377,7 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
         gtk_file_chooser_set_current_folder(chooser, folder.c_str());
         ASSERT_TRUE(spinUntil([&] {
             gtk_file_chooser_select_all(chooser);
-            spinFor(100ms);
+            spinFor(100ms); // the chooser reads the folder asynchronously; the selection follows it
             GSList* chosen = gtk_file_chooser_get_filenames(chooser);
             const guint count = g_slist_length(chosen);
             g_slist_free_full(chosen, g_free);
@@ -399,6 +399,7 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
         ASSERT_TRUE(spinUntil([&] { return (chooser = openChooser()) != nullptr; }));
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
         EXPECT_TRUE(spinUntil([] { return openChooser() == nullptr; }));
+        // Nothing must follow: a cancelled chooser's change event would be here by now.
         spinFor(300ms);
         EXPECT_EQ(evaluate(view, "return [changes, many.files.length];").value_or("?"),
                   json({1, 2}));
