@@ -389,7 +389,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
               return [r.status, await r.text()];
             };
             return true;)";
-            ASSERT_TRUE(evaluate(view, frame));
+            page(view, frame);
             spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             for (const char* type : {"octet-stream", "json", "octet-stream"}) {
@@ -400,7 +400,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
                                               "bytes"}));
             }
             // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
-            ASSERT_TRUE(evaluate(view, "postHuge = null; return true;"));
+            page(view, "postHuge = null; return true;");
             spinFor(1000ms); // time for the page's garbage and the heap's trim before reading again
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {
@@ -510,7 +510,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-            ASSERT_TRUE(evaluate(view, R"(
+            page(view, R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
@@ -529,7 +529,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
               }
               return settled;
             };
-            return true;)"));
+            return true;)");
             spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             const auto start = std::chrono::steady_clock::now();
@@ -539,7 +539,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
                                      .count();
             ASSERT_TRUE(settled) << settled.error().description;
             EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
-            ASSERT_TRUE(evaluate(view, "flood = null; return true;"));
+            page(view, "flood = null; return true;");
             spinFor(1000ms); // time for the page's garbage and the heap's trim before reading again
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {

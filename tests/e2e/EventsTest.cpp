@@ -301,7 +301,7 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
         EXPECT_EQ((*seen)["pageSaw"], json::array()) << "the page's own handlers get nothing";
 
         // Drag in and back out: the drag leaves.
-        ASSERT_TRUE(evaluate(view, "got.length = 0;"));
+        page(view, "got.length = 0;");
         drag(dropX, dropY);
         pointerTo(from->x + 100, from->y + 100);
         pointerButton("mouseup");

@@ -238,7 +238,7 @@ TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
         const std::string churn = address("/churn");
         webkit_web_view_load_uri(view, churn.c_str());
         ASSERT_TRUE(waitForPageAt(view, churn));
-        ASSERT_TRUE(evaluate(view, "localStorage.setItem('running', '1'); return null"));
+        page(view, "localStorage.setItem('running', '1'); return null");
         webkit_web_view_reload(view);
         ASSERT_TRUE(waitUntilPage(view,
                                   "window.churn && churn.documents === 100 && "

@@ -94,9 +94,9 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
 
 TEST_F(WebViewBehavioursTest, APageThatAsksBeforeItIsLeftIsLeftWithoutAsking) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        ASSERT_TRUE(evaluate(view, R"(
+        page(view, R"(
             addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay'; });
-            addEventListener('mouseup', () => window.used = true);)"));
+            addEventListener('mouseup', () => window.used = true);)");
         // The engine asks only for a page the user has used: click into it first.
         clickInPage(view, 300, 300);
         ASSERT_TRUE(waitUntilPage(view, "window.used === true"));
@@ -156,25 +156,25 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
             });
         };
         // A download link, twice: name.ext, then name (1).ext.
-        ASSERT_TRUE(evaluate(view, "get.click();"));
+        page(view, "get.click();");
         ASSERT_TRUE(wait(1)) << testing::PrintToString(downloaded());
-        ASSERT_TRUE(evaluate(view, "get.click();"));
+        page(view, "get.click();");
         ASSERT_TRUE(wait(2)) << testing::PrintToString(downloaded());
         // A symbolic link planted under the next name is not written through.
         const fs::path outside = fs::path(runDirectory()) / "outside.txt";
         ASSERT_TRUE(g_file_set_contents(outside.c_str(), "keep", 4, nullptr));
         fs::create_symlink(outside, downloads() / "report (2).tar.gz");
-        ASSERT_TRUE(evaluate(view, "get.click();"));
+        page(view, "get.click();");
         ASSERT_TRUE(wait(4)) << testing::PrintToString(downloaded());
         // A response the engine cannot show, and a name meant to escape the folder.
-        ASSERT_TRUE(evaluate(view, "location.href = '/files/bundle.zip';"));
+        page(view, "location.href = '/files/bundle.zip';");
         ASSERT_TRUE(wait(5)) << testing::PrintToString(downloaded());
-        ASSERT_TRUE(evaluate(view, "location.href = '/files/hostile';"));
+        page(view, "location.href = '/files/hostile';");
         ASSERT_TRUE(wait(6)) << testing::PrintToString(downloaded());
         // A download link to a page the engine could show: saved, not shown.
-        ASSERT_TRUE(evaluate(view, "document.body.insertAdjacentHTML('beforeend', "
-                                   "'<a id=html download href=/files/page.html>h</a>'); "
-                                   "html.click();"));
+        page(view, "document.body.insertAdjacentHTML('beforeend', "
+                   "'<a id=html download href=/files/page.html>h</a>'); "
+                   "html.click();");
         ASSERT_TRUE(wait(7)) << testing::PrintToString(downloaded());
         spinFor(500ms); // nothing more must follow: a refused download would be written by now
         EXPECT_EQ(downloaded(), (std::vector<std::string>{"bashrc", "bundle.zip", "page.html",
@@ -301,9 +301,9 @@ TEST_F(WebViewBehavioursTest, BackToTheProductsPageKeepsItsBridge) {
     onDesktop([&](Application&, WebKitWebView* view) {
         const std::string desktop = "https://" + server.host() + "/desktop";
         const std::string other = "https://" + server.host() + "/files/page.html";
-        ASSERT_TRUE(evaluate(view, "location.href = '/files/page.html'; return true;"));
+        page(view, "location.href = '/files/page.html'; return true;");
         ASSERT_TRUE(waitForPageAt(view, other));
-        ASSERT_TRUE(evaluate(view, "history.back(); return true;"));
+        page(view, "history.back(); return true;");
         ASSERT_TRUE(waitForPageAt(view, desktop));
         ASSERT_TRUE(waitUntilPage(view, "document.readyState === 'complete'"));
         auto back = evaluate(view, R"(
@@ -358,12 +358,12 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
     ASSERT_TRUE(g_file_set_contents(a.c_str(), "a", 1, nullptr));
     ASSERT_TRUE(g_file_set_contents(b.c_str(), "b", 1, nullptr));
     onDesktop([&](Application&, WebKitWebView* view) {
-        ASSERT_TRUE(evaluate(view, R"(
+        page(view, R"(
             document.body.insertAdjacentHTML('beforeend',
               '<input type=file id=many multiple style="position:fixed;left:20px;top:40px">' +
               '<input type=file id=one style="position:fixed;left:20px;top:120px">');
             window.changes = 0;
-            many.addEventListener('change', () => ++changes);)"));
+            many.addEventListener('change', () => ++changes);)");
         auto clickAt = [&](int x, int y) {
             clickInPage(view, x, y);
         };
@@ -464,7 +464,7 @@ TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
 TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnding) {
     onDesktop([&](Application&, WebKitWebView* view) {
         for (int round = 1; round <= 4; ++round) {
-            ASSERT_TRUE(evaluate(view, "window.before = true;"));
+            page(view, "window.before = true;");
             const std::vector<int> processes = descendantsOf(getpid(), kWebProcessCommand);
             ASSERT_FALSE(processes.empty());
             for (int pid : processes) {
