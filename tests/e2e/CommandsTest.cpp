@@ -86,13 +86,12 @@ TEST_F(CommandsTest, AReloadedPageStartsWithAnEmptyResourceStore) {
                   ASSERT_TRUE(waitUntilPage(
                       view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
                             "document.readyState === 'complete' && !!window.__SHELL__"));
-                  auto after = evaluate(view, preamble + R"(
+                  json after = page(view, R"(
                       const rid = Number(sessionStorage.getItem('rid'));
                       return {rid, size: await settle(new shell.image.Image(rid).size())};)");
-                  ASSERT_TRUE(after) << after.error().description;
-                  EXPECT_EQ((*after)["size"],
-                            (json{{"error",
-                                   "The resource id " + (*after)["rid"].dump() + " is invalid."}}));
+                  EXPECT_EQ(
+                      after["size"],
+                      (json{{"error", "The resource id " + after["rid"].dump() + " is invalid."}}));
               });
 }
 
@@ -216,10 +215,9 @@ TEST_F(CommandsTest, TheWindowsEventHelpersDeliverRealResizesAndMoves) {
                                     {"height", resized->height}}}));
             ASSERT_EQ(runCommand({"xdotool", "windowmove", window->id, "40", "60"}).status, 0);
             ASSERT_TRUE(waitUntilPage(view, "window.seen.some(([kind]) => kind === 'moved')"));
-            auto moved = evaluate(view, R"(
+            json moved = page(view, R"(
                       return window.seen.filter(([kind]) => kind === 'moved').at(-1)[1];)");
-            ASSERT_TRUE(moved) << moved.error().description;
-            EXPECT_EQ(*moved, "Physical");
+            EXPECT_EQ(moved, "Physical");
         });
 }
 
@@ -241,12 +239,11 @@ TEST_F(CommandsTest, ADoubleClickOnADragRegionMaximizesTheWindow) {
                   runCommand({"xdotool", "click", "--repeat", "2", "--delay", "60", "1"});
                   ASSERT_TRUE(waitUntilPage(view, "window.pressed.length === 2"))
                       << "the page did not see the two presses";
-                  auto after = evaluate(view, preamble + kUntil + R"(
+                  json after = page(view, std::string(kUntil) + R"(
                       return {pressed: window.pressed,
                               maximized: await until(() => current.isMaximized(), true)};)");
-                  ASSERT_TRUE(after) << after.error().description;
-                  EXPECT_EQ((*after)["pressed"], (json{1, 2}));
-                  EXPECT_EQ((*after)["maximized"], true);
+                  EXPECT_EQ(after["pressed"], (json{1, 2}));
+                  EXPECT_EQ(after["maximized"], true);
               });
 }
 
@@ -281,13 +278,12 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                                             "command monitor_from_point missing required key y"}}));
                   EXPECT_EQ(r["primary"], (json{0, 0, 1280, 1024}));
 
-                  auto order = evaluate(view, preamble + R"(
+                  json order = page(view, R"(
                       const m = await invoke('plugin:window|current_monitor');
                       return [Object.keys(m).join(), Object.keys(m.workArea).join(),
                               Object.keys(m.size).join(), Object.keys(m.position).join()];)");
-                  ASSERT_TRUE(order) << order.error().description;
-                  EXPECT_EQ(*order, (json{"name,size,position,workArea,scaleFactor",
-                                          "position,size", "width,height", "x,y"}));
+                  EXPECT_EQ(order, (json{"name,size,position,workArea,scaleFactor", "position,size",
+                                         "width,height", "x,y"}));
 
                   // The second monitor moves far to the right: a point of the X screen between
                   // the two lies on no monitor (GDK itself would answer the nearest one).
@@ -316,15 +312,14 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                   })) << "the window manager did not end";
                   GtkWindow* toplevel = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
                   gtk_window_move(toplevel, 1400 / scale, 100 / scale);
-                  auto off = evaluate(view, preamble + kUntil + R"(
+                  json off = page(view, std::string(kUntil) + R"(
                       const moved = await until(async () =>
                           (await current.outerPosition()).x, 1400);
                       return {moved, monitor: await shell.window.currentMonitor(),
                               outer: JSON.stringify([await current.outerPosition(),
                                                      await current.outerSize()])};)");
-                  ASSERT_TRUE(off) << off.error().description;
-                  ASSERT_EQ((*off)["moved"], true) << *off;
-                  EXPECT_TRUE((*off)["monitor"].is_null()) << *off;
+                  ASSERT_EQ(off["moved"], true) << off;
+                  EXPECT_TRUE(off["monitor"].is_null()) << off;
               });
 }
 
@@ -386,7 +381,7 @@ TEST_F(CommandsTest, OnWaylandQueriesAnswerWhatTheCompositorTells) {
                   // its panel, which at scale 2 is below the window's minimum content size: the
                   // window takes it (a compositor ends a program that does not). The page hears
                   // the new size, and still no move.
-                  auto maximized = evaluate(view, preamble + kUntil + R"(
+                  json maximized = page(view, std::string(kUntil) + R"(
                       const before = await current.innerSize();
                       await current.toggleMaximize();
                       const done = await until(() => current.isMaximized(), true);
@@ -399,15 +394,14 @@ TEST_F(CommandsTest, OnWaylandQueriesAnswerWhatTheCompositorTells) {
                       return {done, changed: after.width !== before.width, seen,
                               size: [after.width, after.height], restored,
                               maximizedAfter: await current.isMaximized()};)");
-                  ASSERT_TRUE(maximized) << maximized.error().description;
-                  EXPECT_EQ((*maximized)["done"], true) << "the compositor did not maximize";
-                  EXPECT_EQ((*maximized)["changed"], true) << *maximized;
-                  EXPECT_EQ((*maximized)["restored"], true) << *maximized;
-                  EXPECT_EQ((*maximized)["maximizedAfter"], false) << *maximized;
-                  const json& seen = (*maximized)["seen"];
+                  EXPECT_EQ(maximized["done"], true) << "the compositor did not maximize";
+                  EXPECT_EQ(maximized["changed"], true) << maximized;
+                  EXPECT_EQ(maximized["restored"], true) << maximized;
+                  EXPECT_EQ(maximized["maximizedAfter"], false) << maximized;
+                  const json& seen = maximized["seen"];
                   ASSERT_FALSE(seen.empty());
                   EXPECT_EQ(seen.back()[0], "resized") << seen;
-                  EXPECT_EQ(seen.back()[1]["width"], (*maximized)["size"][0]) << seen;
+                  EXPECT_EQ(seen.back()[1]["width"], maximized["size"][0]) << seen;
                   for (const json& event : seen) {
                       EXPECT_NE(event[0], "moved") << seen;
                   }

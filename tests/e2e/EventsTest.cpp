@@ -14,21 +14,20 @@ using nlohmann::json;
 class EventsTest : public DesktopTest {
 protected:
     // Subscribes the page to `names` with `target`; records land in window.got.
-    static void record(WebKitWebView* view, const std::vector<std::string>& names,
-                       const std::string& target) {
-        auto done = evaluate(view, "window.got = window.got || [];"
-                                   "for (const name of " +
-                                       json(names).dump() +
-                                       ") await __SHELL__.event.listen(name, (e) => got.push(e), "
-                                       "{target: " +
-                                       target + "});");
-        ASSERT_TRUE(done) << done.error().description;
+    void record(WebKitWebView* view, const std::vector<std::string>& names,
+                const std::string& target) {
+        page(view,
+             "window.got = window.got || [];"
+             "for (const name of testValues.names) "
+             "  await __SHELL__.event.listen(name, (e) => got.push(e), {target: " +
+                 target + "});",
+             {{"names", names}});
     }
 };
 
 TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
     onDesktop([&](Application& app, WebKitWebView* view) {
-        auto result = evaluate(view, R"(
+        json result = page(view, R"(
             const { listen, once, emit } = __SHELL__.event;
             const got = [];
             const nap = () => new Promise(r => setTimeout(r, 100));
@@ -46,18 +45,17 @@ TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
             let refused;
             try { await listen('a b', () => {}); } catch (e) { refused = e; }
             return {got, ids, refused, stopToo: typeof stopToo};)");
-        ASSERT_TRUE(result) << result.error().description;
-        const json& got = (*result)["got"];
+        const json& got = result["got"];
         ASSERT_EQ(got.size(), 4u) << got;
-        const EventId first = (*result)["ids"][0];
+        const EventId first = result["ids"][0];
         EXPECT_EQ(got[0][0], "plain");
         EXPECT_EQ(got[0][1]["event"], "a/b:c_d-1");
         EXPECT_EQ(got[0][1]["payload"], nullptr);
-        EXPECT_EQ((*result)["ids"][1], first + 1) << "consecutive ids";
+        EXPECT_EQ(result["ids"][1], first + 1) << "consecutive ids";
         EXPECT_EQ(got[2], json::parse(R"(["once", {"n": 1}])"));
         EXPECT_EQ(got[3], json::parse(R"(["second", )" + std::to_string(first + 1) + "]"))
             << "after unlisten only the second handler runs, and `once` ran once";
-        EXPECT_EQ((*result)["refused"],
+        EXPECT_EQ(result["refused"],
                   "invalid args `event` for command `listen`: Event name must include only "
                   "alphanumeric characters, `-`, `/`, `:` and `_`.");
         // Unlistening removed the id natively too; the `once` subscription is gone as well.
@@ -68,7 +66,7 @@ TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
 
 TEST_F(EventsTest, EmitToReachesOnlyTheMatchingSubscriptions) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        auto result = evaluate(view, R"(
+        json result = page(view, R"(
             const { listen, emitTo } = __SHELL__.event;
             const got = [];
             const targets = {
@@ -85,11 +83,10 @@ TEST_F(EventsTest, EmitToReachesOnlyTheMatchingSubscriptions) {
             await emitTo({kind: 'App'}, 'e', 'to-app');
             await new Promise(r => setTimeout(r, 200));
             return got.map(([payload, name]) => payload + ':' + name).sort();)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, json({"to-app:any", "to-app:app", "to-label:any", "to-label:label",
-                                 "to-label:webview", "to-label:window", "to-webview-window:any",
-                                 "to-webview-window:label", "to-window:any", "to-window:label",
-                                 "to-window:window"}));
+        EXPECT_EQ(result, json({"to-app:any", "to-app:app", "to-label:any", "to-label:label",
+                                "to-label:webview", "to-label:window", "to-webview-window:any",
+                                "to-webview-window:label", "to-window:any", "to-window:label",
+                                "to-window:window"}));
     });
 }
 
@@ -108,12 +105,11 @@ TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
         EXPECT_EQ((*heard)[0]["payload"], nullptr);
 
         // Once only Any and AnyLabel subscriptions are left, a close request closes.
-        auto swapped = evaluate(view, R"(
+        json swapped = page(view, R"(
             await __SHELL_INTERNALS__.invoke('plugin:event|unlisten',
                 {event: 'shell://close-requested', eventId: got[0].id});
             await __SHELL__.event.listen('shell://close-requested', () => {});
             await __SHELL__.event.listen('shell://close-requested', () => {}, {target: 'main'});)");
-        ASSERT_TRUE(swapped) << swapped.error().description;
         ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
         EXPECT_TRUE(spinUntil([&] { return app.window("main") == nullptr; }))
             << "the window should close";
@@ -244,11 +240,10 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
             view,
             {"shell://drag-enter", "shell://drag-over", "shell://drag-drop", "shell://drag-leave"},
             "'main'");
-        auto listening = evaluate(view, R"(
+        json listening = page(view, R"(
             window.pageSaw = [];
             for (const type of ['dragenter', 'dragover', 'drop'])
               document.addEventListener(type, () => pageSaw.push(type), true);)");
-        ASSERT_TRUE(listening) << listening.error().description;
         FileDragSource source(path);
         std::optional<WindowGeometry> from;
         std::optional<WindowGeometry> to;

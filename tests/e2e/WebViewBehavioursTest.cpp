@@ -62,7 +62,7 @@ protected:
 
 TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        auto r = evaluate(view, R"(
+        json r = page(view, R"(
             const started = performance.now();
             const opened = window.open('https://example.invalid/elsewhere');
             const alerted = alert('hello');
@@ -80,12 +80,11 @@ TEST_F(WebViewBehavioursTest, DialogsAndNewWindowsGiveThePageNothingAtOnce) {
             frame.contentWindow.print();
             return {opened: opened === null, alerted: alerted === undefined, confirmed, prompted,
                     quick: performance.now() - started < 5000};)");
-        ASSERT_TRUE(r) << r.error().description;
-        EXPECT_EQ(*r, (json{{"opened", true},
-                            {"alerted", true},
-                            {"confirmed", false},
-                            {"prompted", nullptr},
-                            {"quick", true}}));
+        EXPECT_EQ(r, (json{{"opened", true},
+                           {"alerted", true},
+                           {"confirmed", false},
+                           {"prompted", nullptr},
+                           {"quick", true}}));
         spinFor(500ms); // nothing must follow: a window or a print dialog would be open by now
         EXPECT_EQ(visibleToplevels(), 1) << "no new window, no print dialog";
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
@@ -306,19 +305,18 @@ TEST_F(WebViewBehavioursTest, BackToTheProductsPageKeepsItsBridge) {
         page(view, "history.back(); return true;");
         ASSERT_TRUE(waitForPageAt(view, desktop));
         ASSERT_TRUE(waitUntilPage(view, "document.readyState === 'complete'"));
-        auto back = evaluate(view, R"(
+        json back = page(view, R"(
             const answer = await Promise.race([
               __SHELL__.core.invoke('plugin:app|name'),
               new Promise(r => setTimeout(() => r('no answer'), 3000))]);
             return [performance.getEntriesByType('navigation')[0].type, answer];)");
-        ASSERT_TRUE(back) << back.error().description;
-        EXPECT_EQ(*back, json({"back_forward", "Dovrel"}));
+        EXPECT_EQ(back, json({"back_forward", "Dovrel"}));
     });
 }
 
 TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        auto ready = evaluate(view, R"(
+        json ready = page(view, R"(
             document.body.insertAdjacentHTML('beforeend',
               '<div id=pad style="position:fixed;left:0;top:0;width:400px;height:300px"></div>');
             window.seen = [];
@@ -327,7 +325,6 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
                 e.target.id, e.bubbles && e.cancelable && e.composed, e.clientX, e.clientY,
                 e.shiftKey]));
             history.pushState({}, '', '#second');)");
-        ASSERT_TRUE(ready) << ready.error().description;
         ASSERT_TRUE(actAtViewPoint(
             view, 100, 80, {"click", "8", "keydown", "shift", "click", "9", "keyup", "shift"}));
         ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
