@@ -1,7 +1,6 @@
 // Download names: what a server suggests, made safe and numbered until one is free.
 #include "app/WebViewDownloads.h"
 
-#include "base/Ascii.h"
 #include "base/Utf8.h"
 
 #include <algorithm>

@@ -5,15 +5,12 @@
 #include "base/Ascii.h"
 #include "base/ErrorLine.h"
 #include "base/Url.h"
-#include "base/Utf8.h"
 #include "bridge/PageScripts.h"
 #include "bridge/ScriptTemplate.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <unicode/uchar.h>
 
 namespace dovrel {
 

@@ -2,6 +2,7 @@
 #include "bridge/Channel.h"
 
 #include "base/Ascii.h"
+#include "base/ErrorLine.h"
 #include "base/JsonWriter.h"
 #include "bridge/CommandCall.h"
 #include "bridge/HttpHeaders.h"
@@ -82,7 +83,7 @@ Result<std::optional<ParkedMessage>> ChannelQueue::park(const PageAddress& page,
     }
     std::string error = channelLimitError(limit_);
     if (report_) {
-        if (auto line = refusals_.note("dovrel: " + error)) {
+        if (auto line = refusals_.note(std::string(kErrorLinePrefix) + error)) {
             report_(*line);
         }
     }
@@ -154,9 +155,8 @@ Result<void> Channel::send(ChannelMessage message) {
 }
 
 void Channel::notify(ChannelMessage message) {
-    if (Result<void> sent = send(std::move(message)); !sent) {
-        return; // the queue has reported it
-    }
+    // A refusal has no caller to go to: the queue has reported it on standard error.
+    static_cast<void>(send(std::move(message)));
 }
 
 Channel::State::~State() {

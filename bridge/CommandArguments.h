@@ -57,8 +57,7 @@ Result<T> argumentWith(const CommandCall& call, std::string_view key, Decode&& d
 template <typename T>
 Result<T> memberArgument(const CommandCall& call, const nlohmann::json& object,
                          std::string_view key) {
-    const auto found = object.is_object() ? object.find(key) : object.end();
-    return memberArgument<T>(call.command, key, found == object.end() ? nullptr : &*found,
+    return memberArgument<T>(call.command, key, json::member(object, key),
                              json::Decoder<T>::decode);
 }
 

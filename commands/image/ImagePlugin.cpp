@@ -55,6 +55,12 @@ Result<NewImage> newImageArguments(CommandCall& call) {
         DOVREL_TRY_ASSIGN(image.height, argument<std::uint32_t>(call, "height"));
         return image;
     }
+    // The small header first: a bad size is refused before a large array is decoded.
+    DOVREL_TRY_ASSIGN(
+        const nlohmann::json size,
+        reworded(json::read(*sizeText), detail::asArgumentError(kImageSizeHeader, call.command)));
+    DOVREL_TRY_ASSIGN(image.width, memberArgument<std::uint32_t>(call, size, "width"));
+    DOVREL_TRY_ASSIGN(image.height, memberArgument<std::uint32_t>(call, size, "height"));
     if (auto* bytes = std::get_if<Bytes>(&call.payload)) {
         image.rgba = std::move(*bytes);
     } else {
@@ -62,11 +68,6 @@ Result<NewImage> newImageArguments(CommandCall& call) {
                                                             &std::get<nlohmann::json>(call.payload),
                                                             json::Decoder<Bytes>::decode));
     }
-    DOVREL_TRY_ASSIGN(
-        const nlohmann::json size,
-        reworded(json::read(*sizeText), detail::asArgumentError(kImageSizeHeader, call.command)));
-    DOVREL_TRY_ASSIGN(image.width, memberArgument<std::uint32_t>(call, size, "width"));
-    DOVREL_TRY_ASSIGN(image.height, memberArgument<std::uint32_t>(call, size, "height"));
     return image;
 }
 
