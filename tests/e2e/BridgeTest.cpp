@@ -517,7 +517,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
             await new Promise(r => frame.onload = r);
             window.flood = async (count, size) => {
               const body = new Uint8Array(size);
-              const settled = {rejected: 0, answered: 0};
+              const settled = window.settled = {rejected: 0, answered: 0};
               for (let sent = 0; sent < count; sent += 50) {
                 await Promise.all(Array.from({length: 50}, () =>
                   frame.contentWindow.fetch('ipc://localhost/plugin%3Aapp%7Cversion', {
@@ -533,11 +533,14 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
             spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             const auto start = std::chrono::steady_clock::now();
-            auto settled = evaluate(view, "return await flood(500, 1 << 20)", 120s);
+            // Here the flood takes about 3 s; a minute is a stall, and the case says how far the
+            // flood got before the run's own time limit could cut it off unexplained.
+            auto settled = evaluate(view, "return await flood(500, 1 << 20)", 60s);
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                                      std::chrono::steady_clock::now() - start)
                                      .count();
-            ASSERT_TRUE(settled) << settled.error().description;
+            ASSERT_TRUE(settled) << settled.error().description << "; settled so far: "
+                                 << evaluate(view, "return window.settled").value_or("?");
             EXPECT_EQ(*settled, json({{"rejected", 500}, {"answered", 0}}));
             page(view, "flood = null; return true;");
             spinFor(1000ms); // time for the page's garbage and the heap's trim before reading again

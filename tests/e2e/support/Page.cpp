@@ -3,6 +3,7 @@
 
 #include "tests/e2e/support/Desktop.h"
 
+#include <memory>
 #include <optional>
 #include <webkit2/webkit2.h>
 
@@ -52,35 +53,34 @@ bool loadHtml(WebKitWebView* view, const std::string& html, const std::string& b
 
 Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
                                 std::chrono::milliseconds timeout) {
-    struct State {
-        WebKitWebView* view;
-        std::optional<Result<nlohmann::json>> result;
-    } state{view, std::nullopt};
+    // Shared with the callback, which may run after a timeout has returned: nothing waits for it.
+    using State = std::optional<Result<nlohmann::json>>;
+    auto state = std::make_shared<State>();
     webkit_web_view_call_async_javascript_function(
         view, functionBody.c_str(), gssize(functionBody.size()), nullptr, nullptr, nullptr, nullptr,
-        +[](GObject*, GAsyncResult* async, gpointer data) {
-            auto* s = static_cast<State*>(data);
+        +[](GObject* source, GAsyncResult* async, gpointer data) {
+            const std::unique_ptr<std::shared_ptr<State>> held(
+                static_cast<std::shared_ptr<State>*>(data));
+            State& result = **held;
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(s->view, async, &error);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), async, &error);
             if (value == nullptr) {
-                s->result = fail(error != nullptr ? error->message : "evaluation failed");
+                result = fail(error != nullptr ? error->message : "evaluation failed");
                 g_clear_error(&error);
                 return;
             }
             char* json = jsc_value_to_json(value, 0);
-            s->result = json != nullptr ? nlohmann::json::parse(json, nullptr, false)
-                                        : nlohmann::json(nullptr);
+            result = json != nullptr ? nlohmann::json::parse(json, nullptr, false)
+                                     : nlohmann::json(nullptr);
             g_free(json);
             g_object_unref(value);
         },
-        &state);
-    if (!spinUntil([&] { return state.result.has_value(); }, timeout)) {
-        // The callback still refers to `state`: keep spinning until it has run.
-        spinUntil([&] { return state.result.has_value(); }, 60s);
+        new std::shared_ptr<State>(state));
+    if (!spinUntil([&] { return state->has_value(); }, timeout)) {
         return fail("evaluation timed out");
     }
-    return *state.result;
+    return **state;
 }
 
 bool waitUntilPage(WebKitWebView* view, const std::string& condition,
