@@ -51,23 +51,26 @@ protected:
         foreign.route("/keeper", [keeper](const ServedRequest&) { return keeper; });
     }
     // Page code that makes `frames`: the product's frame, another site's, a sandboxed srcdoc
-    // frame running `frameScript`, an empty frame, and another site's keeper.
-    std::string makeFrames(const TestServer& foreign, const std::string& frameScript) const {
-        return R"(
+    // frame running the frame script, an empty frame, and another site's keeper. It reads the
+    // values that frameValues() gives.
+    static constexpr std::string_view kMakeFrames = R"(
             const load = (frame) => new Promise(r => { frame.onload = r; document.body.appendChild(frame); });
             const make = async (setUp) => { const f = document.createElement('iframe'); setUp(f); await load(f); return f; };
             const frames = {
-              same: await make(f => f.src = 'https://)" +
-               server.host() + R"(/frame'),
-              cross: await make(f => f.src = 'https://)" +
-               foreign.host() + R"(/frame'),
-              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = )" +
-               nlohmann::json(frameScript).dump() + R"(; }),
+              same: await make(f => f.src = `https://${testValues.host}/frame`),
+              cross: await make(f => f.src = `https://${testValues.foreign}/frame`),
+              sandboxed: await make(f => { f.sandbox = 'allow-scripts'; f.srcdoc = testValues.frameScript; }),
               blank: await make(() => {}),
-              kept: await make(f => f.src = 'https://)" +
-               foreign.host() + R"(/keeper'),
+              kept: await make(f => f.src = `https://${testValues.foreign}/keeper`),
             };
-        )";
+    )";
+    // What kMakeFrames reads, with the invoke key as `key`.
+    nlohmann::json frameValues(const TestServer& foreign, const std::string& frameScript,
+                               const std::string& key) const {
+        return {{"host", server.host()},
+                {"foreign", foreign.host()},
+                {"frameScript", frameScript},
+                {"key", key}};
     }
 };
 
@@ -75,29 +78,17 @@ TEST_F(BridgeTest, RawFetchesAreAnsweredRefusedOrDropped) {
     onDesktop(
         [&](Application& app, WebKitWebView* view) {
             ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
-            const std::string key = app.invokeKey();
-            auto result = evaluate(view, kSend +
-                                             "return {"
-                                             "ok: await send('plugin:app|version', '" +
-                                             key +
-                                             "'),"
-                                             "acl: await send('plugin:window|close', '" +
-                                             key +
-                                             "'),"
-                                             "tray: await send('plugin:tray|new', '" +
-                                             key +
-                                             "'),"
-                                             "badJson: await send('plugin:app|version', '" +
-                                             key +
-                                             "', '{'),"
-                                             "charset: await send('plugin:app|version', '" +
-                                             key +
-                                             "', '{}', 'application/json; charset=utf-8'),"
-                                             "wrongKey: await orTimeout(send('plugin:app|version', "
-                                             "'x'.repeat(20)).catch((e) => e.name)),"
-                                             "}");
-            ASSERT_TRUE(result) << result.error().description;
-            const json& r = *result;
+            const json r = page(view, kSend + R"(
+            const key = testValues.key;
+            return {
+              ok: await send('plugin:app|version', key),
+              acl: await send('plugin:window|close', key),
+              tray: await send('plugin:tray|new', key),
+              badJson: await send('plugin:app|version', key, '{'),
+              charset: await send('plugin:app|version', key, '{}', 'application/json; charset=utf-8'),
+              wrongKey: await orTimeout(send('plugin:app|version', 'x'.repeat(20)).catch((e) => e.name)),
+            };)",
+                                {{"key", app.invokeKey()}});
             EXPECT_EQ(r["ok"], (json{{"status", 200}, {"response", "ok"}, {"body", "\"0.1.0\""}}));
             EXPECT_EQ(r["acl"]["response"], "error");
             EXPECT_EQ(r["acl"]["body"], "\"Command plugin:window|close not allowed by ACL\"");
@@ -125,13 +116,14 @@ TEST_F(BridgeTest, LookAlikeOriginsGetNoGrant) {
             for (const std::string& base : {"https://www." + server.host() + ".evil.com/desktop",
                                             "http://" + server.host() + "/desktop",
                                             "https://evil.com/" + server.host() + "/desktop"}) {
+                SCOPED_TRACE(base);
                 ASSERT_TRUE(loadHtml(view, "<p>page</p>", base));
-                auto result = evaluate(view, kSend + "return await send('plugin:app|version', '" +
-                                                 key + "')");
-                ASSERT_TRUE(result) << base << ": " << result.error().description;
+                const json result =
+                    page(view, kSend + "return await send('plugin:app|version', testValues.key);",
+                         {{"key", key}});
                 // Refused by the access check, or (when the engine sends "Origin: null" for the
                 // page) by the decoder; never answered.
-                const json& body = (*result)["body"];
+                const json& body = result["body"];
                 EXPECT_TRUE(body == "\"Command plugin:app|version not allowed by ACL\"" ||
                             body == "Origin header is not a valid URL")
                     << base << ": " << body;
@@ -181,14 +173,11 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
     TestServer foreign(runDirectory(), true);
     serveFrameSites(foreign, forwarder, "kept(e.data);", "__SHELL_IPC_POST__");
     onDesktop([&](Application& app, WebKitWebView* view) {
-        auto result = evaluate(view,
-                               R"(
-            const key = ')" + app.invokeKey() +
-                                   R"(';
+        const json result = page(view, R"(
+            const key = testValues.key;
             const heard = [];
             await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
-            )" + makeFrames(foreign, forwarder) +
-                                   R"(
+            )" + std::string(kMakeFrames) + R"(
             // The page writes into its empty frame; the frame's own function posts.
             const blankDocument = frames.blank.contentDocument;
             blankDocument.open(); blankDocument.write('<p>written</p>'); blankDocument.close();
@@ -207,8 +196,7 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
             }
             await new Promise(r => setTimeout(r, 3000));
             return {answers, heard};)",
-                               30s);
-        ASSERT_TRUE(result) << result.error().description;
+                                 frameValues(foreign, forwarder, app.invokeKey()), 30s);
         const json refusedName =
             json::array({"error", "Command plugin:app|name not allowed by ACL"});
         const json refusedEmit =
@@ -219,8 +207,8 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
             {"sandboxed", json::array({refusedName, refusedEmit})},
             {"blank", json::array({refusedName, refusedEmit})},
         };
-        EXPECT_EQ((*result)["answers"], expectedAnswers);
-        EXPECT_EQ((*result)["heard"], json::array({"same"}));
+        EXPECT_EQ(result["answers"], expectedAnswers);
+        EXPECT_EQ(result["heard"], json::array({"same"}));
     });
 }
 
@@ -266,10 +254,8 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
         </script>)"};
     foreign.route("/pending", [pending](const ServedRequest&) { return pending; });
     onDesktop([&](Application& app, WebKitWebView* view) {
-        auto result = evaluate(view,
-                               R"(
-            const key = ')" + app.invokeKey() +
-                                   R"(';
+        const json result = page(view, R"(
+            const key = testValues.key;
             const heard = [];
             await __SHELL__.event.listen('forged', (e) => heard.push(e.payload));
             const answers = {};
@@ -277,12 +263,9 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
               const [name, ok, value] = e.data;
               (answers[name] = answers[name] || []).push([ok, value]);
             });
-            )" + makeFrames(foreign, caller) +
-                                   R"(
-            frames.sandboxing = await make(f => f.src = 'https://)" +
-                                   server.host() + R"(/sandboxing');
-            frames.pending = await make(f => f.src = 'https://)" +
-                                   foreign.host() + R"(/pending');
+            )" + std::string(kMakeFrames) + R"(
+            frames.sandboxing = await make(f => f.src = `https://${testValues.host}/sandboxing`);
+            frames.pending = await make(f => f.src = `https://${testValues.foreign}/pending`);
             const headers = (id) => JSON.stringify([['Content-Type', 'application/json'],
               ['Shell-Callback', '1'], ['Shell-Error', '2'], ['Shell-Invoke-Key', key],
               ['Origin', location.origin]]);
@@ -311,8 +294,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             await new Promise(r => setTimeout(r, 3000));
             heard.sort();
             return {answers, heard, malformed};)",
-                               30s);
-        ASSERT_TRUE(result) << result.error().description;
+                                 frameValues(foreign, caller, app.invokeKey()), 30s);
         const auto refused = [](const char* command) -> json {
             return json::array({false, std::string("Command ") + command + " not allowed by ACL"});
         };
@@ -328,9 +310,9 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             {"pending", json::array({refused("plugin:app|name"), refused("plugin:app|name"),
                                      refused("plugin:event|emit"), refused("plugin:event|emit")})},
         };
-        EXPECT_EQ((*result)["answers"], expectedAnswers);
-        EXPECT_EQ((*result)["heard"], json::array({"blank", "same"}));
-        EXPECT_EQ((*result)["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
+        EXPECT_EQ(result["answers"], expectedAnswers);
+        EXPECT_EQ(result["heard"], json::array({"blank", "same"}));
+        EXPECT_EQ(result["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
     });
 }
 
@@ -359,9 +341,7 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
                                     {"body", "parse error at line 1, column 12: number overflow "
                                              "parsing '1e999'"}}));
             // The shell is still there and answers the page.
-            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-            ASSERT_TRUE(name) << name.error().description;
-            EXPECT_EQ(*name, "Dovrel");
+            EXPECT_EQ(page(view, "return await invoke('plugin:app|name')"), "Dovrel");
         },
         StartWhen::ViewMade);
 }
@@ -393,11 +373,10 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
             spinFor(500ms); // the page's set-up settles before the resident memory is read
             const double before = residentMiB();
             for (const char* type : {"octet-stream", "json", "octet-stream"}) {
-                auto answer =
-                    evaluate(view, "return await postHuge(" + json(type).dump() + ")", 60s);
-                ASSERT_TRUE(answer) << answer.error().description;
-                EXPECT_EQ(*answer, json({500, "request refused: its body is larger than 33554432 "
-                                              "bytes"}));
+                const json answer =
+                    page(view, "return await postHuge(testValues.type)", {{"type", type}}, 60s);
+                EXPECT_EQ(answer, json({500, "request refused: its body is larger than 33554432 "
+                                             "bytes"}));
             }
             // The page's own memory goes with its garbage; the shell keeps nothing of the bodies.
             page(view, "postHuge = null; return true;");
@@ -406,9 +385,7 @@ TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
             if (kRetainedMemoryIsMeasurable) {
                 EXPECT_LT(after - before, 16.0) << "before " << before << " MiB, after " << after;
             }
-            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-            ASSERT_TRUE(name) << name.error().description;
-            EXPECT_EQ(*name, "Dovrel");
+            EXPECT_EQ(page(view, "return await invoke('plugin:app|name')"), "Dovrel");
             std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
         },
         StartWhen::ViewMade);
@@ -452,9 +429,8 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
               parent.postMessage(['sent', 0], '*');
             });
             </script>)";
-            ASSERT_TRUE(evaluate(view,
-                                 "const flood = " + json(flood).dump() +
-                                     ", longAddress = " + json(longAddress).dump() + R"(;
+            page(view, R"(
+            const {flood, longAddress} = testValues;
             const frame = (setUp) => new Promise(r => {
               const f = document.createElement('iframe');
               f.sandbox = 'allow-scripts';
@@ -471,34 +447,32 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
             });
             window.frames_ = {sandboxed, data};
             return true;)",
-                                 30s));
+                 {{"flood", flood}, {"longAddress", longAddress}}, 30s);
             spinFor(500ms); // the frames' loads settle before the resident memory is read
             const double before = residentMiB();
-            auto sent = evaluate(view, R"(
+            const json sent = page(view, R"(
             const a = await floodFrom(frames_.sandboxed);
             const b = await floodFrom(frames_.data);
             // Answered after everything the frames sent before it: the same web process's
             // messages reach the shell in order.
-            await __SHELL__.core.invoke('plugin:app|name');
+            await invoke('plugin:app|name');
             return [a, b];)",
-                                 120s);
-            ASSERT_TRUE(sent) << sent.error().description;
-            std::fprintf(stderr, "sent: %s\n", sent->dump().c_str());
+                                   nullptr, 120s);
+            std::fprintf(stderr, "sent: %s\n", sent.dump().c_str());
             // 400 calls of 0.9 MiB sent at once pass the frame's 128 MiB of unanswered calls:
             // those past it were refused in the frame, at once.
-            EXPECT_GT((*sent)[0][1].get<int>(), 0) << *sent;
+            EXPECT_GT(sent[0][1].get<int>(), 0) << sent;
             spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {
                 EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
             }
-            auto next = evaluate(view, R"(
+            const json next = page(view, R"(
             const started = performance.now();
-            const name = await Promise.race([__SHELL__.core.invoke('plugin:app|name'),
+            const name = await Promise.race([invoke('plugin:app|name'),
                                              new Promise(r => setTimeout(() => r('no answer'), 1000))]);
             return [name, performance.now() - started < 1000];)");
-            ASSERT_TRUE(next) << next.error().description;
-            EXPECT_EQ(*next, json({"Dovrel", true}));
+            EXPECT_EQ(next, json({"Dovrel", true}));
             std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
         },
         StartWhen::ViewMade);
@@ -554,9 +528,7 @@ TEST_F(BridgeTest, WrongKeyRequestsEndAsFailedLoadsAndLeaveNothingBehind) {
             });
             EXPECT_GE(lines, 1);
             EXPECT_LE(lines, seconds + 1);
-            auto name = evaluate(view, "return await __SHELL__.core.invoke('plugin:app|name')");
-            ASSERT_TRUE(name) << name.error().description;
-            EXPECT_EQ(*name, "Dovrel");
+            EXPECT_EQ(page(view, "return await invoke('plugin:app|name')"), "Dovrel");
             std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB; %ld lines in %ld s\n",
                          before, after, long(lines), long(seconds));
         },

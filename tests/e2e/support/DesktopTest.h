@@ -10,6 +10,7 @@
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -27,10 +28,12 @@ namespace dovrel::e2e {
 enum class StartWhen { PageLoaded, ViewMade };
 
 // What page code finds in scope: `shell` (window.__SHELL__), `invoke`, and `settle`, which
-// turns a promise into {value} or {error: <text>}.
+// turns a promise into {value} or {error: <text>}. On a page without the API (another site, the
+// engine's own pages) `shell` and `invoke` are undefined. The case's code runs in a block of its
+// own, so it may declare these names itself.
 inline constexpr std::string_view kPagePreamble = R"(
     const shell = window.__SHELL__;
-    const invoke = shell.core.invoke;
+    const invoke = shell?.core.invoke;
     const settle = (p) => p.then((value) => ({value}), (error) => ({error: String(error)}));
 )";
 
@@ -63,6 +66,10 @@ protected:
     // The same with `values` in scope as `testValues`: what the case hands the page travels as
     // JSON, never as C++ text spliced into the code.
     nlohmann::json page(WebKitWebView* view, std::string_view code, const nlohmann::json& values,
+                        std::source_location where = std::source_location::current());
+    // The same for code that takes longer than evaluate()'s usual time.
+    nlohmann::json page(WebKitWebView* view, std::string_view code, const nlohmann::json& values,
+                        std::chrono::milliseconds timeout,
                         std::source_location where = std::source_location::current());
 
     // Page code before every `page` call: kPagePreamble, and what a fixture adds to it.
