@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Carriers, PageScriptsOnEachCarrierTest,
 
 TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
     onDesktop([&](Application& app, WebKitWebView* view) {
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const attributes = (o, n) => {
               const d = Object.getOwnPropertyDescriptor(o, n);
               return d ? [d.writable, d.enumerable, d.configurable] : null;
@@ -102,13 +102,12 @@ TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
               serialize: __SHELL__.core.SERIALIZE_TO_IPC_FN,
               delivery: typeof window.__internal_unstable_listeners_function_id__,
               unregister: typeof __SHELL_EVENT_PLUGIN_INTERNALS__.unregisterListener,
-              senderHidesKey: !String(internals.postMessage).includes(')" +
-                                         app.invokeKey() + R"('),
+              senderHidesKey: !String(internals.postMessage).includes(testValues.key),
               prototypeFrozen: Object.isFrozen(Object.prototype),
-            };)");
-        ASSERT_TRUE(result) << result.error().description;
+            };)",
+                                 {{"key", app.invokeKey()}});
         const json readOnly = {false, false, false};
-        const json& r = *result;
+        const json& r = result;
         EXPECT_EQ(r["isShell"], true);
         EXPECT_EQ(r["ipc"], readOnly);
         EXPECT_EQ(r["isShellAttributes"], readOnly);
@@ -141,15 +140,14 @@ TEST_F(PageScriptsTest, GlobalsAreReadOnlyAndComplete) {
 
 TEST_F(PageScriptsTest, FramesGetNoneOfTheGlobals) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const frame = document.createElement('iframe');
             frame.srcdoc = '<p>frame</p>';
             document.body.appendChild(frame);
             await new Promise(r => frame.onload = r);
             const w = frame.contentWindow;
             return [typeof w.__SHELL_INTERNALS__, typeof w.ipc, typeof w.__SHELL__, typeof w.isShell];)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, (json{"undefined", "undefined", "undefined", "undefined"}));
+        EXPECT_EQ(result, (json{"undefined", "undefined", "undefined", "undefined"}));
     });
 }
 
@@ -193,15 +191,15 @@ TEST_P(PageScriptsOnEachCarrierTest, InvokeSettles) {
                 {"left", 0},
             };
             for (const char* path : {"/desktop", "/strict"}) {
+                SCOPED_TRACE(path);
                 open(view, path);
-                auto result = evaluate(view, calls);
-                ASSERT_TRUE(result) << path << ": " << result.error().description;
+                json result = page(view, calls);
                 // By frame calls nothing is fetched; by the custom scheme every call is (45). Under
                 // the strict policy the calls sent before the first refusal came back try the
                 // custom scheme first: how many depends on timing.
-                const int fetches = (*result)["fetches"];
-                result->erase("fetches");
-                EXPECT_EQ(*result, expected) << path;
+                const int fetches = result["fetches"];
+                result.erase("fetches");
+                EXPECT_EQ(result, expected) << path;
                 if (frameCalls) {
                     EXPECT_EQ(fetches, 0) << path;
                 } else if (std::string(path) == "/desktop") {
@@ -209,11 +207,9 @@ TEST_P(PageScriptsOnEachCarrierTest, InvokeSettles) {
                 }
                 // Under the strict policy the custom scheme is refused: without frame calls the
                 // calls above went by script messages; frame calls pass no network policy.
-                auto direct =
-                    evaluate(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
-                                   ".then(() => 'allowed', () => 'blocked')");
-                ASSERT_TRUE(direct);
-                EXPECT_EQ(*direct, std::string(path) == "/strict" ? "blocked" : "allowed") << path;
+                EXPECT_EQ(page(view, "return fetch('ipc://localhost/x', {method: 'OPTIONS'})"
+                                     ".then(() => 'allowed', () => 'blocked')"),
+                          std::string(path) == "/strict" ? "blocked" : "allowed");
             }
         },
         StartWhen::ViewMade);
@@ -225,8 +221,9 @@ TEST_P(PageScriptsOnEachCarrierTest, CallsInFlightNeverShareACallbackId) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             for (const char* path : {"/desktop", "/strict"}) {
+                SCOPED_TRACE(path);
                 open(view, path);
-                auto result = evaluate(view, R"(
+                const json result = page(view, R"(
                 Crypto.prototype.getRandomValues = function (array) { return array.fill(7); };
                 const invoke = __SHELL__.core.invoke;
                 // Past the ids drawn before the source changed, so every later draw is 7.
@@ -234,9 +231,8 @@ TEST_P(PageScriptsOnEachCarrierTest, CallsInFlightNeverShareACallbackId) {
                   invoke('plugin:path|basename', {path: '/x/' + i})));
                 return {own: answers.every((a, i) => a === String(i)),
                         left: __SHELL_INTERNALS__.callbacks.size};)",
-                                       30s);
-                ASSERT_TRUE(result) << path << ": " << result.error().description;
-                EXPECT_EQ(*result, json({{"own", true}, {"left", 0}})) << path;
+                                         nullptr, 30s);
+                EXPECT_EQ(result, json({{"own", true}, {"left", 0}})) << path;
             }
         },
         StartWhen::ViewMade);
@@ -245,7 +241,7 @@ TEST_P(PageScriptsOnEachCarrierTest, CallsInFlightNeverShareACallbackId) {
 TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
     onDesktop([&](Application&, WebKitWebView* view) {
         // A mousedown that starts a drag is cancelled by the script; others are left alone.
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             document.body.innerHTML = `
               <div id=deep data-shell-drag-region=deep><span id=deepChild>x</span>
                 <button id=deepButton>b</button>
@@ -273,7 +269,6 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
             verdicts.tripleClick = drags('deep', 3);
             verdicts.secondaryButton = drags('deep', 1, 2);
             return verdicts;)");
-        ASSERT_TRUE(result) << result.error().description;
         const json expected = {
             {"deep", true},         {"deepChild", true},
             {"deepButton", false},  {"markedButton", true},
@@ -286,7 +281,7 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
             {"outside", false},     {"doubleClick", true},
             {"tripleClick", false}, {"secondaryButton", false},
         };
-        EXPECT_EQ(*result, expected);
+        EXPECT_EQ(result, expected);
     });
 }
 
@@ -295,8 +290,8 @@ TEST_F(PageScriptsTest, DragRegionWalkDecidesByTheNearestMarkedElement) {
 // stand-in for the bridge that records the commands.
 TEST_F(PageScriptsTest, DragRegionDoubleClickOnMacOsTogglesOnTheSecondMouseUp) {
     onDesktop([&](Application&, WebKitWebView* view) {
-        const std::string script = json(dragRegionScript("macos")).dump();
-        auto result = evaluate(view, "const SCRIPT = " + script + ";" + R"(
+        const json result = page(view, R"(
+            const SCRIPT = testValues.script;
             const frame = document.createElement('iframe');
             document.body.appendChild(frame);
             const doc = frame.contentDocument;
@@ -320,23 +315,23 @@ TEST_F(PageScriptsTest, DragRegionDoubleClickOnMacOsTogglesOnTheSecondMouseUp) {
             fire('mousedown', 2, 10);
             fire('mouseup', 2, 14); // the pointer moved between the two
             steps.afterMovedClick = calls.slice();
-            return steps;)");
-        ASSERT_TRUE(result) << result.error().description;
+            return steps;)",
+                                 {{"script", dragRegionScript("macos")}});
         const json dragging = json::array({"plugin:window|start_dragging"});
         const json toggled =
             json::array({"plugin:window|start_dragging", "plugin:window|internal_toggle_maximize"});
-        EXPECT_EQ(*result, (json{{"firstDownPrevented", true},
-                                 {"secondDownPrevented", false},
-                                 {"afterSecondDown", dragging},
-                                 {"afterSecondUp", toggled},
-                                 {"afterMovedClick", toggled}}));
+        EXPECT_EQ(result, (json{{"firstDownPrevented", true},
+                                {"secondDownPrevented", false},
+                                {"afterSecondDown", dragging},
+                                {"afterSecondUp", toggled},
+                                {"afterMovedClick", toggled}}));
     });
 }
 
 TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
     onDesktop([&](Application&, WebKitWebView* view) {
         // Messages are delivered the way native code does it: runCallback(channel id, {...}).
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const seen = [];
             const errors = [];
             window.addEventListener('error', (e) => { errors.push(e.error ? e.error.message : e.message); e.preventDefault(); });
@@ -358,14 +353,13 @@ TEST_F(PageScriptsTest, ChannelsHandMessagesOverInIndexOrder) {
             await new Promise(r => setTimeout(r, 50));
             return {seen, registeredAfterEnd, wire: wire === `{"handler":"__CHANNEL__:${channel.id}"}`,
                     errors, idFixed: (() => { try { channel.id = 1 } catch (e) {} return channel.id !== 1 })()};)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ((*result)["seen"], (json{"a", "boom", "c", "d"}));
-        EXPECT_EQ((*result)["registeredAfterEnd"], false);
-        EXPECT_EQ((*result)["wire"], true);
-        EXPECT_EQ((*result)["idFixed"], true);
+        EXPECT_EQ(result["seen"], (json{"a", "boom", "c", "d"}));
+        EXPECT_EQ(result["registeredAfterEnd"], false);
+        EXPECT_EQ(result["wire"], true);
+        EXPECT_EQ(result["idFixed"], true);
         // The handler's exception surfaced once, as an uncaught error of a later microtask (the
         // engine hides its text from code evaluated from outside the page), and delivery went on.
-        EXPECT_EQ((*result)["errors"].size(), 1u) << result->dump();
+        EXPECT_EQ(result["errors"].size(), 1u) << result.dump();
     });
 }
 
@@ -374,27 +368,26 @@ TEST_F(PageScriptsTest, AReloadStartsTheRegistryAfresh) {
         [&](Application&, WebKitWebView* view) {
             const std::string uri = "https://" + server.host() + "/desktop";
             ASSERT_TRUE(waitForPageAt(view, uri));
-            auto before = evaluate(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
-            ASSERT_TRUE(before);
+            const json before =
+                page(view, "return __SHELL_INTERNALS__.transformCallback(() => {})");
             webkit_web_view_reload(view);
             // The same address: wait for the reloaded document itself, not just the URI.
             ASSERT_TRUE(waitUntilPage(
                 view, "performance.getEntriesByType('navigation')[0].type === 'reload' && "
                       "document.readyState === 'complete' && !!window.__SHELL__"));
             // An answer for a callback of the earlier document finds nothing and only warns.
-            auto after = evaluate(view, R"(
+            const json after = page(view, R"(
             const warnings = [];
             console.warn = (...args) => warnings.push(args.join(' '));
-            __SHELL_INTERNALS__.runCallback()" +
-                                            before->dump() + R"(, 'late answer');
+            __SHELL_INTERNALS__.runCallback(testValues.before, 'late answer');
             return {size: __SHELL_INTERNALS__.callbacks.size, warnings,
-                    still: await __SHELL__.core.invoke('plugin:app|name')};)");
-            ASSERT_TRUE(after) << after.error().description;
-            EXPECT_EQ((*after)["size"], 0);
-            ASSERT_EQ((*after)["warnings"].size(), 1u);
-            EXPECT_NE((*after)["warnings"][0].get<std::string>().find(before->dump()),
+                    still: await __SHELL__.core.invoke('plugin:app|name')};)",
+                                    {{"before", before}});
+            EXPECT_EQ(after["size"], 0);
+            ASSERT_EQ(after["warnings"].size(), 1u);
+            EXPECT_NE(after["warnings"][0].get<std::string>().find(before.dump()),
                       std::string::npos);
-            EXPECT_EQ((*after)["still"], "Dovrel");
+            EXPECT_EQ(after["still"], "Dovrel");
         },
         StartWhen::ViewMade);
 }
@@ -417,15 +410,15 @@ TEST_P(PageScriptsOnEachCarrierTest, LargeAndBinaryValuesTravelBothWays) {
                   typed: await invoke('plugin:test|echo', {a: new Uint8Array([1, 2]), m: new Map([['k', 1]])}),
                 };)";
         for (const char* path : {"/desktop", "/strict"}) {
+            SCOPED_TRACE(path);
             open(view, path);
-            auto result = evaluate(view, calls, 60s);
-            ASSERT_TRUE(result) << path << ": " << result.error().description;
-            EXPECT_GT((*result)["bigSize"], 10240) << path;
-            EXPECT_EQ((*result)["bigSame"], true) << path;
-            EXPECT_EQ((*result)["bytesSame"], true) << path;
-            EXPECT_EQ((*result)["rawSize"], 1 << 20) << path;
-            EXPECT_EQ((*result)["rawOk"], true) << path;
-            EXPECT_EQ((*result)["typed"], (json{{"a", {1, 2}}, {"m", {{"k", 1}}}})) << path;
+            const json result = page(view, calls, nullptr, 60s);
+            EXPECT_GT(result["bigSize"], 10240) << path;
+            EXPECT_EQ(result["bigSame"], true) << path;
+            EXPECT_EQ(result["bytesSame"], true) << path;
+            EXPECT_EQ(result["rawSize"], 1 << 20) << path;
+            EXPECT_EQ(result["rawOk"], true) << path;
+            EXPECT_EQ(result["typed"], (json{{"a", {1, 2}}, {"m", {{"k", 1}}}})) << path;
         }
     });
 }
@@ -451,9 +444,8 @@ TEST_P(PageScriptsOnEachCarrierTest, ACallersHeadersReachTheCommandAndTheBridges
               wide: await sent({'X-Extra': '\u20ac'}),
             };)";
         open(view, "/desktop");
-        auto result = evaluate(view, calls);
-        ASSERT_TRUE(result) << result.error().description;
-        const json& r = *result;
+        const json result = page(view, calls);
+        const json& r = result;
         EXPECT_EQ(r["plain"]["x-extra"], "one");
         EXPECT_NE(r["plain"]["shell-callback"], "7");
         EXPECT_EQ(r["instance"]["x-extra"], "two");
@@ -471,7 +463,7 @@ TEST_P(PageScriptsOnEachCarrierTest, ChannelMessagesArriveInOrderDirectOrFetched
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
                 const got = [];
                 const channel = new __SHELL__.core.Channel((m) => got.push(
                   m instanceof ArrayBuffer ? ['bytes', m.byteLength, new Uint8Array(m)[0]]
@@ -489,11 +481,10 @@ TEST_P(PageScriptsOnEachCarrierTest, ChannelMessagesArriveInOrderDirectOrFetched
                                                       {headers: {'Shell-Channel-Id': '0'}});
                 } catch (e) { again = ['refused', e]; }
                 return {got, again, ended: !__SHELL_INTERNALS__.callbacks.has(channel.id)};)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ((*result)["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
+        EXPECT_EQ(result["got"], json::parse(R"([["json",5],["json",9000],["bytes",10,3],
                                                         ["bytes",2000,4],["json",4]])"));
-        EXPECT_EQ((*result)["ended"], true);
-        EXPECT_EQ((*result)["again"], json({"refused", "data not found"}));
+        EXPECT_EQ(result["ended"], true);
+        EXPECT_EQ(result["again"], json({"refused", "data not found"}));
     });
 }
 
@@ -503,7 +494,7 @@ TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {
         ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
         // Messages sent in one turn of the shell's loop reach the page as one evaluation; a
         // callback that throws on each of them must still see every one, and the end.
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const seen = [];
             window.onerror = () => true; // the re-thrown errors are expected here
             const id = __SHELL_INTERNALS__.transformCallback((m) => {
@@ -514,8 +505,7 @@ TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {
               {onEvent: '__CHANNEL__:' + id, messages: ['a', 'b', 'c', 'd']});
             for (let i = 0; i < 100 && seen.length < 5; i++) await new Promise(r => setTimeout(r, 20));
             return seen;)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ(*result, json::parse(R"(["a", "b", "c", "d", "end"])"));
+        EXPECT_EQ(result, json::parse(R"(["a", "b", "c", "d", "end"])"));
     });
 }
 
