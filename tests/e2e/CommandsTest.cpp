@@ -158,7 +158,7 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                                    {"scaleFactor", double(scale)}}}));
                   EXPECT_EQ(r["currentMonitor"], true);
 
-                  auto toggles = evaluate(view, preamble + kUntil + R"(
+                  const json toggles = page(view, std::string(kUntil) + R"(
                       const maximized = () => current.isMaximized();
                       const first = await maximized();
                       await current.toggleMaximize();
@@ -170,13 +170,12 @@ TEST_F(CommandsTest, WindowCommandsReadTheRealWindowAndToggleMaximize) {
                       await Promise.all([current.toggleMaximize(), current.toggleMaximize()]);
                       await new Promise((r) => setTimeout(r, 1500));
                       return {first, toggled, back, twice: await maximized()};)");
-                  ASSERT_TRUE(toggles) << toggles.error().description;
-                  EXPECT_EQ((*toggles)["first"], false);
-                  EXPECT_EQ((*toggles)["toggled"], true)
+                  EXPECT_EQ(toggles["first"], false);
+                  EXPECT_EQ(toggles["toggled"], true)
                       << "the window manager did not maximize the window";
-                  EXPECT_EQ((*toggles)["back"], true)
+                  EXPECT_EQ(toggles["back"], true)
                       << "the window manager did not restore the window";
-                  EXPECT_EQ((*toggles)["twice"], false) << "two toggles maximized the window";
+                  EXPECT_EQ(toggles["twice"], false) << "two toggles maximized the window";
               });
 }
 
@@ -206,13 +205,12 @@ TEST_F(CommandsTest, TheWindowsEventHelpersDeliverRealResizesAndMoves) {
             const std::string last = "window.seen.filter(([kind]) => kind === 'resized').at(-1)";
             ASSERT_TRUE(
                 waitUntilPage(view, last + "?.[2].width === " + std::to_string(resized->width)));
-            auto seen = evaluate(view, "return " + last + ";");
-            ASSERT_TRUE(seen) << seen.error().description;
-            EXPECT_EQ(*seen, (json{"resized",
-                                   "Physical",
-                                   {{"type", "Physical"},
-                                    {"width", resized->width},
-                                    {"height", resized->height}}}));
+            const json seen = page(view, "return " + last + ";");
+            EXPECT_EQ(seen, (json{"resized",
+                                  "Physical",
+                                  {{"type", "Physical"},
+                                   {"width", resized->width},
+                                   {"height", resized->height}}}));
             ASSERT_EQ(runCommand({"xdotool", "windowmove", window->id, "40", "60"}).status, 0);
             ASSERT_TRUE(waitUntilPage(view, "window.seen.some(([kind]) => kind === 'moved')"));
             json moved = page(view, R"(
@@ -291,15 +289,14 @@ TEST_F(CommandsTest, MonitorsAreTheWindowSystemsAndAWindowOffThemHasNone) {
                                         "--pos", "4000x0"})
                                 .status,
                             0);
-                  auto gap = evaluate(view, preamble + kUntil + R"(
+                  const json gap = page(view, std::string(kUntil) + R"(
                       const moved = await until(async () =>
                           (await shell.window.availableMonitors())[1].position.x, 4000);
                       return {moved, gap: await shell.window.monitorFromPoint(2000, 100),
                               right: (await shell.window.monitorFromPoint(4000, 0)).name};)");
-                  ASSERT_TRUE(gap) << gap.error().description;
-                  ASSERT_EQ((*gap)["moved"], true) << "GDK did not see the monitor move";
-                  EXPECT_TRUE((*gap)["gap"].is_null()) << *gap;
-                  EXPECT_EQ((*gap)["right"], "DUMMY1");
+                  ASSERT_EQ(gap["moved"], true) << "GDK did not see the monitor move";
+                  EXPECT_TRUE(gap["gap"].is_null()) << gap;
+                  EXPECT_EQ(gap["right"], "DUMMY1");
 
                   // A window on no monitor. Openbox keeps part of every window on some monitor
                   // however it is moved, so the window manager is ended first; the window then

@@ -1,11 +1,7 @@
 // Documents in the real engine: a script message is judged by the document that is in the main
 // frame, not by a load still pending; what one document subscribed to reaches no later one; a
 // page that reloads subscribes afresh without losing its first requests.
-#include "app/AppContext.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
-#include "tests/e2e/support/TestServer.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/support/EchoPlugin.h"
 
 #include <atomic>
@@ -17,14 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-class DocumentsTest : public ::testing::Test {
-protected:
-    DocumentsTest() : server(runDirectory()) {}
-    std::string desktop() const { return "https://" + server.host() + "/desktop"; }
-
-    TestServer server;
-    AppHarness harness;
-};
+class DocumentsTest : public DesktopTest {};
 
 TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStillShown) {
     // The product's page answers late, so a navigation to it stays pending for a while.
@@ -41,11 +30,11 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
     };
     const std::string slow = "https://" + server.host() + "/slow";
     std::vector<std::size_t> wrongKeys;
-    harness.run(
+    onDesktop(
         buildAppContextFor(server.host(), server.certificatePem(), test::echoPluginCommands())
             .value(),
-        [&](Application& app) {
-            WebKitWebView* view = engineView(app);
+        {counting},
+        [&](Application& app, WebKitWebView* view) {
             // A foreign page holds the invoke key (it is the main frame's document). For one
             // second it posts a command that only the product's pages are granted, and one
             // with a wrong key, which shows that its messages reach the shell meanwhile.
@@ -53,9 +42,7 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
                 const post = (key) => __SHELL_IPC_POST__(JSON.stringify(
                   {cmd: 'plugin:test|echo', callback: 1, error: 2, payload: {},
                    __SHELL_INVOKE_KEY__: key}));
-                const timer = setInterval(() => { post(')" +
-                                               app.invokeKey() +
-                                               R"('); post('x'.repeat(20)) }, 20);
+                const timer = setInterval(() => { post(testValues.key); post('x'.repeat(20)) }, 20);
                 setTimeout(() => clearInterval(timer), 1000);)";
             // Wrong keys are reported at most once a second, each line with the number held
             // since the last: after a second's pause, one more wrong key from the page shown
@@ -87,13 +74,16 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
                 ASSERT_TRUE(spinUntil([&] { return reported().first > linesBefore; }));
                 wrongKeys.push_back(reported().second);
             };
+            // Started without waiting for an answer: the page navigates away meanwhile.
             auto evaluateInPage = [&](const std::string& script) {
-                webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr,
+                const std::string code =
+                    withTestValues({{"key", app.invokeKey()}, {"slow", slow}}, script);
+                webkit_web_view_evaluate_javascript(view, code.c_str(), -1, nullptr, nullptr,
                                                     nullptr, nullptr, nullptr);
             };
             // The page itself starts the navigation to the product's host.
             ASSERT_TRUE(loadHtml(view, "<p>foreign</p>", "https://foreign.example/"));
-            evaluateInPage(postForASecond + "location.href = '" + slow + "';");
+            evaluateInPage(postForASecond + "location.href = testValues.slow;");
             ASSERT_TRUE(waitForPageAt(view, slow, 20s));
             countWrongKeys();
             // The shell starts one (the engine then reports the pending address as its URI).
@@ -103,7 +93,7 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
             ASSERT_TRUE(waitForPageAt(view, slow, 20s));
             countWrongKeys();
         },
-        {counting});
+        StartWhen::ViewMade);
     ASSERT_EQ(wrongKeys.size(), 2u);
     EXPECT_GT(wrongKeys[0], 5u) << "the foreign page's messages reached the shell";
     EXPECT_GT(wrongKeys[1] - wrongKeys[0], 5u) << "the foreign page's messages reached the shell";
@@ -111,9 +101,6 @@ TEST_F(DocumentsTest, ScriptMessagesDuringAPendingLoadAreJudgedByTheDocumentStil
 }
 
 TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
-    server.route("/desktop", [](const ServedRequest&) {
-        return ServedResponse{.body = "<!doctype html><p>desktop</p>"};
-    });
     // Another origin (another port of the same host name, with the same certificate). Its page
     // fills the listener registry with entries for every id the product page could have been
     // given, all pointing at its own handler.
@@ -131,34 +118,28 @@ TEST_F(DocumentsTest, AForeignPageGetsNothingOfWhatTheProductPageSubscribedTo) {
               {event: 'shell://resize', target: {kind: 'Any'}, handler: handlerId}).catch(e => e);
         </script>)"};
     });
-    harness.run(
-        buildAppContextFor(server.host(), server.certificatePem()).value(), [&](Application& app) {
-            WebKitWebView* view = engineView(app);
-            ASSERT_TRUE(waitForPageAt(view, desktop()));
-            auto subscribed = evaluate(view, R"(
+    onDesktop([&](Application& app, WebKitWebView* view) {
+        page(view, R"(
             for (const name of ['shell://resize', 'shell://move', 'shell://focus', 'shell://blur'])
               for (const target of [{kind: 'Any'}, {kind: 'Window', label: 'main'}])
                 await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: name, target, handler: 1});
             await __SHELL_INTERNALS__.invoke('plugin:event|listen', {event: 'shell://close-requested',
               target: {kind: 'Window', label: 'main'}, handler: 1});
-            location.href = 'https://)" + foreign.host() +
-                                                 R"(/';
-            return true;)");
-            ASSERT_TRUE(subscribed) << subscribed.error().description;
-            ASSERT_TRUE(waitForPageAt(view, "https://" + foreign.host() + "/"));
-            auto refused = evaluate(view, "return await refused;");
-            ASSERT_TRUE(refused) << refused.error().description;
-            EXPECT_EQ(*refused, "Command plugin:event|listen not allowed by ACL");
+            location.href = `https://${testValues.foreign}/`;
+            return true;)",
+             {{"foreign", foreign.host()}});
+        ASSERT_TRUE(waitForPageAt(view, "https://" + foreign.host() + "/"));
+        const json refused = page(view, "return await refused;");
+        EXPECT_EQ(refused, "Command plugin:event|listen not allowed by ACL");
 
-            // Native window events happen; none reaches the foreign page.
-            ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
-            spinFor(1500ms); // nothing must arrive: the events would have reached a page by now
-            auto got = evaluate(view, "return got;");
-            ASSERT_TRUE(got) << got.error().description;
-            EXPECT_EQ(*got, json::array());
-            // No earlier page's close subscription holds the window open either.
-            EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
-        });
+        // Native window events happen; none reaches the foreign page.
+        ASSERT_EQ(runCommand({"wmctrl", "-r", "Dovrel", "-e", "0,60,50,1000,700"}).status, 0);
+        spinFor(1500ms); // nothing must arrive: the events would have reached a page by now
+        const json got = page(view, "return got;");
+        EXPECT_EQ(got, json::array());
+        // No earlier page's close subscription holds the window open either.
+        EXPECT_FALSE(app.events().closeRequestTakenOver("main"));
+    });
 }
 
 TEST_F(DocumentsTest, AReloadingPageKeepsItsFreshSubscriptions) {
@@ -169,29 +150,25 @@ TEST_F(DocumentsTest, AReloadingPageKeepsItsFreshSubscriptions) {
             window.subscribed = __SHELL__.event.listen('ping', (e) => got.push(e.payload));
         </script>)"};
     });
-    harness.run(buildAppContextFor(server.host(), server.certificatePem()).value(),
-                [&](Application& app) {
-                    WebKitWebView* view = engineView(app);
-                    ASSERT_TRUE(waitForPageAt(view, desktop()));
-                    for (int round = 0; round < 15; ++round) {
-                        if (round > 0) {
-                            webkit_web_view_reload(view);
-                            ASSERT_TRUE(waitForLoad(view));
-                        }
-                        auto result = evaluate(view, R"(
+    onDesktop([&](Application& app, WebKitWebView* view) {
+        for (int round = 0; round < 15; ++round) {
+            if (round > 0) {
+                webkit_web_view_reload(view);
+                ASSERT_TRUE(waitForLoad(view));
+            }
+            const json result = page(view, R"(
                 await subscribed;
-                await __SHELL__.event.emit('ping', )" + std::to_string(round) +
-                                                         R"();
+                await __SHELL__.event.emit('ping', testValues.round);
                 await new Promise(r => setTimeout(r, 50));
-                return got;)");
-                        ASSERT_TRUE(result) << result.error().description;
-                        // Exactly one delivery: this document's own subscription, none of an
-                        // earlier one's.
-                        EXPECT_EQ(*result, json::array({round})) << "round " << round;
-                    }
-                    EXPECT_EQ(app.events().subscriptions("main", "ping").size(), 1u)
-                        << "earlier documents' subscriptions are forgotten";
-                });
+                return got;)",
+                                     {{"round", round}});
+            // Exactly one delivery: this document's own subscription, none of an
+            // earlier one's.
+            EXPECT_EQ(result, json::array({round})) << "round " << round;
+        }
+        EXPECT_EQ(app.events().subscriptions("main", "ping").size(), 1u)
+            << "earlier documents' subscriptions are forgotten";
+    });
 }
 
 } // namespace

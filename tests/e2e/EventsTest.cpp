@@ -99,10 +99,9 @@ TEST_F(EventsTest, ACloseRequestIsTakenOverOnlyByWindowSubscriptions) {
         ASSERT_TRUE(waitUntilPage(view, "got.length === 1"));
         spinFor(300ms); // nothing must follow: a window that closed would be gone by now
         EXPECT_NE(app.window("main"), nullptr) << "the page took over: the window must stay";
-        auto heard = evaluate(view, "return got;");
-        ASSERT_TRUE(heard);
-        EXPECT_EQ((*heard)[0]["event"], "shell://close-requested");
-        EXPECT_EQ((*heard)[0]["payload"], nullptr);
+        const json heard = page(view, "return got;");
+        EXPECT_EQ(heard[0]["event"], "shell://close-requested");
+        EXPECT_EQ(heard[0]["payload"], nullptr);
 
         // Once only Any and AnyLabel subscriptions are left, a close request closes.
         json swapped = page(view, R"(
@@ -144,15 +143,15 @@ TEST_F(EventsTest, WindowEventsReachThePageInPhysicalPixels) {
                       std::to_string(width) + ")"))
             << evaluate(view, "return got;").value_or("?");
         EXPECT_EQ(last("shell://resize"), json({{"width", width}, {"height", height}}));
-        auto keys = evaluate(view, "return Object.keys(got.filter(e => e.event === "
-                                   "'shell://resize').pop().payload);");
-        EXPECT_EQ(keys.value_or("?"), json({"width", "height"})) << "members in their order";
-        auto cssSize = evaluate(view, "return [innerWidth, innerHeight];");
-        ASSERT_TRUE(cssSize);
+        EXPECT_EQ(page(view, "return Object.keys(got.filter(e => e.event === "
+                             "'shell://resize').pop().payload);"),
+                  json({"width", "height"}))
+            << "members in their order";
+        const json cssSize = page(view, "return [innerWidth, innerHeight];");
         // The page's viewport is the web view, below the menu bar.
         const int barHeight = height / scale - gtk_widget_get_allocated_height(GTK_WIDGET(view));
         EXPECT_GT(barHeight, 0);
-        EXPECT_EQ(*cssSize, json({width / scale, height / scale - barHeight}))
+        EXPECT_EQ(cssSize, json({width / scale, height / scale - barHeight}))
             << "logical = physical / scale";
 
         // Move; the page hears the window's new position.
@@ -270,9 +269,8 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
         pointerButton("mouseup");
         ASSERT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://drag-drop')"))
             << evaluate(view, "return got;").value_or("?");
-        auto seen = evaluate(view, "return {got, pageSaw};");
-        ASSERT_TRUE(seen);
-        const json& got = (*seen)["got"];
+        const json seen = page(view, "return {got, pageSaw};");
+        const json& got = seen["got"];
         EXPECT_EQ(got.front()["event"], "shell://drag-enter") << got;
         EXPECT_EQ(got.front()["payload"]["paths"], json({path}));
         EXPECT_EQ(got.back()["event"], "shell://drag-drop") << got;
@@ -293,7 +291,7 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
             }
         }
         EXPECT_TRUE(sawOver) << got;
-        EXPECT_EQ((*seen)["pageSaw"], json::array()) << "the page's own handlers get nothing";
+        EXPECT_EQ(seen["pageSaw"], json::array()) << "the page's own handlers get nothing";
 
         // Drag in and back out: the drag leaves.
         page(view, "got.length = 0;");
@@ -302,9 +300,8 @@ TEST_F(EventsTest, FilesDraggedOverThePageAreReportedAsEventsOnly) {
         pointerButton("mouseup");
         EXPECT_TRUE(waitUntilPage(view, "got.some(e => e.event === 'shell://drag-leave')"))
             << evaluate(view, "return got;").value_or("?");
-        auto left = evaluate(view, "return got.find(e => e.event === 'shell://drag-leave');");
-        ASSERT_TRUE(left);
-        EXPECT_EQ((*left)["payload"], nullptr);
+        const json left = page(view, "return got.find(e => e.event === 'shell://drag-leave');");
+        EXPECT_EQ(left["payload"], nullptr);
     });
 }
 

@@ -60,9 +60,9 @@ protected:
                 webkit_web_view_load_uri(view, address(path).c_str());
                 ASSERT_TRUE(waitForPageAt(view, address(path)));
                 const bool scriptMessages = !frameCalls && path == "/strict";
-                const std::string carrier =
-                    std::string("const SCRIPT_MESSAGES = ") + (scriptMessages ? "true;" : "false;");
-                auto result = evaluate(view, carrier + R"(
+                auto result =
+                    evaluate(view, withTestValues({{"scriptMessages", scriptMessages}}, R"(
+                const SCRIPT_MESSAGES = testValues.scriptMessages;
                 const invoke = __SHELL__.core.invoke;
                 // A callback answered twice finds nothing the second time, and says so here.
                 const warnings = [];
@@ -133,8 +133,8 @@ protected:
                   await new Promise((r) => setTimeout(r, 20));
                 return {sent, settled, wrong: wrong.slice(0, 10), warnings: warnings.slice(0, 3),
                         ordered: channels.every((c) => c.ordered), channels: channels.length,
-                        left: __SHELL_INTERNALS__.callbacks.size};)",
-                                       90s);
+                        left: __SHELL_INTERNALS__.callbacks.size};)"),
+                             90s);
                 // Calls that never settle would leave the test waiting; say how far they came.
                 ASSERT_TRUE(result) << result.error().description << "; progress "
                                     << evaluate(view, "return {...window.loadProgress, registry: "
@@ -178,18 +178,16 @@ TEST_F(LoadTest, AnAnswerThePageCannotParseRejectsWithTheParseError) {
         WebKitWebView* view = engineView(app);
         webkit_web_view_load_uri(view, address("/desktop").c_str());
         ASSERT_TRUE(waitForPageAt(view, address("/desktop")));
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const answer = (text) => __SHELL__.core.invoke('plugin:test|json_text', {text})
               .then((v) => ['ok', v], (e) => ['error', String(e)]);
             return [await answer('{"a": 1'), await answer('nul'), await answer('[1, "two"]')];)");
-        ASSERT_TRUE(result) << result.error().description;
         for (int i : {0, 1}) {
-            EXPECT_EQ((*result)[i][0], "error") << result->dump();
-            EXPECT_NE((*result)[i][1].get<std::string>().find("JSON Parse error"),
-                      std::string::npos)
-                << result->dump();
+            EXPECT_EQ(result[i][0], "error") << result.dump();
+            EXPECT_NE(result[i][1].get<std::string>().find("JSON Parse error"), std::string::npos)
+                << result.dump();
         }
-        EXPECT_EQ((*result)[2], json::parse(R"(["ok", [1, "two"]])"));
+        EXPECT_EQ(result[2], json::parse(R"(["ok", [1, "two"]])"));
     });
 }
 
@@ -244,7 +242,7 @@ TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
                                   "window.churn && churn.documents === 100 && "
                                   "churn.answered === 50 && churn.messages === 20",
                                   60s));
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             for (let t = 0; t < 100 && __SHELL_INTERNALS__.callbacks.size > 0; t++)
               await new Promise((r) => setTimeout(r, 20));
             return {wrong: Number(localStorage.getItem('wrong')),
@@ -252,15 +250,14 @@ TEST_F(LoadTest, ReloadingWhileCallsAreInFlightSendsNoAnswerToAnotherDocument) {
                     failed: Number(localStorage.getItem('failed')),
                     cut: Number(localStorage.getItem('cut')),
                     left: __SHELL_INTERNALS__.callbacks.size};)");
-        ASSERT_TRUE(result) << result.error().description;
-        EXPECT_EQ((*result)["wrong"], 0) << (*result)["example"];
-        EXPECT_EQ((*result)["failed"], 0);
+        EXPECT_EQ(result["wrong"], 0) << result["example"];
+        EXPECT_EQ(result["failed"], 0);
         // Every document but the last was left while answers were due (the first, loaded
         // before the run, included).
-        EXPECT_GT((*result)["cut"], 90) << "most documents should have been left mid-call";
+        EXPECT_GT(result["cut"], 90) << "most documents should have been left mid-call";
         std::printf("documents left before all their answers came: %d of 100\n",
-                    (*result)["cut"].get<int>());
-        EXPECT_EQ((*result)["left"], 0);
+                    result["cut"].get<int>());
+        EXPECT_EQ(result["left"], 0);
         EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
         EXPECT_EQ(app.resources().size(), 0u);
     });
@@ -275,7 +272,7 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, address("/desktop")));
         const std::string soak = R"(
-            const invoke = __SHELL__.core.invoke;
+            const ROUNDS = testValues.rounds;
             let answered = 0, received = 0, bad = 0;
             const t0 = performance.now();
             for (let i = 0; i < ROUNDS; i += 4) {
@@ -299,17 +296,12 @@ TEST_F(LoadTest, ASoakOfLargeAnswersAndMessagesLeavesTheMemoryWhereItWas) {
             const seconds = [(t1 - t0) / 1000, (performance.now() - t1) / 1000];
             return {answered, received, bad, seconds};)";
         auto run = [&](int rounds) {
-            auto result =
-                evaluate(view, "const ROUNDS = " + std::to_string(rounds) + ";" + soak, 300s);
-            EXPECT_TRUE(result) << result.error().description;
-            if (result) {
-                const json seconds = result->at("seconds");
-                result->erase("seconds");
-                EXPECT_EQ(*result, (json{{"answered", rounds}, {"received", rounds}, {"bad", 0}}));
-                std::printf(
-                    "%d answers of 1 MiB in %.1f s, %d channel messages of 1 MiB in %.1f s\n",
-                    rounds, seconds[0].get<double>(), rounds, seconds[1].get<double>());
-            }
+            json result = page(view, soak, {{"rounds", rounds}}, 300s);
+            const json seconds = result.at("seconds");
+            result.erase("seconds");
+            EXPECT_EQ(result, (json{{"answered", rounds}, {"received", rounds}, {"bad", 0}}));
+            std::printf("%d answers of 1 MiB in %.1f s, %d channel messages of 1 MiB in %.1f s\n",
+                        rounds, seconds[0].get<double>(), rounds, seconds[1].get<double>());
         };
         const std::vector<int> webProcesses = descendantsOf(getpid(), kWebProcessCommand);
         ASSERT_EQ(webProcesses.size(), 1u);
@@ -360,7 +352,7 @@ TEST_F(LoadTest, AChannelPastItsBoundRefusesTheSenderAndDeliversEveryAnnouncedMe
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
         ASSERT_TRUE(waitForPageAt(view, address("/desktop")));
-        auto result = evaluate(view, R"(
+        const json result = page(view, R"(
             const before = __SHELL_INTERNALS__.callbacks.size;
             const seen = [];
             const channel = new __SHELL__.core.Channel((m) => seen.push(
@@ -372,16 +364,15 @@ TEST_F(LoadTest, AChannelPastItsBoundRefusesTheSenderAndDeliversEveryAnnouncedMe
             for (let t = 0; t < 200 && __SHELL_INTERNALS__.callbacks.size > before; t++)
               await new Promise((r) => setTimeout(r, 50));
             return {sender, seen, ended: __SHELL_INTERNALS__.callbacks.size === before};)",
-                               60s);
-        ASSERT_TRUE(result) << result.error().description;
+                                 nullptr, 60s);
         json expected = json::array();
         for (int n = 0; n < 64; ++n) {
             expected.push_back(n);
         }
-        EXPECT_EQ(result->at("sender"), "channel message refused: the page has not fetched "
-                                        "67108864 bytes of earlier channel messages");
-        EXPECT_EQ(result->at("seen"), expected);
-        EXPECT_EQ(result->at("ended"), true);
+        EXPECT_EQ(result.at("sender"), "channel message refused: the page has not fetched "
+                                       "67108864 bytes of earlier channel messages");
+        EXPECT_EQ(result.at("seen"), expected);
+        EXPECT_EQ(result.at("ended"), true);
         EXPECT_TRUE(backlogEmpties(app)) << describe(app.backlog());
         EXPECT_EQ(std::ranges::count_if(harness.process.errorLines,
                                         [](const std::string& line) {

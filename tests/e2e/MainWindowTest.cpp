@@ -85,10 +85,9 @@ TEST_F(MainWindowTest, LoadsTheDesktopPageAndKeepsItsOwnTitle) {
             ASSERT_TRUE(spinUntil([&] { return !server.requests().empty(); }));
             EXPECT_EQ(server.requests().front().path, "/desktop");
             ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
-            auto page = evaluate(view, "return {href: location.href, title: document.title}");
-            ASSERT_TRUE(page) << page.error().description;
-            EXPECT_EQ((*page)["href"], "https://" + server.host() + "/desktop");
-            EXPECT_EQ((*page)["title"], "Changed by the page");
+            const json shown = page(view, "return {href: location.href, title: document.title}");
+            EXPECT_EQ(shown["href"], "https://" + server.host() + "/desktop");
+            EXPECT_EQ(shown["title"], "Changed by the page");
             // Nothing must follow: a title the page set would have reached the window.
             spinFor(300ms);
             EXPECT_EQ(app.window("main")->title(), "Dovrel");
@@ -164,9 +163,8 @@ TEST_F(MainWindowTest, StaysOpenAndResponsiveWhenTheStartPageCannotLoad) {
             spinFor(500ms);
             EXPECT_NE(app.window("main"), nullptr);
             EXPECT_TRUE(findWindow("Dovrel"));
-            auto answer = evaluate(view, "return 6 * 7");
-            ASSERT_TRUE(answer) << answer.error().description;
-            EXPECT_EQ(*answer, 42);
+            const json answer = page(view, "return 6 * 7");
+            EXPECT_EQ(answer, 42);
         },
         StartWhen::ViewMade);
     EXPECT_FALSE(harness.process.abortMessage);

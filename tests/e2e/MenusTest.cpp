@@ -146,7 +146,7 @@ TEST_F(MenusTest, AChosenItemReachesThePagesHandlerWithItsId) {
         typeKeys({"Down", "Down", "Return"});
         ASSERT_TRUE(waitUntilPage(view, "chosen.length > 0"))
             << evaluate(view, "return chosen;").value_or("?");
-        EXPECT_EQ(evaluate(view, "return chosen;").value_or("?"), json({"second-item"}));
+        EXPECT_EQ(page(view, "return chosen;"), json({"second-item"}));
     });
 }
 
@@ -163,8 +163,8 @@ TEST_F(MenusTest, KeysReachThePageBeforeTheMenusShortcuts) {
         typeKeys({"a", "b", "c", "ctrl+z", "ctrl+w"});
         ASSERT_TRUE(waitUntilPage(view, "keys.length === 2"))
             << evaluate(view, "return keys;").value_or("?");
-        EXPECT_EQ(evaluate(view, "return keys;").value_or("?"), json({"z", "w"}));
-        EXPECT_EQ(evaluate(view, "return field.value;").value_or("?"), "") << "undone";
+        EXPECT_EQ(page(view, "return keys;"), json({"z", "w"}));
+        EXPECT_EQ(page(view, "return field.value;"), "") << "undone";
         EXPECT_NE(app.window("main"), nullptr) << "the page kept Ctrl+W";
 
         // A shortcut the page leaves alone is the menu's: Ctrl+M minimizes the window.

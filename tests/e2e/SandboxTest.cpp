@@ -2,11 +2,8 @@
 // the program says when the sandbox cannot start.
 #include "app/AppContext.h"
 #include "platform/gtk/GtkSandbox.h"
-#include "tests/e2e/support/AppHarness.h"
-#include "tests/e2e/support/Desktop.h"
-#include "tests/e2e/support/Page.h"
+#include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/ProcessMemory.h"
-#include "tests/e2e/support/TestServer.h"
 
 #include <algorithm>
 #include <csignal>
@@ -21,13 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SandboxTest : public ::testing::Test {
+class SandboxTest : public DesktopTest {
 protected:
-    SandboxTest() : server(runDirectory()) {
-        server.route("/desktop", [](const ServedRequest&) {
-            return ServedResponse{.body = "<!doctype html><p id=shown>desktop</p>"};
-        });
-    }
+    SandboxTest() : DesktopTest("<!doctype html><p id=shown>desktop</p>") {}
     std::size_t requestsFor(const std::string& path) {
         return std::size_t(std::ranges::count(server.requests(), path, &ServedRequest::path));
     }
@@ -49,9 +42,6 @@ protected:
         }
         return argv;
     }
-
-    TestServer server;
-    AppHarness harness;
 };
 
 fs::path linkTarget(const fs::path& link) {
@@ -107,11 +97,9 @@ TEST_F(SandboxTest, APageProcessHasItsOwnMountsAndSeesNoneOfTheUsersFiles) {
         const std::string_view path = std::string_view(address).substr(10);
         bus = fs::path(std::string(path.substr(0, path.find(','))));
     }
-    harness.run(context, [&](Application& app) {
-        WebKitWebView* view = engineView(app);
-        ASSERT_TRUE(waitForPageAt(view, "https://" + server.host() + "/desktop"));
+    onDesktop(context, [&](Application&, WebKitWebView* view) {
         // A cookie the page keeps, so that the cookie database exists on disk.
-        ASSERT_TRUE(evaluate(view, "document.cookie = 'kept=1; max-age=3600'; return true;"));
+        page(view, "document.cookie = 'kept=1; max-age=3600'; return true;");
         ASSERT_TRUE(spinUntil([&] { return fs::exists(data / "cookies.sqlite"); }));
         const std::vector<int> pages = descendantsOf(getpid(), kWebProcessCommand);
         ASSERT_FALSE(pages.empty());

@@ -116,7 +116,7 @@ TEST_F(WebViewBehavioursTest, ALinkToAnotherSiteReplacesThePageInTheSameWindow) 
              {{"target", target}});
         ASSERT_TRUE(waitForPageAt(view, target));
         EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('there')"));
-        EXPECT_EQ(evaluate(view, "return typeof window.__SHELL__;").value_or("?"), "object")
+        EXPECT_EQ(page(view, "return typeof window.__SHELL__;"), "object")
             << "the shell's scripts run there too; its access rules judge that page by its origin";
     });
 }
@@ -126,14 +126,12 @@ TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesBy
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')"));
-            EXPECT_EQ(
-                evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
-                "Dovrel");
+            EXPECT_EQ(page(view, "return document.querySelector('h1').textContent;"), "Dovrel");
             EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
             ASSERT_TRUE(server.listenAgain());
             // The next try (two seconds after the first failure) finds the service back.
             EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"));
-            EXPECT_EQ(evaluate(view, "return history.length;").value_or("?"), 1)
+            EXPECT_EQ(page(view, "return history.length;"), 1)
                 << "the offline page kept no place in history";
         },
         StartWhen::ViewMade);
@@ -330,7 +328,7 @@ TEST_F(WebViewBehavioursTest, BackAndForwardButtonsReachThePageAsItsOwnEvents) {
         ASSERT_TRUE(waitUntilPage(view, "seen.length >= 4"))
             << evaluate(view, "return seen;").value_or("?");
         spinFor(500ms); // nothing more must follow: another event would be here by now
-        EXPECT_EQ(evaluate(view, "return seen;").value_or("?"),
+        EXPECT_EQ(page(view, "return seen;"),
                   json::parse(R"([["mousedown", 3, 8, 1, "pad", true, 100, 80, false],
                                   ["mouseup", 3, 0, 1, "pad", true, 100, 80, false],
                                   ["mousedown", 4, 16, 1, "pad", true, 100, 80, true],
@@ -382,13 +380,12 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
         }));
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
         ASSERT_TRUE(waitUntilPage(view, "changes === 1"));
-        EXPECT_EQ(evaluate(view, "return [...many.files].map((f) => f.name).sort();").value_or("?"),
+        EXPECT_EQ(page(view, "return [...many.files].map((f) => f.name).sort();"),
                   json({"a.txt", "b.txt"}));
         // The page reads what the user chose, though its own process cannot see the user's files.
-        EXPECT_EQ(evaluate(view, R"(
+        EXPECT_EQ(page(view, R"(
             const files = [...many.files].sort((x, y) => x.name < y.name ? -1 : 1);
-            return Promise.all(files.map((f) => f.text()));)")
-                      .value_or("?"),
+            return Promise.all(files.map((f) => f.text()));)"),
                   json({"a", "b"}));
 
         // Cancelled: the page gets nothing, and keeps what it had.
@@ -398,8 +395,7 @@ TEST_F(WebViewBehavioursTest, TheFileChooserIsModalAnsweredLaterAndCancelGivesNo
         EXPECT_TRUE(spinUntil([] { return openChooser() == nullptr; }));
         // Nothing must follow: a cancelled chooser's change event would be here by now.
         spinFor(300ms);
-        EXPECT_EQ(evaluate(view, "return [changes, many.files.length];").value_or("?"),
-                  json({1, 2}));
+        EXPECT_EQ(page(view, "return [changes, many.files.length];"), json({1, 2}));
 
         // One file for an input without `multiple`.
         clickAt(40, 130);
@@ -432,29 +428,28 @@ TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
             } catch (error) {
               return error.name;
             })";
-        EXPECT_EQ(evaluate(view, ask).value_or("?"), "granted");
+        EXPECT_EQ(page(view, ask), "granted");
         // The screen, never: not even for the trusted page.
-        EXPECT_EQ(evaluate(view, R"(
+        EXPECT_EQ(page(view, R"(
             try {
               const stream = await navigator.mediaDevices.getDisplayMedia({video: true});
               stream.getTracks().forEach((track) => track.stop());
               return 'granted';
             } catch (error) {
               return error.name;
-            })")
-                      .value_or("?"),
+            })"),
                   "NotAllowedError");
         // A frame of another site inside the trusted page, not delegated the camera.
-        const std::string inFrame = R"(
+        EXPECT_EQ(page(view, R"(
             const frame = document.createElement('iframe');
-            frame.src = 'https://)" +
-                                    foreign.host() + R"(/ask';
+            frame.src = `https://${testValues.host}/ask`;
             document.body.appendChild(frame);
-            return await new Promise((r) => addEventListener('message', (e) => r(e.data)));)";
-        EXPECT_EQ(evaluate(view, inFrame).value_or("?"), "NotAllowedError");
+            return await new Promise((r) => addEventListener('message', (e) => r(e.data)));)",
+                       {{"host", foreign.host()}}),
+                  "NotAllowedError");
         // The same web view, after the page went to another site.
         ASSERT_TRUE(loadHtml(view, "<!doctype html><p>elsewhere", "https://elsewhere.example/"));
-        EXPECT_EQ(evaluate(view, ask).value_or("?"), "NotAllowedError");
+        EXPECT_EQ(page(view, ask), "NotAllowedError");
     });
 }
 
@@ -476,11 +471,10 @@ TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnd
         }
         // The fourth end within a minute: the error page instead of a fourth reload.
         ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('reload')"));
-        EXPECT_EQ(evaluate(view, "return document.querySelector('h1').textContent;").value_or("?"),
-                  "Dovrel");
+        EXPECT_EQ(page(view, "return document.querySelector('h1').textContent;"), "Dovrel");
         EXPECT_EQ(webkit_web_view_get_uri(view), "https://" + server.host() + "/desktop");
         // Its Reload button brings the start page back.
-        ASSERT_TRUE(evaluate(view, "document.getElementById('reload').click();"));
+        page(view, "document.getElementById('reload').click();");
         EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('get')"))
             << evaluate(view, "return [location.href, document.body.innerHTML];").value_or("?")
             << webkit_web_view_get_uri(view);

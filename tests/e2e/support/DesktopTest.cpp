@@ -62,11 +62,7 @@ nlohmann::json DesktopTest::page(WebKitWebView* view, std::string_view code,
 nlohmann::json DesktopTest::page(WebKitWebView* view, std::string_view code,
                                  const nlohmann::json& values, std::chrono::milliseconds timeout,
                                  std::source_location where) {
-    // JSON text is a JavaScript expression with the same value.
-    auto result = evaluate(view,
-                           preamble + "const testValues = " + values.dump() + ";\n{\n" +
-                               std::string(code) + "\n}",
-                           timeout);
+    auto result = evaluate(view, preamble + withTestValues(values, code), timeout);
     if (!result) {
         stopScenario("page code failed: " + result.error().description, where);
     }

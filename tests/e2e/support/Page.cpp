@@ -83,6 +83,10 @@ Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& function
     return **state;
 }
 
+std::string withTestValues(const nlohmann::json& values, std::string_view code) {
+    return "const testValues = " + values.dump() + ";\n{\n" + std::string(code) + "\n}";
+}
+
 bool waitUntilPage(WebKitWebView* view, const std::string& condition,
                    std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

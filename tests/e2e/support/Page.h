@@ -6,6 +6,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -29,6 +30,11 @@ bool waitForLoad(WebKitWebView* view, std::chrono::milliseconds timeout = 15s);
 // result and returns it as JSON (undefined becomes null). A thrown error is an error value.
 Result<nlohmann::json> evaluate(WebKitWebView* view, const std::string& functionBody,
                                 std::chrono::milliseconds timeout = 15s);
+
+// `code` with `values` in scope as `testValues`, in a block of its own: what a case hands the
+// page travels as JSON (a JavaScript expression with the same value), never as C++ text spliced
+// into the code.
+std::string withTestValues(const nlohmann::json& values, std::string_view code);
 
 // Runs xdotool at (x, y) of the web view, as the X server places its window ("Dovrel"), with
 // `actions` after the move, such as {"click", "1"}: the user's own input. False when the window
