@@ -82,12 +82,19 @@ Result<AppWindow> createMainWindow(const Platform& platform, const WindowSetting
     webviewOptions.requestBodies = std::move(limits.bodies);
     webviewOptions.invokeKey = std::move(limits.invokeKey);
     webviewOptions.policy = observers.policy;
-    auto webview = platform.windowSystem.createWebView(*window, webviewOptions, observers.webview);
-    if (!webview) {
-        window->destroy();
-        return std::unexpected(webview.error());
-    }
-    return AppWindow{std::move(window), std::move(*webview)};
+    // A window whose web view could not be made is taken down again, not left on screen empty.
+    struct DestroyedUnlessKept {
+        NativeWindow* window;
+        ~DestroyedUnlessKept() {
+            if (window != nullptr) {
+                window->destroy();
+            }
+        }
+    } made{window.get()};
+    DOVREL_TRY_ASSIGN(auto webview, platform.windowSystem.createWebView(*window, webviewOptions,
+                                                                        observers.webview));
+    made.window = nullptr;
+    return AppWindow{std::move(window), std::move(webview)};
 }
 
 } // namespace dovrel

@@ -43,10 +43,13 @@ TEST_F(LifecycleTest, TheQuitAndCloseShortcutsEndTheProcessWithStatusZero) {
         std::optional<WindowGeometry> window;
         ASSERT_TRUE(spinUntil([&] { return (window = findWindow("Dovrel")).has_value(); }));
         ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") > 0; }));
-        spinFor(500ms); // the window takes focus before the shortcut is typed at it
-        ASSERT_EQ(
-            runCommand({"xdotool", "windowactivate", "--sync", window->id, "key", shortcut}).status,
-            0);
+        ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", window->id}).status, 0);
+        // The window has the keyboard before the shortcut is typed at it.
+        ASSERT_TRUE(spinUntil([&] {
+            const CommandResult focus = runCommand({"xdotool", "getwindowfocus"});
+            return focus.status == 0 && focus.out.substr(0, focus.out.find('\n')) == window->id;
+        }));
+        ASSERT_EQ(runCommand({"xdotool", "key", shortcut}).status, 0);
         ASSERT_TRUE(app.waitForExit()) << "still running after " << shortcut;
         EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
         EXPECT_EQ(app.exitStatus(), 0) << shortcut;

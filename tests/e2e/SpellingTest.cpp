@@ -60,7 +60,7 @@ TEST_F(SpellingTest, AMisspelledWordGetsSuggestionsThatReplaceIt) {
         ASSERT_TRUE(window);
         ASSERT_EQ(runCommand({"xdotool", "windowactivate", "--sync", window->id}).status, 0);
         clickInPage(view, 100, 50);
-        spinFor(200ms); // the click's focus reaches the field before typing
+        ASSERT_TRUE(waitUntilPage(view, "document.activeElement === text"));
         ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "30", "recieve "}).status, 0);
         ASSERT_TRUE(waitUntilPage(view, "text.value === 'recieve '"))
             << evaluate(view, "return [text.value, document.activeElement.id];").value_or("?");
