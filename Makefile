@@ -11,6 +11,10 @@ DEMO_DIR ?= build-demo
 DEMO_PORT ?= 8743
 # `make install`: where the program goes (DESTDIR, when set, is put in front of it).
 PREFIX ?= /usr/local
+# `make repo`: the signed apt repository (REPO_DIR) made from the Debian packages in PACKAGES,
+# with the publisher's key (DOVREL_REPO_SIGNING_KEY_FILE or DOVREL_REPO_SIGNING_KEY).
+PACKAGES ?= $(BUILD_DIR)
+REPO_DIR ?= $(BUILD_DIR)/repo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
@@ -30,7 +34,7 @@ SANITIZER_ENV = UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 SANITIZER_SKIP = ^(layering|page_api_.*|e2e_cases_registered)$$
 
 .PHONY: deps configure build fuzz-build run test fuzz bench clean format asan tsan install package \
-	demo
+	repo demo
 
 deps:
 	./scripts/install-deps.sh
@@ -68,6 +72,9 @@ install: build
 # The Debian package (into $(BUILD_DIR)); a development build is refused.
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+repo: deps
+	./scripts/make-repo.sh $(PACKAGES) $(REPO_DIR)
 
 asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DDOVREL_SANITIZE=address,undefined \

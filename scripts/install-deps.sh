@@ -25,8 +25,9 @@ packages=(
     # the notification bench's baseline
     libnotify-bin
     # packaging: the Debian package's computed dependencies, and the desktop-entry and
-    # AppStream checks of the installed files
-    dpkg-dev file desktop-file-utils appstream
+    # AppStream checks of the installed files; the signed apt repository (apt-ftparchive, gpg)
+    # and lintian's verdict on the package
+    dpkg-dev file desktop-file-utils appstream apt-utils gnupg lintian
     # the page API's declarations are type-checked and its example tested (test-time only)
     nodejs node-typescript
     # a comma-decimal locale, under which the tests check the numbers the program writes

@@ -35,10 +35,18 @@ wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/lib/dovrel/web-extensions/libdovre
     ./usr/share/applications/com.dovrel.desktop.desktop \
     ./usr/share/metainfo/com.dovrel.desktop.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg \
+    ./usr/share/man/man1/dovrel.1.gz ./usr/share/doc/dovrel/copyright \
+    ./usr/share/doc/dovrel/changelog.gz \
     $(for s in 16 32 48 64 128 256 512; do
         echo "./usr/share/icons/hicolor/${s}x${s}/apps/com.dovrel.desktop.png"
     done) | sort)
 [[ "$contents" == "$wanted" ]] || fail "package files differ:"$'\n'"$(diff <(echo "$wanted") <(echo "$contents"))"
+# Built without the publisher's key, the package sets up no update source, and says so.
+grep -q "the package sets up no update source" "$tmp/cpack.log" || fail "no word of the missing key"
+dpkg-deb -e "$deb" "$tmp/control"
+mkdir -p "$tmp/staged"
+DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure ""
+[[ -z "$(find "$tmp/staged" -type f)" ]] || fail "postinst wrote a source without a key"
 
 # The packaged program carries the Debian text where the marker was; the build tree's keeps it.
 dpkg-deb -x "$deb" "$tmp/root"

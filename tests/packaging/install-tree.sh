@@ -17,6 +17,9 @@ expected=(
     share/applications/com.dovrel.desktop.desktop
     share/metainfo/com.dovrel.desktop.metainfo.xml
     share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg
+    share/man/man1/dovrel.1.gz
+    share/doc/dovrel/copyright
+    share/doc/dovrel/changelog.gz
 )
 for size in 16 32 48 64 128 256 512; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/com.dovrel.desktop.png")
@@ -45,8 +48,11 @@ grep -qx 'Exec=dovrel' "$entry" || fail "Exec"
 grep -qx 'Actions=safe-graphics;' "$entry" || fail "Actions"
 sed -n '/^\[Desktop Action safe-graphics\]$/,/^\[/p' "$entry" |
     grep -qx 'Exec=env DOVREL_SAFE_GRAPHICS=1 dovrel' || fail "the safe-graphics action's Exec"
-grep -q '<release version="0.1.0"' "$root/share/metainfo/com.dovrel.desktop.metainfo.xml" ||
-    fail "the metadata's release is not 0.1.0"
+# The metadata's releases are the changelog's, newest first.
+grep -q '<release version="0.1.0" date="2026-12-17">' \
+    "$root/share/metainfo/com.dovrel.desktop.metainfo.xml" || fail "the metadata's release"
+[[ "$(gzip -dc "$root/share/doc/dovrel/changelog.gz" | head -n1)" == "dovrel (0.1.0) stable; urgency=medium" ]] ||
+    fail "the changelog's newest entry"
 grep -q '<launchable type="desktop-id">com.dovrel.desktop.desktop</launchable>' \
     "$root/share/metainfo/com.dovrel.desktop.metainfo.xml" || fail "launchable"
 
