@@ -47,6 +47,11 @@ dpkg-deb -e "$deb" "$tmp/control"
 mkdir -p "$tmp/staged"
 DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure ""
 [[ -z "$(find "$tmp/staged" -type f)" ]] || fail "postinst wrote a source without a key"
+# Over a version that set one up, whose key went with it, it removes the source.
+mkdir -p "$tmp/staged/etc/apt/sources.list.d"
+echo "Types: deb" >"$tmp/staged/etc/apt/sources.list.d/dovrel.sources"
+DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure 0.1.0
+[[ -z "$(find "$tmp/staged" -type f)" ]] || fail "a source was left without its key"
 
 # The packaged program carries the Debian text where the marker was; the build tree's keeps it.
 dpkg-deb -x "$deb" "$tmp/root"
