@@ -102,8 +102,8 @@ BENCH_TARGETS = dovrel_bench dovrel_e2e_bench dovrel_notify_bench dovrel_startup
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(BENCH_TARGETS)
 	./$(BUILD_DIR)/bin/dovrel_bench
-	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_e2e_bench
-	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_e2e_bench --without-frame-calls
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/bin/dovrel_e2e_bench
+	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bench/bin/dovrel_e2e_bench --without-frame-calls
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_notify_bench
 	./tests/e2e/with-display.sh ./$(BUILD_DIR)/bin/dovrel_startup_bench
 

@@ -13,6 +13,8 @@
 //   (or `make bench`, which runs both)
 #include "app/AppContext.h"
 #include "app/Startup.h"
+#include "platform/FrameMessage.h"
+#include "platform/gtk/GLibOwners.h"
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkPlatform.h"
 #include "tests/e2e/support/Desktop.h"
@@ -82,6 +84,43 @@ void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                         nullptr, nullptr, nullptr);
 }
 
+// The raw user-message baseline, the primitive under frame calls: a "rawbench.call" from the
+// bench's extension (bench/extensions) answered at once, with the bytes the shell would answer:
+// "Dovrel" as JSON for app|name, 1 MiB for test|bytes, the request's body for test|echo.
+gboolean answerRawUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
+    if (std::string_view(webkit_user_message_get_name(message)) != "rawbench.call") {
+        return FALSE;
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+    // The origin, the URL and the headers, each with its length, then the body.
+    std::string_view rest(bytes, size);
+    std::string_view url;
+    for (int field = 0; field < 3; ++field) {
+        auto split = splitWithLength(rest);
+        if (!split) {
+            return TRUE;
+        }
+        if (field == 1) {
+            url = split->first;
+        }
+        rest = split->rest;
+    }
+    static const std::string megabyte(1 << 20, 'x');
+    const std::string_view body = url.ends_with("%7Cecho")    ? rest
+                                  : url.ends_with("%7Cbytes") ? std::string_view(megabyte)
+                                                              : std::string_view("\"Dovrel\"");
+    std::string answer;
+    answer.reserve(kFrameAnswerHeadSize + body.size());
+    answer += 'o';
+    answer += char(url.ends_with("%7Cname") ? FrameAnswerKind::Json : FrameAnswerKind::Bytes);
+    answer += body;
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new("rawbench.call", gtk::byteStringOf(std::move(answer))));
+    return TRUE;
+}
+
 const char* kMeasure = R"(
   const invoke = __SHELL__.core.invoke;
   const pending = new Map();
@@ -97,6 +136,15 @@ const char* kMeasure = R"(
           headers: {'Content-Type': 'application/json', 'Shell-Callback': '1', 'Shell-Error': '2',
                     'Shell-Invoke-Key': key}})
       .then(r => r.json());
+  // The request a frame call sends, to the raw user-message handler.
+  const rawHeaders = (type) => JSON.stringify([['Content-Type', type], ['Shell-Callback', '1'],
+                                               ['Shell-Error', '2'], ['Shell-Invoke-Key', KEY]]);
+  const jsonHeaders = rawHeaders('application/json');
+  const bytesHeaders = rawHeaders('application/octet-stream');
+  const rawCall = (command, body) => new Promise((resolve, reject) =>
+    __rawUserMessageCall('ipc://localhost/' + encodeURIComponent(command),
+                         typeof body === 'string' ? jsonHeaders : bytesHeaders, body,
+                         (ok, value) => ok ? resolve(value) : reject(value)));
   const kinds = {
     bridge: () => invoke('plugin:app|name'),
     // The same request as the bridge sends, to a handler without bridge logic.
@@ -111,6 +159,7 @@ const char* kMeasure = R"(
       return call;
     },
     rawPageBridgeHandler: () => rawRequest('ipc', KEY),
+    rawUserMessage: () => rawCall('plugin:app|name', '{}'),
     rawMessage: () => new Promise(resolve => {
       const id = next++;
       pending.set(id, resolve);
@@ -140,13 +189,16 @@ const char* kMeasure = R"(
     const [b, r] = await alternating(block, bridge, raw, total / 100);
     return [total / (b / 1000), total / (r / 1000)];
   }
-  async function megabytes(call, n) {
-    const t0 = performance.now();
-    for (let i = 0; i < n; i++) {
-      const buffer = await call();
-      if (buffer.byteLength !== (1 << 20)) throw new Error('short answer');
-    }
-    return n / ((performance.now() - t0) / 1000);
+  // MiB/s of 1 MiB answers, the two sides in turns of five calls.
+  async function megabytes(bridge, raw, n) {
+    const block = async (call) => {
+      for (let i = 0; i < 5; i++) {
+        const buffer = await call();
+        if (buffer.byteLength !== (1 << 20)) throw new Error('short answer');
+      }
+    };
+    const [b, r] = await alternating(block, bridge, raw, n / 5);
+    return [n / (b / 1000), n / (r / 1000)];
   }
   // The default path is measured against the faster raw baseline, the script message.
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
@@ -156,6 +208,14 @@ const char* kMeasure = R"(
   const result = {};
   [result.bridgeSequential, result.rawSequential] = await sequential(kinds.bridge, raw, 2000);
   [result.bridgeConcurrent, result.rawConcurrent] = await concurrent(kinds.bridge, raw, 2000);
+  if (MODE === 'frame') {
+    // Against the frame calls' own primitive.
+    for (let i = 0; i < 2000; i++) await kinds.rawUserMessage();
+    [result.bridgeSequentialUM, result.rawSequentialUM] =
+        await sequential(kinds.bridge, kinds.rawUserMessage, 2000);
+    [result.bridgeConcurrentUM, result.rawConcurrentUM] =
+        await concurrent(kinds.bridge, kinds.rawUserMessage, 2000);
+  }
   if (MODE !== 'message') {
     // A command run on the worker pool that reads the window on the UI thread, against one
     // answered on the UI thread at once.
@@ -171,16 +231,22 @@ const char* kMeasure = R"(
       [result.splitRawPage, result.splitRawBaseline] =
           await sequential(kinds.rawPageBridgeHandler, raw, 2000);
     }
-    result.bridgeMiB = await megabytes(() => invoke('plugin:test|bytes', {size: 1 << 20}), 20);
-    result.rawMiB = await megabytes(
-      () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
+    const bytesCall = () => invoke('plugin:test|bytes', {size: 1 << 20});
+    [result.bridgeMiB, result.rawMiB] = await megabytes(
+      bytesCall, () => fetch('rawbench://localhost/bytes').then(r => r.arrayBuffer()), 20);
     // A 1 MiB binary argument, echoed back: the raw side sends the same bytes to the raw handler,
     // which answers 1 MiB.
     const argument = new Uint8Array(1 << 20).map((_, i) => i & 255);
-    result.bridgeArgumentMiB = await megabytes(() => invoke('plugin:test|echo', argument), 20);
-    result.rawArgumentMiB = await megabytes(
-      () => fetch('rawbench://localhost/bytes', {method: 'POST', body: argument})
-              .then(r => r.arrayBuffer()), 20);
+    const echoCall = () => invoke('plugin:test|echo', argument);
+    [result.bridgeArgumentMiB, result.rawArgumentMiB] = await megabytes(
+      echoCall, () => fetch('rawbench://localhost/bytes', {method: 'POST', body: argument})
+                        .then(r => r.arrayBuffer()), 20);
+    if (MODE === 'frame') {
+      [result.bridgeMiBUM, result.rawMiBUM] = await megabytes(
+        bytesCall, () => rawCall('plugin:test|bytes', JSON.stringify({size: 1 << 20})), 20);
+      [result.bridgeArgumentMiBUM, result.rawArgumentMiBUM] = await megabytes(
+        echoCall, () => rawCall('plugin:test|echo', argument), 20);
+    }
     // Channels: seconds until every message has arrived.
     const seconds = (t0) => (performance.now() - t0) / 1000;
     const stream = (count, binary) => new Promise((resolve, reject) => {
@@ -242,6 +308,12 @@ void reportBytesAndChannels(const char* carrier,
 }
 
 void reportCarrier(const char* carrier, const std::map<std::string, std::vector<double>>& samples) {
+    std::printf("\n\"raw\": the raw user message from the bench's extension, answered at once\n\n");
+    report(carrier, samples, "bridgeSequentialUM", "rawSequentialUM", "sequential calls");
+    report(carrier, samples, "bridgeConcurrentUM", "rawConcurrentUM", "100 in flight");
+    report(carrier, samples, "bridgeMiBUM", "rawMiBUM", "1 MiB binary answers");
+    report(carrier, samples, "bridgeArgumentMiBUM", "rawArgumentMiBUM", "1 MiB binary argument");
+    std::printf("\n\"raw\": the raw script message\n\n");
     report(carrier, samples, "bridgeSequential", "rawSequential", "sequential calls");
     report(carrier, samples, "bridgeConcurrent", "rawConcurrent", "100 in flight");
     std::printf("\n\"raw\" above: the raw script message; below: the raw custom scheme (bytes) "
@@ -281,6 +353,9 @@ int main(int argc, char** argv) {
             WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
             webkit_security_manager_register_uri_scheme_as_secure(security, "rawbench");
             webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "rawbench");
+            // After the shell's handler, which leaves other messages alone.
+            g_signal_connect(view, "user-message-received", G_CALLBACK(answerRawUserMessage),
+                             nullptr);
             WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
             webkit_user_content_manager_register_script_message_handler(ucm, "rawbench");
             g_signal_connect(ucm, "script-message-received::rawbench", G_CALLBACK(answerRawMessage),

@@ -1,0 +1,114 @@
+// A bench-only web process extension: the engine's own primitive under the frame calls, with
+// none of the bridge. The main frame gets `__rawUserMessageCall(url, headers, body, reply)`,
+// which sends the bytes a frame call sends (the same encoding) as a user message, and hands
+// `reply(ok, value)` the answer the bench's handler sends back at once, read as the shell's
+// extension reads one (JSON parsed by the engine, bytes copied into an ArrayBuffer). It is
+// loaded only from the bench's own extension folder, beside a copy of the shell's extension;
+// the shipped extension has no such function.
+#include "platform/FrameMessage.h"
+#include "platform/gtk/GLibOwners.h"
+
+#include <cstring>
+#include <string>
+#include <webkit2/webkit-web-extension.h>
+
+namespace {
+
+using namespace dovrel;
+
+constexpr const char* kFunction = "__rawUserMessageCall";
+
+std::string textOf(JSCValue* value) {
+    const gtk::OwnedString text(jsc_value_to_string(value));
+    return text != nullptr ? text.get() : "";
+}
+
+// The bytes of an ArrayBuffer or a typed array, in place; `text` holds a string's.
+std::string_view bytesOf(JSCValue* body, std::string& text) {
+    if (jsc_value_is_array_buffer(body)) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(jsc_value_array_buffer_get_data(body, &size));
+        return std::string_view(data, data != nullptr ? size : 0);
+    }
+    if (jsc_value_is_typed_array(body)) {
+        gsize length = 0;
+        const auto* data = static_cast<const char*>(jsc_value_typed_array_get_data(body, &length));
+        return std::string_view(data, data != nullptr ? length : 0);
+    }
+    text = textOf(body);
+    return text;
+}
+
+void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    const gtk::Owned<JSCValue> reply(static_cast<JSCValue*>(data));
+    const auto message = gtk::adopt(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
+    GVariant* parameters = message != nullptr ? webkit_user_message_get_parameters(message.get())
+                                              : nullptr;
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+        return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+    const auto answer = decodeFrameAnswer(std::string_view(bytes, size));
+    if (!answer) {
+        return;
+    }
+    JSCContext* context = jsc_value_get_context(reply.get());
+    gtk::Owned<JSCValue> value;
+    if (answer->kind == FrameAnswerKind::Json) {
+        value = gtk::adopt(jsc_value_new_from_json(context, std::string(answer->body).c_str()));
+    } else if (answer->kind == FrameAnswerKind::Bytes) {
+        const auto constructor = gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
+        value = gtk::adopt(jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
+                                                      guint64(answer->body.size()), G_TYPE_NONE));
+        gsize length = 0;
+        if (void* into = jsc_value_array_buffer_get_data(value.get(), &length);
+            into != nullptr && length == answer->body.size()) {
+            std::memcpy(into, answer->body.data(), length);
+        }
+    } else {
+        const gtk::OwnedBytes text(g_bytes_new(answer->body.data(), answer->body.size()));
+        value = gtk::adopt(jsc_value_new_string_from_bytes(context, text.get()));
+    }
+    const gtk::Owned<JSCValue> returned(jsc_value_function_call(
+        reply.get(), G_TYPE_BOOLEAN, gboolean(answer->ok), JSC_TYPE_VALUE, value.get(),
+        G_TYPE_NONE));
+    jsc_context_clear_exception(context);
+}
+
+void call(GPtrArray* arguments, gpointer page) {
+    if (arguments->len != 4) {
+        return;
+    }
+    auto* url = static_cast<JSCValue*>(arguments->pdata[0]);
+    auto* headers = static_cast<JSCValue*>(arguments->pdata[1]);
+    auto* body = static_cast<JSCValue*>(arguments->pdata[2]);
+    auto* reply = static_cast<JSCValue*>(arguments->pdata[3]);
+    std::string text;
+    std::string bytes = encodeFrameCall("https://bench.invalid", textOf(url), textOf(headers),
+                                        bytesOf(body, text));
+    webkit_web_page_send_message_to_view(
+        WEBKIT_WEB_PAGE(page),
+        webkit_user_message_new("rawbench.call", gtk::byteStringOf(std::move(bytes))), nullptr,
+        onAnswered, g_object_ref(reply));
+}
+
+void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           gpointer) {
+    if (!webkit_frame_is_main_frame(frame)) {
+        return;
+    }
+    const auto context = gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    const auto function = gtk::adopt(jsc_value_new_function_variadic(
+        context.get(), kFunction, G_CALLBACK(call), page, nullptr, G_TYPE_NONE));
+    jsc_context_set_value(context.get(), kFunction, function.get());
+}
+
+} // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+                                                                              const GVariant*) {
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(onWindowObjectCleared), nullptr);
+}
