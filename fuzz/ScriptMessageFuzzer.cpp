@@ -35,11 +35,8 @@ void receiveCall(std::string_view input) {
     if (answer == nullptr) {
         return;
     }
-    const FrameAnswer written = frameAnswerOf(*answer);
-    const std::string bytes = encodeFrameAnswer(written);
-    auto read = decodeFrameAnswer(bytes); // a view into `bytes`
-    if (!read || read->ok != written.ok || read->kind != written.kind ||
-        read->body != written.body) {
+    const FrameAnswerHead written = frameAnswerHeadOf(*answer);
+    if (decodeFrameAnswerName(frameAnswerName(written)) != written) {
         std::abort();
     }
 }

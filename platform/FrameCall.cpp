@@ -96,8 +96,8 @@ SchemeRequest schemeRequestOf(FrameCall call, std::shared_ptr<const void> bodyOw
     return request;
 }
 
-FrameAnswer frameAnswerOf(const SchemeResponse& response) {
-    FrameAnswer answer;
+FrameAnswerHead frameAnswerHeadOf(const SchemeResponse& response) {
+    FrameAnswerHead answer;
     std::string_view type;
     for (const auto& [name, value] : response.headers) {
         if (name == "Shell-Response") {
@@ -109,7 +109,6 @@ FrameAnswer frameAnswerOf(const SchemeResponse& response) {
     answer.kind = type == "application/json" ? FrameAnswerKind::Json
                   : type == "text/plain"     ? FrameAnswerKind::Text
                                              : FrameAnswerKind::Bytes;
-    answer.body.assign(response.body.begin(), response.body.end());
     return answer;
 }
 

@@ -45,7 +45,7 @@ Result<FrameCall> decodeFrameCall(std::string_view bytes, std::string_view invok
 // them. The shell judges it as a request of its `ipc` scheme.
 SchemeRequest schemeRequestOf(FrameCall call, std::shared_ptr<const void> bodyOwner);
 
-// The answer a scheme response gives the page's sender.
-FrameAnswer frameAnswerOf(const SchemeResponse& response);
+// How the page's sender reads a scheme response: its head (the body goes as it is).
+FrameAnswerHead frameAnswerHeadOf(const SchemeResponse& response);
 
 } // namespace dovrel

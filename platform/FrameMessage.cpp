@@ -2,6 +2,7 @@
 #include "platform/FrameMessage.h"
 
 #include <charconv>
+#include <initializer_list>
 
 namespace dovrel {
 namespace {
@@ -9,13 +10,26 @@ namespace {
 // A length no longer than the bytes can hold: at most 10 digits, no sign, no leading zeros.
 constexpr std::size_t kMaxLengthDigits = 10;
 
-std::string withLength(std::string_view first, std::string_view rest) {
-    std::string out = std::to_string(first.size());
-    out.reserve(out.size() + 1 + first.size() + rest.size());
-    out += ':';
-    out += first;
+// Each of `fields` with its length, then `rest` as it is, written into one string: a large rest
+// (a call's body) is copied once.
+std::string withLengths(std::initializer_list<std::string_view> fields, std::string_view rest) {
+    std::size_t size = rest.size();
+    for (const std::string_view field : fields) {
+        size += kMaxLengthDigits + 1 + field.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view field : fields) {
+        out += std::to_string(field.size());
+        out += ':';
+        out += field;
+    }
     out += rest;
     return out;
+}
+
+std::string withLength(std::string_view first, std::string_view rest) {
+    return withLengths({first}, rest);
 }
 
 } // namespace
@@ -60,32 +74,38 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes) {
 
 std::string encodeFrameCall(std::string_view origin, std::string_view requestUrl,
                             std::string_view headersJson, std::string_view body) {
-    return withLength(origin, withLength(requestUrl, withLength(headersJson, body)));
+    return withLengths({origin, requestUrl, headersJson}, body);
 }
 
-std::string encodeFrameAnswer(const FrameAnswer& answer) {
-    std::string out;
-    out.reserve(2 + answer.body.size());
-    out += answer.ok ? 'o' : 'e';
-    out += static_cast<char>(answer.kind);
-    out += answer.body;
-    return out;
+namespace {
+constexpr std::string_view kFrameAnswerPrefix = "dovrel.frame-answer.";
+} // namespace
+
+std::string frameAnswerName(FrameAnswerHead head) {
+    std::string name(kFrameAnswerPrefix);
+    name += head.ok ? 'o' : 'e';
+    name += static_cast<char>(head.kind);
+    return name;
 }
 
-std::optional<FrameAnswerView> decodeFrameAnswer(std::string_view bytes) {
-    if (bytes.size() < kFrameAnswerHeadSize || (bytes[0] != 'o' && bytes[0] != 'e')) {
+std::optional<FrameAnswerHead> decodeFrameAnswerName(std::string_view name) {
+    if (!name.starts_with(kFrameAnswerPrefix)) {
         return std::nullopt;
     }
-    const auto kind = static_cast<FrameAnswerKind>(bytes[1]);
+    const std::string_view head = name.substr(kFrameAnswerPrefix.size());
+    if (head.size() != 2 || (head[0] != 'o' && head[0] != 'e')) {
+        return std::nullopt;
+    }
+    const auto kind = static_cast<FrameAnswerKind>(head[1]);
     if (kind != FrameAnswerKind::Json && kind != FrameAnswerKind::Text &&
         kind != FrameAnswerKind::Bytes) {
         return std::nullopt;
     }
-    return FrameAnswerView{bytes[0] == 'o', kind, bytes.substr(kFrameAnswerHeadSize)};
+    return FrameAnswerHead{head[0] == 'o', kind};
 }
 
 std::string encodeWebExtensionSettings(const WebExtensionSettings& settings) {
-    return withLength(settings.buildId, withLength(settings.postFunction, settings.callFunction));
+    return withLengths({settings.buildId, settings.postFunction}, settings.callFunction);
 }
 
 Result<WebExtensionSettings> decodeWebExtensionSettings(std::string_view bytes) {

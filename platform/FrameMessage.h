@@ -67,27 +67,21 @@ inline std::string frameCallsRefusedText() {
 // A call's answer, in the terms the page's sender reads an `ipc` response in: whether the call
 // succeeded (the Shell-Response header) and how the body reads (its media type).
 enum class FrameAnswerKind : char { Json = 'j', Text = 't', Bytes = 'b' };
-struct FrameAnswer {
+struct FrameAnswerHead {
     bool ok = false;
     FrameAnswerKind kind = FrameAnswerKind::Text;
-    std::string body;
 
-    friend bool operator==(const FrameAnswer&, const FrameAnswer&) = default;
+    friend bool operator==(const FrameAnswerHead&, const FrameAnswerHead&) = default;
 };
 
-// "o" or "e", the kind's letter, then the body; "" for no answer at all (the call is dropped,
-// as a request whose load failed).
-std::string encodeFrameAnswer(const FrameAnswer& answer);
-inline constexpr std::string_view kNoFrameAnswer = "";
-// The answer read in place (the body a view into `bytes`), or nothing for no answer or bytes
-// that are not one.
-struct FrameAnswerView {
-    bool ok = false;
-    FrameAnswerKind kind = FrameAnswerKind::Text;
-    std::string_view body;
-};
-inline constexpr std::size_t kFrameAnswerHeadSize = 2;
-std::optional<FrameAnswerView> decodeFrameAnswer(std::string_view bytes);
+// An answer is the engine's reply to the call's message: the reply's name carries the head
+// ("dovrel.frame-answer." then "o" or "e" and the kind's letter) and its parameters are the body
+// as it is, so that an answer's bytes are never copied to be framed. A reply of any other name
+// (kNoFrameAnswerName) is no answer at all: the call is dropped, as a request whose load failed.
+std::string frameAnswerName(FrameAnswerHead head);
+inline constexpr std::string_view kNoFrameAnswerName = "dovrel.frame-answer.none";
+// The head a reply's name carries, or nothing for no answer or a name that is not one.
+std::optional<FrameAnswerHead> decodeFrameAnswerName(std::string_view name);
 
 // What the UI process hands the web process extension when it starts: the build it belongs to,
 // and the names of the functions it gives every frame (to post a text, to make a call). Encoded

@@ -85,8 +85,9 @@ void answerRawMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
 }
 
 // The raw user-message baseline, the primitive under frame calls: a "rawbench.call" from the
-// bench's extension (bench/extensions) answered at once, with the bytes the shell would answer:
-// "Dovrel" as JSON for app|name, 1 MiB for test|bytes, the request's body for test|echo.
+// bench's extension (bench/extensions) answered at once, as the shell answers (the reply's name
+// says how the body reads), with a body made for the answer as a command makes one: "Dovrel" as
+// JSON for app|name, 1 MiB for test|bytes, the request's body for test|echo.
 gboolean answerRawUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
     if (std::string_view(webkit_user_message_get_name(message)) != "rawbench.call") {
         return FALSE;
@@ -111,17 +112,16 @@ gboolean answerRawUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoint
     const std::string_view body = url.ends_with("%7Cecho")    ? rest
                                   : url.ends_with("%7Cbytes") ? std::string_view(megabyte)
                                                               : std::string_view("\"Dovrel\"");
-    std::string answer;
-    answer.reserve(kFrameAnswerHeadSize + body.size());
-    answer += 'o';
-    answer += char(url.ends_with("%7Cname") ? FrameAnswerKind::Json : FrameAnswerKind::Bytes);
-    answer += body;
+    const std::string name = frameAnswerName(
+        {true, url.ends_with("%7Cname") ? FrameAnswerKind::Json : FrameAnswerKind::Bytes});
     webkit_user_message_send_reply(
-        message, webkit_user_message_new("rawbench.call", gtk::byteStringOf(std::move(answer))));
+        message,
+        webkit_user_message_new(name.c_str(), gtk::byteStringOf(std::string(body))));
     return TRUE;
 }
 
 const char* kMeasure = R"(
+  const {mode: MODE, key: KEY, chunk: CHUNK, profile: PROFILE} = testValues;
   const invoke = __SHELL__.core.invoke;
   const pending = new Map();
   // The split rows send the bridge's fetches to the raw handler; every other call sees the
@@ -160,6 +160,10 @@ const char* kMeasure = R"(
     },
     rawPageBridgeHandler: () => rawRequest('ipc', KEY),
     rawUserMessage: () => rawCall('plugin:app|name', '{}'),
+    // The raw page code through the shell's own call function, to the bridge's handler.
+    rawPageBridgeFrameCall: () => new Promise((resolve, reject) =>
+      __SHELL_IPC_CALL__('ipc://localhost/plugin%3Aapp%7Cname', jsonHeaders, '{}',
+                         (ok, value) => ok ? resolve(value) : reject(value))),
     rawMessage: () => new Promise(resolve => {
       const id = next++;
       pending.set(id, resolve);
@@ -200,6 +204,30 @@ const char* kMeasure = R"(
     const [b, r] = await alternating(block, bridge, raw, n / 5);
     return [n / (b / 1000), n / (r / 1000)];
   }
+  // For a profiler: one row's bridge side (or with "raw-" its raw user-message side) for 20 s.
+  if (PROFILE) {
+    const argument = new Uint8Array(1 << 20).map((_, i) => i & 255);
+    const [side, row] = PROFILE.startsWith('raw-') ? ['raw', PROFILE.slice(4)] : ['bridge', PROFILE];
+    const calls = {
+      bridge: {call: kinds.bridge, bytes: () => invoke('plugin:test|bytes', {size: 1 << 20}),
+               argument: () => invoke('plugin:test|echo', argument),
+               innerSize: () => invoke('plugin:window|inner_size')},
+      raw: {call: kinds.rawUserMessage,
+            bytes: () => rawCall('plugin:test|bytes', JSON.stringify({size: 1 << 20})),
+            argument: () => rawCall('plugin:test|echo', argument)},
+    }[side];
+    const blocks = {
+      sequential: async () => { for (let i = 0; i < 20; i++) await calls.call(); },
+      concurrent: () => Promise.all(Array.from({length: 100}, () => calls.call())),
+      bytes: async () => { for (let i = 0; i < 5; i++) await calls.bytes(); },
+      argument: async () => { for (let i = 0; i < 5; i++) await calls.argument(); },
+      innerSize: () => Promise.all(Array.from({length: 100}, () => calls.innerSize())),
+    };
+    const until = performance.now() + 20000;
+    let done = 0;
+    while (performance.now() < until) { await blocks[row](); done++; }
+    return {blocks: done};
+  }
   // The default path is measured against the faster raw baseline, the script message.
   const raw = MODE === 'scheme' ? kinds.rawScheme : kinds.rawMessage;
   // Warm up until the engine has compiled both paths in its optimising tiers: the bridge's path
@@ -215,6 +243,10 @@ const char* kMeasure = R"(
         await sequential(kinds.bridge, kinds.rawUserMessage, 2000);
     [result.bridgeConcurrentUM, result.rawConcurrentUM] =
         await concurrent(kinds.bridge, kinds.rawUserMessage, 2000);
+    [result.splitHandlerSequentialUM, result.splitBaselineSequentialUM] =
+        await sequential(kinds.rawPageBridgeFrameCall, kinds.rawUserMessage, 2000);
+    [result.splitHandlerConcurrentUM, result.splitBaselineConcurrentUM] =
+        await concurrent(kinds.rawPageBridgeFrameCall, kinds.rawUserMessage, 2000);
   }
   if (MODE !== 'message') {
     // A command run on the worker pool that reads the window on the UI thread, against one
@@ -311,6 +343,10 @@ void reportCarrier(const char* carrier, const std::map<std::string, std::vector<
     std::printf("\n\"raw\": the raw user message from the bench's extension, answered at once\n\n");
     report(carrier, samples, "bridgeSequentialUM", "rawSequentialUM", "sequential calls");
     report(carrier, samples, "bridgeConcurrentUM", "rawConcurrentUM", "100 in flight");
+    report(carrier, samples, "splitHandlerSequentialUM", "splitBaselineSequentialUM",
+           "split: bridge handler, seq.");
+    report(carrier, samples, "splitHandlerConcurrentUM", "splitBaselineConcurrentUM",
+           "split: bridge handler, 100");
     report(carrier, samples, "bridgeMiBUM", "rawMiBUM", "1 MiB binary answers");
     report(carrier, samples, "bridgeArgumentMiBUM", "rawArgumentMiBUM", "1 MiB binary argument");
     std::printf("\n\"raw\": the raw script message\n\n");
@@ -325,6 +361,9 @@ void reportCarrier(const char* carrier, const std::map<std::string, std::vector<
 
 int main(int argc, char** argv) {
     const bool frameCalls = !(argc > 1 && std::string_view(argv[1]) == "--without-frame-calls");
+    // DOVREL_BENCH_PROFILE=<row> (sequential, concurrent, bytes, argument, innerSize; "raw-" in
+    // front for the raw user message's side) runs that row alone for 20 s, for a profiler.
+    const char* profile = std::getenv("DOVREL_BENCH_PROFILE");
     test::FakeProcessControl process;
     GtkPlatform gtk;
     StartupEnvironment env{.platform = gtk.platform(), .process = process};
@@ -373,15 +412,18 @@ int main(int argc, char** argv) {
                         ? "<p>bench</p>"
                         : "<meta http-equiv=Content-Security-Policy content=\"connect-src 'self'\">"
                           "<p>bench</p>";
-                for (int round = 0; round < kRounds && ok; ++round) {
+                for (int round = 0; round < (profile != nullptr ? 1 : kRounds) && ok; ++round) {
                     if (!loadHtml(view, page, kOrigin)) {
                         ok = false;
                         break;
                     }
                     auto result =
                         evaluate(view,
-                                 "const MODE = '" + mode + "'; const KEY = '" + app.invokeKey() +
-                                     "'; const CHUNK = " + std::to_string(kChunk) + ";" + kMeasure,
+                                 withTestValues({{"mode", mode},
+                                                 {"key", app.invokeKey()},
+                                                 {"chunk", kChunk},
+                                                 {"profile", profile != nullptr ? profile : ""}},
+                                                kMeasure),
                                  600s);
                     if (!result) {
                         std::fprintf(stderr, "bench: %s\n", result.error().description.c_str());
@@ -393,7 +435,13 @@ int main(int argc, char** argv) {
                     }
                 }
             }
-            if (ok) {
+            if (ok && profile != nullptr) {
+                std::printf("profiled %s: %s blocks\n", profile,
+                            samples.begin()->second["blocks"].empty()
+                                ? "?"
+                                : std::to_string(samples.begin()->second["blocks"][0]).c_str());
+                status = 0;
+            } else if (ok) {
                 std::printf("\nBridge round trips, median of %d rounds (per second; MiB/s); "
                             "ratio: median and range of the rounds' ratios\n\n",
                             kRounds);

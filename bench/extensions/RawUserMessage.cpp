@@ -50,29 +50,30 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     }
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-    const auto answer = decodeFrameAnswer(std::string_view(bytes, size));
-    if (!answer) {
+    const auto head = decodeFrameAnswerName(webkit_user_message_get_name(message.get()));
+    if (!head) {
         return;
     }
+    const std::string_view body(bytes, size);
     JSCContext* context = jsc_value_get_context(reply.get());
     gtk::Owned<JSCValue> value;
-    if (answer->kind == FrameAnswerKind::Json) {
-        value = gtk::adopt(jsc_value_new_from_json(context, std::string(answer->body).c_str()));
-    } else if (answer->kind == FrameAnswerKind::Bytes) {
+    if (head->kind == FrameAnswerKind::Json) {
+        value = gtk::adopt(jsc_value_new_from_json(context, std::string(body).c_str()));
+    } else if (head->kind == FrameAnswerKind::Bytes) {
         const auto constructor = gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
         value = gtk::adopt(jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
-                                                      guint64(answer->body.size()), G_TYPE_NONE));
+                                                      guint64(body.size()), G_TYPE_NONE));
         gsize length = 0;
         if (void* into = jsc_value_array_buffer_get_data(value.get(), &length);
-            into != nullptr && length == answer->body.size()) {
-            std::memcpy(into, answer->body.data(), length);
+            into != nullptr && length == body.size()) {
+            std::memcpy(into, body.data(), length);
         }
     } else {
-        const gtk::OwnedBytes text(g_bytes_new(answer->body.data(), answer->body.size()));
+        const gtk::OwnedBytes text(g_bytes_new(body.data(), body.size()));
         value = gtk::adopt(jsc_value_new_string_from_bytes(context, text.get()));
     }
     const gtk::Owned<JSCValue> returned(jsc_value_function_call(
-        reply.get(), G_TYPE_BOOLEAN, gboolean(answer->ok), JSC_TYPE_VALUE, value.get(),
+        reply.get(), G_TYPE_BOOLEAN, gboolean(head->ok), JSC_TYPE_VALUE, value.get(),
         G_TYPE_NONE));
     jsc_context_clear_exception(context);
 }

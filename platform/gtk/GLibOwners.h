@@ -3,9 +3,11 @@
 // what both processes use, with no toolkit in it (the extension has no GTK).
 #pragma once
 
+#include <cstdint>
 #include <glib-object.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dovrel::gtk {
 
@@ -41,6 +43,15 @@ Owned<T> retain(T* object) {
 }
 
 // `bytes` as a floating GVariant of type "ay", without a copy: the variant owns the string.
+// A byte string of the engine's that owns `bytes`, which are not copied.
+inline GVariant* byteStringOf(std::vector<std::uint8_t> bytes) {
+    auto* held = new std::vector<std::uint8_t>(std::move(bytes));
+    const OwnedBytes wrapped(g_bytes_new_with_free_func(
+        held->data(), held->size(),
+        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, held));
+    return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, wrapped.get(), TRUE);
+}
+
 inline GVariant* byteStringOf(std::string bytes) {
     auto* held = new std::string(std::move(bytes));
     const OwnedBytes wrapped(g_bytes_new_with_free_func(

@@ -21,23 +21,29 @@ public:
     explicit GtkFrameCallResponder(WebKitUserMessage* message) : message_(gtk::retain(message)) {}
 
     void respond(SchemeResponse response) override {
-        reply(encodeFrameAnswer(frameAnswerOf(response)));
+        if (firstAnswer()) {
+            // The body goes to the engine as it is: the reply's name says how it reads.
+            const std::string name = frameAnswerName(frameAnswerHeadOf(response));
+            webkit_user_message_send_reply(
+                message_.get(), webkit_user_message_new(
+                                    name.c_str(), gtk::byteStringOf(std::move(response.body))));
+        }
     }
     void failLoad() override {
-        reply(std::string(kNoFrameAnswer));
-        gtk::trimHeapSoon();
+        if (firstAnswer()) {
+            webkit_user_message_send_reply(
+                message_.get(), webkit_user_message_new(std::string(kNoFrameAnswerName).c_str(),
+                                                        gtk::byteStringOf(std::string())));
+            gtk::trimHeapSoon();
+        }
     }
 
 private:
-    void reply(std::string answer) {
+    bool firstAnswer() {
         gtk::requireUiThread();
-        if (answered_) {
-            return;
-        }
+        const bool first = !answered_;
         answered_ = true;
-        webkit_user_message_send_reply(
-            message_.get(), webkit_user_message_new(std::string(kFrameCallName).c_str(),
-                                                    gtk::byteStringOf(std::move(answer))));
+        return first;
     }
 
     gtk::Owned<WebKitUserMessage> message_;

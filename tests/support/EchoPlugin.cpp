@@ -6,6 +6,7 @@
 #include "bridge/PluginDependencies.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -73,8 +74,8 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
     ScriptSink& scripts = dependencies.scripts;
     ChannelQueue& queue = dependencies.channels;
     auto echo = [](CommandCall& call) {
-        if (const auto* bytes = std::get_if<Bytes>(&call.payload)) {
-            call.respondRaw(*bytes);
+        if (auto* bytes = std::get_if<Bytes>(&call.payload)) {
+            call.respondRaw(std::move(*bytes));
         } else {
             call.respond(std::get<nlohmann::json>(call.payload));
         }
@@ -121,9 +122,19 @@ Plugin makeEchoPlugin(const PluginDependencies& dependencies) {
             call.respond(std::unexpected(size.error()));
             return;
         }
-        Bytes out(*size);
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            out[i] = std::uint8_t(i & 0xFF);
+        // 0, 1, ..., 255, 0, 1, ...: copied from a run of periods written once.
+        static const auto period = [] {
+            std::array<std::uint8_t, 4096> bytes{};
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = std::uint8_t(i);
+            }
+            return bytes;
+        }();
+        Bytes out;
+        out.reserve(*size);
+        while (out.size() < *size) {
+            const std::size_t n = std::min(period.size(), std::size_t(*size) - out.size());
+            out.insert(out.end(), period.begin(), period.begin() + std::ptrdiff_t(n));
         }
         call.respondRaw(std::move(out));
     };

@@ -165,33 +165,33 @@ TEST(FrameMessageTest, BytesThatAreNotACallAreRefusedBeforeTheyAreParsed) {
 }
 
 // What the page's sender reads from a custom-scheme answer, the extension reads from the frame
-// answer: ok or error by Shell-Response, and the body by the first media type.
+// answer's name: ok or error by Shell-Response, and how the body reads by the first media type.
 TEST(FrameMessageTest, AnswersKeepWhatTheSenderReadsFromTheSchemesResponse) {
-    const auto answer = [](std::vector<std::pair<std::string, std::string>> headers) {
-        return frameAnswerOf(SchemeResponse{200, std::move(headers), {'4', '2'}});
+    const auto head = [](std::vector<std::pair<std::string, std::string>> headers) {
+        return frameAnswerHeadOf(SchemeResponse{200, std::move(headers), {'4', '2'}});
     };
-    EXPECT_EQ(answer({{"Content-Type", "application/json"}, {"Shell-Response", "ok"}}),
-              (FrameAnswer{true, FrameAnswerKind::Json, "42"}));
-    EXPECT_EQ(answer({{"Content-Type", "application/octet-stream"}, {"Shell-Response", "ok"}}),
-              (FrameAnswer{true, FrameAnswerKind::Bytes, "42"}));
-    EXPECT_EQ(answer({{"Content-Type", "application/json"}, {"Shell-Response", "error"}}),
-              (FrameAnswer{false, FrameAnswerKind::Json, "42"}));
-    EXPECT_EQ(answer({{"Content-Type", "text/plain"}}),
-              (FrameAnswer{false, FrameAnswerKind::Text, "42"}));
-    EXPECT_EQ(answer({{"Content-Type", "text/plain,application/json"}}),
-              (FrameAnswer{false, FrameAnswerKind::Text, "42"}));
-    EXPECT_EQ(answer({}), (FrameAnswer{false, FrameAnswerKind::Bytes, "42"}));
+    using Kind = FrameAnswerKind;
+    EXPECT_EQ(head({{"Content-Type", "application/json"}, {"Shell-Response", "ok"}}),
+              (FrameAnswerHead{true, Kind::Json}));
+    EXPECT_EQ(head({{"Content-Type", "application/octet-stream"}, {"Shell-Response", "ok"}}),
+              (FrameAnswerHead{true, Kind::Bytes}));
+    EXPECT_EQ(head({{"Content-Type", "application/json"}, {"Shell-Response", "error"}}),
+              (FrameAnswerHead{false, Kind::Json}));
+    EXPECT_EQ(head({{"Content-Type", "text/plain"}}), (FrameAnswerHead{false, Kind::Text}));
+    EXPECT_EQ(head({{"Content-Type", "text/plain,application/json"}}),
+              (FrameAnswerHead{false, Kind::Text}));
+    EXPECT_EQ(head({}), (FrameAnswerHead{false, Kind::Bytes}));
 
-    const FrameAnswer binary{true, FrameAnswerKind::Bytes, std::string("\0\xff", 2)};
-    const std::string bytes = encodeFrameAnswer(binary);
-    auto read = decodeFrameAnswer(bytes);
-    ASSERT_TRUE(read);
-    EXPECT_TRUE(read->ok);
-    EXPECT_EQ(read->kind, FrameAnswerKind::Bytes);
-    EXPECT_EQ(read->body, binary.body);
-    for (const std::string_view none : {kNoFrameAnswer, std::string_view("o"),
-                                        std::string_view("xj{}"), std::string_view("oq{}")}) {
-        EXPECT_FALSE(decodeFrameAnswer(none)) << none;
+    for (const FrameAnswerHead written :
+         {FrameAnswerHead{true, Kind::Bytes}, FrameAnswerHead{false, Kind::Json},
+          FrameAnswerHead{true, Kind::Text}}) {
+        EXPECT_EQ(decodeFrameAnswerName(frameAnswerName(written)), written);
+    }
+    for (const std::string_view none :
+         {kNoFrameAnswerName, kFrameCallName, std::string_view("dovrel.frame-answer.o"),
+          std::string_view("dovrel.frame-answer.xj"), std::string_view("dovrel.frame-answer.oq"),
+          std::string_view("dovrel.frame-answer.ojj"), std::string_view("oj")}) {
+        EXPECT_FALSE(decodeFrameAnswerName(none)) << none;
     }
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using dovrel::decodeFrameAnswer;
+using dovrel::decodeFrameAnswerName;
 using dovrel::decodeWebExtensionSettings;
 using dovrel::encodeFrameCall;
 using dovrel::encodeFrameMessage;
@@ -153,10 +153,10 @@ JsonValue parseJson(JSCContext* context, std::string_view text) {
 // The answer as the page's value: text, or an ArrayBuffer (JSON is parsed by the caller, whose
 // failure is the call's). The engine refuses buffers over memory it does not own in its web
 // processes, so the bytes are copied into one of its own.
-dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context,
-                                         const dovrel::FrameAnswerView& answer) {
-    if (answer.kind == FrameAnswerKind::Text) {
-        const dovrel::gtk::OwnedBytes text(g_bytes_new(answer.body.data(), answer.body.size()));
+dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context, FrameAnswerKind kind,
+                                         std::string_view body) {
+    if (kind == FrameAnswerKind::Text) {
+        const dovrel::gtk::OwnedBytes text(g_bytes_new(body.data(), body.size()));
         return dovrel::gtk::adopt(jsc_value_new_string_from_bytes(context, text.get()));
     }
     // The frame's own ArrayBuffer constructor: a page that replaced it gets what its replacement
@@ -164,8 +164,8 @@ dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context,
     const auto constructor = dovrel::gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
     auto buffer = dovrel::gtk::adopt(
         jsc_value_is_constructor(constructor.get())
-            ? jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
-                                         guint64(answer.body.size()), G_TYPE_NONE)
+            ? jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64, guint64(body.size()),
+                                         G_TYPE_NONE)
             : nullptr);
     if (buffer == nullptr || !jsc_value_is_array_buffer(buffer.get())) {
         jsc_context_clear_exception(context);
@@ -173,8 +173,8 @@ dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context,
     }
     gsize size = 0;
     void* data = jsc_value_array_buffer_get_data(buffer.get(), &size);
-    if (data != nullptr && size == answer.body.size()) {
-        std::memcpy(data, answer.body.data(), size);
+    if (data != nullptr && size == body.size()) {
+        std::memcpy(data, body.data(), size);
     }
     return buffer;
 }
@@ -185,24 +185,26 @@ void onCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
     GVariant* parameters =
         reply != nullptr ? webkit_user_message_get_parameters(reply.get()) : nullptr;
-    if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    // No answer (a call the shell drops) and a page that has gone leave the reply uncalled.
+    const auto head = reply != nullptr ? decodeFrameAnswerName(webkit_user_message_get_name(reply.get()))
+                                       : std::nullopt;
+    if (head && parameters != nullptr &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
         gsize size = 0;
         const auto* bytes =
             static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-        // No answer (a call the shell drops) and a page that has gone leave the reply uncalled.
-        if (auto answer = decodeFrameAnswer(std::string_view(bytes, size))) {
-            JSCValue* replyFunction = pending->reply.get();
-            JSCContext* context = jsc_value_get_context(replyFunction);
-            if (answer->kind == FrameAnswerKind::Json) {
-                const JsonValue parsed = parseJson(context, answer->body);
-                if (parsed.value == nullptr) {
-                    refuse(replyFunction, parsed.error);
-                } else {
-                    settle(replyFunction, answer->ok, parsed.value.get());
-                }
+        const std::string_view body(bytes, size);
+        JSCValue* replyFunction = pending->reply.get();
+        JSCContext* context = jsc_value_get_context(replyFunction);
+        if (head->kind == FrameAnswerKind::Json) {
+            const JsonValue parsed = parseJson(context, body);
+            if (parsed.value == nullptr) {
+                refuse(replyFunction, parsed.error);
             } else {
-                settle(replyFunction, answer->ok, answerValue(context, *answer).get());
+                settle(replyFunction, head->ok, parsed.value.get());
             }
+        } else {
+            settle(replyFunction, head->ok, answerValue(context, head->kind, body).get());
         }
     }
 }
