@@ -2,22 +2,26 @@
 #include "platform/FrameCall.h"
 
 #include "base/Ascii.h"
-#include "base/JsonReader.h"
 #include "base/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace dovrel {
 namespace {
 
 // A header's text as the page wrote it (UTF-8 from the engine) back to its bytes: every
-// character of a header fits in one.
-std::optional<std::string> headerBytes(const nlohmann::json& text) {
-    if (!text.is_string()) {
-        return std::nullopt;
+// character of a header fits in one. Plain ASCII, the common case, is its own bytes.
+std::optional<std::string> headerBytes(std::string& text) {
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::move(text);
     }
     std::string out;
-    for (const char32_t c : decodeUtf8(text.get_ref<const std::string&>())) {
+    for (const char32_t c : decodeUtf8(text)) {
         if (c > 0xFF) {
             return std::nullopt;
         }
@@ -26,25 +30,94 @@ std::optional<std::string> headerBytes(const nlohmann::json& text) {
     return out;
 }
 
-Result<HttpHeaders> decodeHeaders(std::string_view text) {
-    auto parsed = json::read(text);
-    if (!parsed || !parsed->is_array()) {
-        return fail("frame call: the headers are not a JSON array");
-    }
+// Reads the headers' JSON text, [[name, value], ...], straight into pairs as the parser meets
+// them (no document is built); anything else ends the parse with the reason.
+class HeaderReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
     HttpHeaders headers;
-    headers.reserve(parsed->size());
-    for (const nlohmann::json& pair : *parsed) {
-        if (!pair.is_array() || pair.size() != 2) {
-            return fail("frame call: a header is not a [name, value] pair");
+    std::optional<std::string> failure;
+
+    bool start_array(std::size_t) override {
+        if (depth_ == 0 && !done_) {
+            depth_ = 1;
+            return true;
         }
-        auto name = headerBytes(pair[0]);
-        auto value = headerBytes(pair[1]);
-        if (!name || !value) {
-            return fail("frame call: a header is not text of byte-sized characters");
+        if (depth_ == 1) {
+            depth_ = 2;
+            pair_.clear();
+            return true;
         }
-        headers.emplace_back(std::move(*name), std::move(*value));
+        return refuse(notPair());
     }
-    return headers;
+    bool end_array() override {
+        if (depth_ == 2) {
+            if (pair_.size() != 2) {
+                return refuse(notPair());
+            }
+            auto name = pair_[0] ? headerBytes(*pair_[0]) : std::nullopt;
+            auto value = pair_[1] ? headerBytes(*pair_[1]) : std::nullopt;
+            if (!name || !value) {
+                return refuse("frame call: a header is not text of byte-sized characters");
+            }
+            headers.emplace_back(std::move(*name), std::move(*value));
+            depth_ = 1;
+            return true;
+        }
+        depth_ = 0;
+        done_ = true;
+        return true;
+    }
+    bool string(string_t& text) override { return item(std::move(text)); }
+    // A pair's member that is not text fails the pair once the pair is whole.
+    bool null() override { return item(std::nullopt); }
+    bool boolean(bool) override { return item(std::nullopt); }
+    bool number_integer(number_integer_t) override { return item(std::nullopt); }
+    bool number_unsigned(number_unsigned_t) override { return item(std::nullopt); }
+    bool number_float(number_float_t, const string_t&) override { return item(std::nullopt); }
+    bool binary(binary_t&) override { return item(std::nullopt); }
+    bool start_object(std::size_t) override { return other(); }
+    bool key(string_t&) override { return other(); }
+    bool end_object() override { return other(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return refuse(notArray());
+    }
+
+private:
+    static std::string notArray() { return "frame call: the headers are not a JSON array"; }
+    static std::string notPair() { return "frame call: a header is not a [name, value] pair"; }
+    bool other() { return refuse(depth_ == 0 ? notArray() : notPair()); }
+    bool item(std::optional<std::string> text) {
+        if (depth_ != 2 || pair_.size() == 2) {
+            return other();
+        }
+        pair_.push_back(std::move(text));
+        return true;
+    }
+    bool refuse(std::string why) {
+        if (!failure) {
+            failure = std::move(why);
+        }
+        return false;
+    }
+
+    int depth_ = 0;
+    bool done_ = false;
+    std::vector<std::optional<std::string>> pair_;
+};
+
+Result<HttpHeaders> decodeHeaders(std::string_view text) {
+    HeaderReader reader;
+    bool parsed = false;
+    try {
+        parsed = nlohmann::json::sax_parse(text, &reader);
+    } catch (const std::exception& error) {
+        // The parser reports its own failures through the reader; this is memory running out.
+        return fail(std::string("frame call: the headers could not be read: ") + error.what());
+    }
+    if (!parsed) {
+        return fail(reader.failure.value_or("frame call: the headers are not a JSON array"));
+    }
+    return std::move(reader.headers);
 }
 
 } // namespace

@@ -91,8 +91,38 @@
   // The same request through the frame's call function: its headers as [name, value] pairs,
   // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
   // arrives as the value the custom scheme's response would read as.
+  // The bridge's own headers as the call's JSON text, when the caller added none: written out
+  // directly, since ids and the two content types hold nothing to escape or trim.
+  const keyText = JSON.stringify(invokeKey)
+  function bridgeHeaderText(contentType, callback, error) {
+    return (
+      '[["Content-Type","' +
+      contentType +
+      '"],["Shell-Callback","' +
+      callback +
+      '"],["Shell-Error","' +
+      error +
+      '"],["Shell-Invoke-Key",' +
+      keyText +
+      ']]'
+    )
+  }
+
   function sendFrameCall(message) {
-    const { cmd, callback, error } = message
+    const { cmd, callback, error, payload, options } = message
+    const url = internals.convertFileSrc(cmd, 'ipc')
+    const reply = (ok, value) => internals.runCallback(ok ? callback : error, value)
+    if (
+      !(options && options.headers) &&
+      Number.isInteger(callback) &&
+      Number.isInteger(error)
+    ) {
+      const { contentType, data } = processIpcMessage(payload)
+      if (typeof data === 'string') {
+        frameCall(url, bridgeHeaderText(contentType, callback, error), data, reply)
+        return
+      }
+    }
     const { headers, body } = request(message)
     const pairs = headers instanceof Headers ? [...headers] : Object.entries(headers)
     const bytes =
@@ -104,11 +134,11 @@
             ? new Uint8Array(body.buffer, body.byteOffset, body.byteLength)
             : new Uint8Array(body)
     frameCall(
-      internals.convertFileSrc(cmd, 'ipc'),
+      url,
       // Values trimmed of HTTP whitespace, as a request's headers are.
       JSON.stringify(pairs.map(([name, value]) => [name, String(value).replace(httpSpace, '')])),
       bytes,
-      (ok, value) => internals.runCallback(ok ? callback : error, value)
+      reply
     )
   }
 

@@ -58,11 +58,12 @@ Plugin makeWebviewPlugin(const PluginDependencies& dependencies) {
     return Plugin{.name = "webview",
                   .pageScript = printScript(),
                   .commands = {
-                      {"get_all_webviews", Runs::OnWorkerPool, all},
-                      {"webview_position", Runs::OnWorkerPool, onWebview([](NativeWebView& view) {
+                      // Read on the UI thread, where the web views live, from the start.
+                      {"get_all_webviews", Runs::OnUiThread, all},
+                      {"webview_position", Runs::OnUiThread, onWebview([](NativeWebView& view) {
                            return positionJson(view.position());
                        })},
-                      {"webview_size", Runs::OnWorkerPool,
+                      {"webview_size", Runs::OnUiThread,
                        onWebview([](NativeWebView& view) { return sizeJson(view.size()); })},
                   }};
 }

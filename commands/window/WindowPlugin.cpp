@@ -69,44 +69,46 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
             answerOnUiThread(ui, call, read);
         };
     };
-    auto pool = [](std::string_view name, CommandHandler handler) {
-        return Command{name, Runs::OnWorkerPool, std::move(handler)};
+    // Every command here reads or changes the window system, which lives on the UI thread: each
+    // runs there from the start, without a hop to a worker and back.
+    auto onUi = [](std::string_view name, CommandHandler handler) {
+        return Command{name, Runs::OnUiThread, std::move(handler)};
     };
 
     return Plugin{
         .name = "window",
         .pageScript = dragRegionScript(dependencies.os.osName),
         .commands = {
-            pool("get_all_windows", onDisplays([&windows](const CommandCall&) -> Answer {
+            onUi("get_all_windows", onDisplays([&windows](const CommandCall&) -> Answer {
                      return Ordered(windows.labels());
                  })),
-            pool("scale_factor", value([](NativeWindow& w) { return Ordered(w.scaleFactor()); })),
-            pool("inner_position",
+            onUi("scale_factor", value([](NativeWindow& w) { return Ordered(w.scaleFactor()); })),
+            onUi("inner_position",
                  value([](NativeWindow& w) { return positionJson(w.innerPosition()); })),
-            pool("outer_position",
+            onUi("outer_position",
                  value([](NativeWindow& w) { return positionJson(w.outerPosition()); })),
-            pool("inner_size", value([](NativeWindow& w) { return sizeJson(w.innerSize()); })),
-            pool("outer_size", value([](NativeWindow& w) { return sizeJson(w.outerSize()); })),
-            pool("is_fullscreen", value([](NativeWindow& w) { return Ordered(w.isFullscreen()); })),
-            pool("is_minimized", value([](NativeWindow& w) { return Ordered(w.isMinimized()); })),
-            pool("is_maximized", value([](NativeWindow& w) { return Ordered(w.isMaximized()); })),
-            pool("is_focused", value([](NativeWindow& w) { return Ordered(w.isFocused()); })),
-            pool("is_decorated", trait(&WindowTraits::decorated)),
-            pool("is_resizable", trait(&WindowTraits::resizable)),
-            pool("is_maximizable", trait(&WindowTraits::maximizable)),
-            pool("is_minimizable", trait(&WindowTraits::minimizable)),
-            pool("is_closable", trait(&WindowTraits::closable)),
-            pool("is_visible", value([](NativeWindow& w) { return Ordered(w.isVisible()); })),
-            pool("is_enabled", trait(&WindowTraits::enabled)),
-            pool("title", value([](NativeWindow& w) { return Ordered(w.title()); })),
-            pool("current_monitor", value([&system](NativeWindow& w) {
+            onUi("inner_size", value([](NativeWindow& w) { return sizeJson(w.innerSize()); })),
+            onUi("outer_size", value([](NativeWindow& w) { return sizeJson(w.outerSize()); })),
+            onUi("is_fullscreen", value([](NativeWindow& w) { return Ordered(w.isFullscreen()); })),
+            onUi("is_minimized", value([](NativeWindow& w) { return Ordered(w.isMinimized()); })),
+            onUi("is_maximized", value([](NativeWindow& w) { return Ordered(w.isMaximized()); })),
+            onUi("is_focused", value([](NativeWindow& w) { return Ordered(w.isFocused()); })),
+            onUi("is_decorated", trait(&WindowTraits::decorated)),
+            onUi("is_resizable", trait(&WindowTraits::resizable)),
+            onUi("is_maximizable", trait(&WindowTraits::maximizable)),
+            onUi("is_minimizable", trait(&WindowTraits::minimizable)),
+            onUi("is_closable", trait(&WindowTraits::closable)),
+            onUi("is_visible", value([](NativeWindow& w) { return Ordered(w.isVisible()); })),
+            onUi("is_enabled", trait(&WindowTraits::enabled)),
+            onUi("title", value([](NativeWindow& w) { return Ordered(w.title()); })),
+            onUi("current_monitor", value([&system](NativeWindow& w) {
                      return optionalMonitor(
                          monitorOfWindow(system.monitors(), w.outerPosition(), w.outerSize()));
                  })),
-            pool("primary_monitor", onDisplays([&system](const CommandCall&) -> Answer {
+            onUi("primary_monitor", onDisplays([&system](const CommandCall&) -> Answer {
                      return optionalMonitor(system.primaryMonitor());
                  })),
-            pool("monitor_from_point",
+            onUi("monitor_from_point",
                  [&ui, &system](CommandCall& call) {
                      auto x = argument<double>(call, "x");
                      auto y = x ? argument<double>(call, "y") : Result<double>(0.0);
@@ -119,25 +121,25 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
                              return optionalMonitor(monitorAt(system.monitors(), x, y));
                          });
                  }),
-            pool("available_monitors", onDisplays([&system](const CommandCall&) -> Answer {
+            onUi("available_monitors", onDisplays([&system](const CommandCall&) -> Answer {
                      Ordered all = Ordered::array();
                      for (const Monitor& monitor : system.monitors()) {
                          all.push_back(monitorJson(monitor));
                      }
                      return all;
                  })),
-            pool("cursor_position", onDisplays([&system](const CommandCall&) -> Answer {
+            onUi("cursor_position", onDisplays([&system](const CommandCall&) -> Answer {
                      auto cursor = system.cursorPosition();
                      if (!cursor) {
                          return fail("runtime error: " + cursor.error().description);
                      }
                      return Ordered{{"x", cursor->x}, {"y", cursor->y}};
                  })),
-            pool("theme", value([](NativeWindow& w) {
+            onUi("theme", value([](NativeWindow& w) {
                      return Ordered(w.theme() == Theme::Dark ? "dark" : "light");
                  })),
-            pool("is_always_on_top", trait(&WindowTraits::alwaysOnTop)),
-            pool("internal_toggle_maximize", value([](NativeWindow& w) {
+            onUi("is_always_on_top", trait(&WindowTraits::alwaysOnTop)),
+            onUi("internal_toggle_maximize", value([](NativeWindow& w) {
                      w.toggleMaximize();
                      return Ordered();
                  })),
