@@ -4,10 +4,9 @@
 #include "base/Ascii.h"
 #include "base/Utf8.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 

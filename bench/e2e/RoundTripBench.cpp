@@ -115,8 +115,7 @@ gboolean answerRawUserMessage(WebKitWebView*, WebKitUserMessage* message, gpoint
     const std::string name = frameAnswerName(
         {true, url.ends_with("%7Cname") ? FrameAnswerKind::Json : FrameAnswerKind::Bytes});
     webkit_user_message_send_reply(
-        message,
-        webkit_user_message_new(name.c_str(), gtk::byteStringOf(std::string(body))));
+        message, webkit_user_message_new(name.c_str(), gtk::byteStringOf(std::string(body))));
     return TRUE;
 }
 

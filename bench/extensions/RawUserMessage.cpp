@@ -43,8 +43,8 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     const gtk::Owned<JSCValue> reply(static_cast<JSCValue*>(data));
     const auto message = gtk::adopt(
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
-    GVariant* parameters = message != nullptr ? webkit_user_message_get_parameters(message.get())
-                                              : nullptr;
+    GVariant* parameters =
+        message != nullptr ? webkit_user_message_get_parameters(message.get()) : nullptr;
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
         return;
     }
@@ -73,8 +73,7 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
         value = gtk::adopt(jsc_value_new_string_from_bytes(context, text.get()));
     }
     const gtk::Owned<JSCValue> returned(jsc_value_function_call(
-        reply.get(), G_TYPE_BOOLEAN, gboolean(head->ok), JSC_TYPE_VALUE, value.get(),
-        G_TYPE_NONE));
+        reply.get(), G_TYPE_BOOLEAN, gboolean(head->ok), JSC_TYPE_VALUE, value.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context);
 }
 
@@ -87,8 +86,8 @@ void call(GPtrArray* arguments, gpointer page) {
     auto* body = static_cast<JSCValue*>(arguments->pdata[2]);
     auto* reply = static_cast<JSCValue*>(arguments->pdata[3]);
     std::string text;
-    std::string bytes = encodeFrameCall("https://bench.invalid", textOf(url), textOf(headers),
-                                        bytesOf(body, text));
+    std::string bytes =
+        encodeFrameCall("https://bench.invalid", textOf(url), textOf(headers), bytesOf(body, text));
     webkit_web_page_send_message_to_view(
         WEBKIT_WEB_PAGE(page),
         webkit_user_message_new("rawbench.call", gtk::byteStringOf(std::move(bytes))), nullptr,
@@ -109,7 +108,7 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 } // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
-                                                                              const GVariant*) {
+                                                                               const GVariant*) {
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(onWindowObjectCleared), nullptr);
 }

@@ -25,8 +25,8 @@ public:
             // The body goes to the engine as it is: the reply's name says how it reads.
             const std::string name = frameAnswerName(frameAnswerHeadOf(response));
             webkit_user_message_send_reply(
-                message_.get(), webkit_user_message_new(
-                                    name.c_str(), gtk::byteStringOf(std::move(response.body))));
+                message_.get(),
+                webkit_user_message_new(name.c_str(), gtk::byteStringOf(std::move(response.body))));
         }
     }
     void failLoad() override {

@@ -162,11 +162,11 @@ dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context, FrameAnswerKind ki
     // The frame's own ArrayBuffer constructor: a page that replaced it gets what its replacement
     // makes, or undefined, and never a write past a buffer.
     const auto constructor = dovrel::gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
-    auto buffer = dovrel::gtk::adopt(
-        jsc_value_is_constructor(constructor.get())
-            ? jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64, guint64(body.size()),
-                                         G_TYPE_NONE)
-            : nullptr);
+    auto buffer =
+        dovrel::gtk::adopt(jsc_value_is_constructor(constructor.get())
+                               ? jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
+                                                            guint64(body.size()), G_TYPE_NONE)
+                               : nullptr);
     if (buffer == nullptr || !jsc_value_is_array_buffer(buffer.get())) {
         jsc_context_clear_exception(context);
         return dovrel::gtk::adopt(jsc_value_new_undefined(context));
@@ -186,8 +186,9 @@ void onCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     GVariant* parameters =
         reply != nullptr ? webkit_user_message_get_parameters(reply.get()) : nullptr;
     // No answer (a call the shell drops) and a page that has gone leave the reply uncalled.
-    const auto head = reply != nullptr ? decodeFrameAnswerName(webkit_user_message_get_name(reply.get()))
-                                       : std::nullopt;
+    const auto head = reply != nullptr
+                          ? decodeFrameAnswerName(webkit_user_message_get_name(reply.get()))
+                          : std::nullopt;
     if (head && parameters != nullptr &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
         gsize size = 0;
