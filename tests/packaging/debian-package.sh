@@ -11,7 +11,10 @@ tmp=$(mktemp -d /tmp/dovrel-package.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "debian-package: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 ||
+# Without the publisher's key, whatever the build tree was configured with (the update path,
+# with a key, is tests/packaging/apt-repository.sh).
+cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" -D CPACK_DOVREL_APT_KEYRING= \
+    >"$tmp/cpack.log" 2>&1 ||
     { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
 deb="$tmp/out/dovrel_0.1.0_$(dpkg --print-architecture).deb"
 [[ -f "$deb" ]] || fail "no $deb: $(ls "$tmp/out")"
