@@ -72,10 +72,11 @@
     window.ipc.postMessage(data)
   }
 
-  // The request's headers and body as the custom scheme sends them.
-  function request(message) {
-    const { callback, error, payload, options } = message
-    const { contentType, data } = processIpcMessage(payload)
+  // The request's headers and body as the custom scheme sends them (from the payload as
+  // processIpcMessage made it, when that is done already).
+  function request(message, processed = processIpcMessage(message.payload)) {
+    const { callback, error, options } = message
+    const { contentType, data } = processed
     const bridgeHeaders = {
       'Content-Type': contentType,
       'Shell-Callback': callback,
@@ -88,9 +89,6 @@
     return { headers, body }
   }
 
-  // The same request through the frame's call function: its headers as [name, value] pairs,
-  // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
-  // arrives as the value the custom scheme's response would read as.
   // The bridge's own headers as the call's JSON text, when the caller added none: written out
   // directly, since ids and the two content types hold nothing to escape or trim.
   const keyText = JSON.stringify(invokeKey)
@@ -108,22 +106,25 @@
     )
   }
 
+  // The same request through the frame's call function: its headers as [name, value] pairs,
+  // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
+  // arrives as the value the custom scheme's response would read as.
   function sendFrameCall(message) {
     const { cmd, callback, error, payload, options } = message
     const url = internals.convertFileSrc(cmd, 'ipc')
     const reply = (ok, value) => internals.runCallback(ok ? callback : error, value)
+    const processed = processIpcMessage(payload)
     if (
+      typeof processed.data === 'string' &&
       !(options && options.headers) &&
       Number.isInteger(callback) &&
       Number.isInteger(error)
     ) {
-      const { contentType, data } = processIpcMessage(payload)
-      if (typeof data === 'string') {
-        frameCall(url, bridgeHeaderText(contentType, callback, error), data, reply)
-        return
-      }
+      const headers = bridgeHeaderText(processed.contentType, callback, error)
+      frameCall(url, headers, processed.data, reply)
+      return
     }
-    const { headers, body } = request(message)
+    const { headers, body } = request(message, processed)
     const pairs = headers instanceof Headers ? [...headers] : Object.entries(headers)
     const bytes =
       body === undefined || body === null

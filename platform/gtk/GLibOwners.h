@@ -42,21 +42,19 @@ Owned<T> retain(T* object) {
     return Owned<T>(static_cast<T*>(g_object_ref(object)));
 }
 
-// `bytes` as a floating GVariant of type "ay", without a copy: the variant owns the string.
-// A byte string of the engine's that owns `bytes`, which are not copied.
-inline GVariant* byteStringOf(std::vector<std::uint8_t> bytes) {
-    auto* held = new std::vector<std::uint8_t>(std::move(bytes));
-    const OwnedBytes wrapped(g_bytes_new_with_free_func(
-        held->data(), held->size(),
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, held));
-    return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, wrapped.get(), TRUE);
+// `bytes` (a std::string or a byte vector) as GBytes that own them: nothing is copied.
+template <typename Container>
+OwnedBytes bytesOwning(Container bytes) {
+    auto* held = new Container(std::move(bytes));
+    return OwnedBytes(g_bytes_new_with_free_func(
+        held->data(), held->size(), [](gpointer data) { delete static_cast<Container*>(data); },
+        held));
 }
 
-inline GVariant* byteStringOf(std::string bytes) {
-    auto* held = new std::string(std::move(bytes));
-    const OwnedBytes wrapped(g_bytes_new_with_free_func(
-        held->data(), held->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        held));
+// `bytes` as a floating GVariant of type "ay", without a copy: the variant owns them.
+template <typename Container>
+GVariant* byteStringOf(Container bytes) {
+    const OwnedBytes wrapped = bytesOwning(std::move(bytes));
     return g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, wrapped.get(), TRUE);
 }
 

@@ -93,10 +93,7 @@ BodyRead readAvailable(GInputStream* stream, SchemeRequest& request,
 void finishSchemeRequest(WebKitURISchemeRequest* request, SchemeResponse response) {
     const gsize length = response.body.size();
     // The body moves into the bytes object: large answers are not copied again.
-    auto* owned = new std::vector<std::uint8_t>(std::move(response.body));
-    const gtk::OwnedBytes bytes(g_bytes_new_with_free_func(
-        owned->data(), length,
-        [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, owned));
+    const gtk::OwnedBytes bytes = gtk::bytesOwning(std::move(response.body));
     const auto stream = gtk::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     const auto answer = gtk::adopt(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
     webkit_uri_scheme_response_set_status(answer.get(), guint(response.status), nullptr);
