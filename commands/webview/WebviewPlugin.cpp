@@ -1,5 +1,5 @@
-// The `webview` plugin: the page reads its web views' places and sizes. Every command runs on the
-// worker pool and reads on the UI thread. Also the page's print function.
+// The `webview` plugin: the page reads its web views' places and sizes. Every command runs and
+// reads on the UI thread. Also the page's print function.
 #include "commands/webview/WebviewPlugin.h"
 
 #include "bridge/CommandArguments.h"

@@ -1,6 +1,6 @@
 // The `window` plugin: the page reads its window's state and the displays, and toggles
-// maximization. Every command runs on the worker pool; each reads the window system on the UI
-// thread when it is called (nothing is cached). Also the drag-region page script.
+// maximization. Every command runs on the UI thread, where it reads the window system when it is
+// called (nothing is cached). Also the drag-region page script.
 #include "commands/window/WindowPlugin.h"
 
 #include "bridge/CommandArguments.h"
