@@ -12,6 +12,7 @@
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
+namespace {
 
 void checkSpellingInUsersLanguages(WebKitWebContext* context) {
     std::vector<std::string> names;
@@ -35,6 +36,18 @@ void checkSpellingInUsersLanguages(WebKitWebContext* context) {
     languages.push_back(nullptr);
     webkit_web_context_set_spell_checking_enabled(context, TRUE);
     webkit_web_context_set_spell_checking_languages(context, languages.data());
+}
+
+} // namespace
+
+void checkSpellingInUsersLanguagesSoon(WebKitWebContext* context) {
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) -> gboolean {
+            checkSpellingInUsersLanguages(static_cast<WebKitWebContext*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(context), g_object_unref);
 }
 
 } // namespace dovrel

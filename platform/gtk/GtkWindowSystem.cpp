@@ -123,16 +123,17 @@ Result<std::unique_ptr<NativeWindow>> GtkWindowSystem::createWindow(const Window
 Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& options) {
     if (context_ == nullptr) {
         answerWithoutWebView_ = options.answerWithoutWebView;
+        // Every page, the product's and any site it navigates to, runs confined: its process
+        // sees the engine's own files and this program's extension folder, not the user's.
+        SandboxCheck sandbox;
         // The persistent store: data and caches under the user's directories, cookies on disk.
         const std::string data = inDirectory(g_get_user_data_dir(), options.dataStoreName);
         const std::string cache = inDirectory(g_get_user_cache_dir(), options.dataStoreName);
         const auto manager = gtk::adopt(webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
         auto context = gtk::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
-        // Every page, the product's and any site it navigates to, runs confined: its process
-        // sees the engine's own files and this program's extension folder, not the user's.
-        DOVREL_TRY(confineWebProcesses(context.get()));
-        checkSpellingInUsersLanguages(context.get());
+        DOVREL_TRY(sandbox.confine(context.get()));
+        checkSpellingInUsersLanguagesSoon(context.get());
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),
