@@ -22,8 +22,8 @@ packages=(
     xserver-xorg-core xserver-xorg-video-dummy
     # a Wayland session: Weston's headless compositor
     weston
-    # the notification bench's baseline
-    libnotify-bin
+    # the notification bench's baseline; Xlib, with which the start-up bench reads the screen
+    libnotify-bin libx11-dev
     # packaging: the Debian package's computed dependencies, and the desktop-entry and
     # AppStream checks of the installed files; the signed apt repository (apt-ftparchive, gpg)
     # and lintian's verdict on the package
