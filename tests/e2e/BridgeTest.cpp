@@ -290,10 +290,23 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             __SHELL_IPC_CALL__('https://example.com/x', headers(), '{}', note('scheme'));
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), 42, note('body'));
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}');
+            // An address or headers that are no text: none is no call; a value the engine cannot
+            // make text of throws in the caller, as the engine's conversion does, and is no call.
+            const thrown = [];
+            for (const [tag, address, headerText] of [
+                ['null', null, headers()],
+                ['symbol', Symbol('x'), headers()],
+                ['throws', url('plugin:app|name'), {toString() { throw new Error('no'); }}]]) {
+              try {
+                __SHELL_IPC_CALL__(address, headerText, '{}', note(tag));
+              } catch (e) {
+                thrown.push(tag);
+              }
+            }
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}', note('granted'));
             await new Promise(r => setTimeout(r, 3000));
             heard.sort();
-            return {answers, heard, malformed};)",
+            return {answers, heard, malformed, thrown};)",
                                  frameValues(foreign, caller, app.invokeKey()), 30s);
         const auto refused = [](const char* command) -> json {
             return json::array({false, std::string("Command ") + command + " not allowed by ACL"});
@@ -313,6 +326,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
         EXPECT_EQ(result["answers"], expectedAnswers);
         EXPECT_EQ(result["heard"], json::array({"blank", "same"}));
         EXPECT_EQ(result["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
+        EXPECT_EQ(result["thrown"], json::array({"symbol", "throws"}));
     });
 }
 
