@@ -16,7 +16,7 @@ namespace {
 
 // Answers a frame's call with the engine's reply to its message, once. A responder that goes
 // unanswered lets the message go, and the engine then ends the call in the web process.
-class GtkFrameCallResponder final : public SchemeResponder {
+class GtkFrameCallResponder final : public SchemeResponder, gtk::AnswersOnce {
 public:
     explicit GtkFrameCallResponder(WebKitUserMessage* message) : message_(gtk::retain(message)) {}
 
@@ -39,15 +39,7 @@ public:
     }
 
 private:
-    bool firstAnswer() {
-        gtk::requireUiThread();
-        const bool first = !answered_;
-        answered_ = true;
-        return first;
-    }
-
     gtk::Owned<WebKitUserMessage> message_;
-    bool answered_ = false;
 };
 
 } // namespace

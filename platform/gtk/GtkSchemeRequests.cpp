@@ -14,33 +14,26 @@ namespace {
 
 // Finishes a scheme request with the shell's answer, once. Answers arrive on the UI thread (the
 // bridge's responder delivers there), which is where the request must be finished.
-class GtkSchemeResponder final : public SchemeResponder {
+class GtkSchemeResponder final : public SchemeResponder, gtk::AnswersOnce {
 public:
     explicit GtkSchemeResponder(WebKitURISchemeRequest* request) : request_(gtk::retain(request)) {}
 
     void respond(SchemeResponse response) override {
-        gtk::requireUiThread();
-        if (answered_) {
-            return;
+        if (firstAnswer()) {
+            finishSchemeRequest(request_.get(), std::move(response));
         }
-        answered_ = true;
-        finishSchemeRequest(request_.get(), std::move(response));
     }
 
     void failLoad() override {
-        gtk::requireUiThread();
-        if (answered_) {
-            return;
+        if (firstAnswer()) {
+            const gtk::OwnedError error(
+                g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no answer"));
+            webkit_uri_scheme_request_finish_error(request_.get(), error.get());
         }
-        answered_ = true;
-        const gtk::OwnedError error(
-            g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "no answer"));
-        webkit_uri_scheme_request_finish_error(request_.get(), error.get());
     }
 
 private:
     gtk::Owned<WebKitURISchemeRequest> request_;
-    bool answered_ = false;
 };
 
 // Adds `size` bytes to the request's body within the limits; past them the body is dropped

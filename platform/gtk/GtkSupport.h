@@ -11,6 +11,7 @@
 #include <memory>
 #include <source_location>
 #include <string>
+#include <utility>
 
 namespace dovrel::gtk {
 
@@ -20,6 +21,19 @@ void setUiThread();
 // is a fault of the program, reported with its place, and the process ends rather than corrupt
 // the toolkit's state.
 void requireUiThread(std::source_location where = std::source_location::current());
+
+// What a responder to an engine request keeps so that it answers once: answers come on the UI
+// thread, and only the first is given to the engine.
+class AnswersOnce {
+protected:
+    bool firstAnswer(std::source_location where = std::source_location::current()) {
+        requireUiThread(where);
+        return !std::exchange(answered_, true);
+    }
+
+private:
+    bool answered_ = false;
+};
 
 // The error's message, or `fallback` when there is no error or message.
 std::string errorText(const GError* error, const char* fallback = "unknown error");
