@@ -36,20 +36,25 @@ using Clock = std::chrono::steady_clock;
 // The page's colour, as the X server gives a pixel of it (TrueColor, 8 bits a channel).
 constexpr unsigned long kPageColour = 0x2e86de;
 
-// The page: one call as soon as its script runs, then a request that tells the server.
-constexpr const char* kPage = R"(<!doctype html><title>start-up</title>
-<style>html { background: #2e86de }</style><p>start-up</p><script>
+// The page, in that colour: one call as soon as its script runs, then a request that tells the
+// server.
+std::string pageText() {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06lx", kPageColour);
+    return std::string("<!doctype html><title>start-up</title><style>html { background: ") +
+           colour + " }</style>" + R"(<p>start-up</p><script>
 const call = window.__SHELL__
   ? __SHELL__.core.invoke('plugin:app|name')
   : fetch('raw://localhost/name', {method: 'POST', body: '{}'}).then((r) => r.json());
 call.then((name) => fetch('/ready?name=' + encodeURIComponent(name)),
           (e) => fetch('/ready?error=' + encodeURIComponent(String(e))));
 </script>)";
+}
 
 // What the shell's process tree may hold over the raw program's (PSS, medians), accounted for
 // in docs/NOTES.md: spell checking's dictionaries and libraries (about 7 MiB, which the raw program
 // lacks), the program's own code and data (about 2.5 MiB), and the page API's scripts in the web
-// process (3-7 MiB: its objects and code, and more of the engine's JavaScript library touched).
+// process (about 3 MiB: its objects and code, and more of the engine's JavaScript library used).
 constexpr double kMemoryBudgetMiB = 16;
 
 // The process tree's parts, by the kernel's command name (15 characters) but the first.
@@ -139,8 +144,9 @@ private:
 class Bench {
 public:
     Bench() : server_(runDirectory()) {
-        server_.route("/desktop",
-                      [](const ServedRequest&) { return ServedResponse{.body = kPage}; });
+        server_.route("/desktop", [page = pageText()](const ServedRequest&) {
+            return ServedResponse{.body = page};
+        });
         server_.route("/ready", [this](const ServedRequest&) {
             ready_ = Clock::now();
             return ServedResponse{.contentType = "text/plain", .body = "ok"};
