@@ -242,8 +242,8 @@ void call(const char* url, const char* headers, JSCValue* body, JSCValue* reply,
         return;
     }
     // Judged before the message is made: a call past the bound copies nothing.
-    const std::string urlText = url;
-    const std::string headerText = headers;
+    const std::string_view urlText = url;
+    const std::string_view headerText = headers;
     const std::size_t size =
         binding->document.size() + urlText.size() + headerText.size() + bytes.size();
     CallsInFlight& calls = *binding->calls;
