@@ -143,7 +143,10 @@ const char* kMeasure = R"(
   const rawCall = (command, body) => new Promise((resolve, reject) =>
     __rawUserMessageCall('ipc://localhost/' + encodeURIComponent(command),
                          typeof body === 'string' ? jsonHeaders : bytesHeaders, body,
-                         (ok, value) => ok ? resolve(value) : reject(value)));
+                         (ok, value, json) => {
+                           const read = json ? JSON.parse(value) : value;
+                           ok ? resolve(read) : reject(read);
+                         }));
   const kinds = {
     bridge: () => invoke('plugin:app|name'),
     // The same request as the bridge sends, to a handler without bridge logic.
@@ -162,7 +165,10 @@ const char* kMeasure = R"(
     // The raw page code through the shell's own call function, to the bridge's handler.
     rawPageBridgeFrameCall: () => new Promise((resolve, reject) =>
       __SHELL_IPC_CALL__('ipc://localhost/plugin%3Aapp%7Cname', jsonHeaders, '{}',
-                         (ok, value) => ok ? resolve(value) : reject(value))),
+                         (ok, value, json) => {
+                           const read = json ? JSON.parse(value) : value;
+                           ok ? resolve(read) : reject(read);
+                         })),
     rawMessage: () => new Promise(resolve => {
       const id = next++;
       pending.set(id, resolve);

@@ -1,8 +1,9 @@
 // A bench-only web process extension: the engine's own primitive under the frame calls, with
 // none of the bridge. The main frame gets `__rawUserMessageCall(url, headers, body, reply)`,
 // which sends the bytes a frame call sends (the same encoding) as a user message, and hands
-// `reply(ok, value)` the answer the bench's handler sends back at once, read as the shell's
-// extension reads one (JSON parsed by the engine, bytes copied into an ArrayBuffer). It is
+// `reply(ok, value)` the answer the bench's handler sends back at once, read and handed over as the
+// shell's extension does (the address and headers taken as text, JSON handed over as its text
+// with a third argument of true for the page to parse, bytes copied into an ArrayBuffer). It is
 // loaded only from the bench's own extension folder, beside a copy of the shell's extension;
 // the shipped extension has no such function.
 #include "platform/FrameMessage.h"
@@ -56,10 +57,15 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     }
     const std::string_view body(bytes, size);
     JSCContext* context = jsc_value_get_context(reply.get());
-    gtk::Owned<JSCValue> value;
     if (head->kind == FrameAnswerKind::Json) {
-        value = gtk::adopt(jsc_value_new_from_json(context, std::string(body).c_str()));
-    } else if (head->kind == FrameAnswerKind::Bytes) {
+        const gtk::Owned<JSCValue> returned(
+            jsc_value_function_call(reply.get(), G_TYPE_BOOLEAN, gboolean(head->ok), G_TYPE_STRING,
+                                    std::string(body).c_str(), G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE));
+        jsc_context_clear_exception(context);
+        return;
+    }
+    gtk::Owned<JSCValue> value;
+    if (head->kind == FrameAnswerKind::Bytes) {
         const auto constructor = gtk::adopt(jsc_context_get_value(context, "ArrayBuffer"));
         value = gtk::adopt(jsc_value_constructor_call(constructor.get(), G_TYPE_UINT64,
                                                       guint64(body.size()), G_TYPE_NONE));
@@ -77,17 +83,12 @@ void onAnswered(GObject* source, GAsyncResult* result, gpointer data) {
     jsc_context_clear_exception(context);
 }
 
-void call(GPtrArray* arguments, gpointer page) {
-    if (arguments->len != 4) {
+void call(const char* url, const char* headers, JSCValue* body, JSCValue* reply, gpointer page) {
+    if (url == nullptr || headers == nullptr) {
         return;
     }
-    auto* url = static_cast<JSCValue*>(arguments->pdata[0]);
-    auto* headers = static_cast<JSCValue*>(arguments->pdata[1]);
-    auto* body = static_cast<JSCValue*>(arguments->pdata[2]);
-    auto* reply = static_cast<JSCValue*>(arguments->pdata[3]);
     std::string text;
-    std::string bytes =
-        encodeFrameCall("https://bench.invalid", textOf(url), textOf(headers), bytesOf(body, text));
+    std::string bytes = encodeFrameCall("https://bench.invalid", url, headers, bytesOf(body, text));
     webkit_web_page_send_message_to_view(
         WEBKIT_WEB_PAGE(page),
         webkit_user_message_new("rawbench.call", gtk::byteStringOf(std::move(bytes))), nullptr,
@@ -100,8 +101,9 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
         return;
     }
     const auto context = gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
-    const auto function = gtk::adopt(jsc_value_new_function_variadic(
-        context.get(), kFunction, G_CALLBACK(call), page, nullptr, G_TYPE_NONE));
+    const auto function = gtk::adopt(jsc_value_new_function(
+        context.get(), kFunction, G_CALLBACK(call), page, nullptr, G_TYPE_NONE, 4, G_TYPE_STRING,
+        G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
     jsc_context_set_value(context.get(), kFunction, function.get());
 }
 

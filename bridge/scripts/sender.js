@@ -11,6 +11,7 @@
   const processIpcMessage = __RAW_process_ipc_message_fn__
 
   const internals = window.__SHELL_INTERNALS__
+  const parseJson = JSON.parse // the engine's own, whatever the page later puts in its place
   const frameCall =
     callFunctionName !== null && typeof window[callFunctionName] === 'function'
       ? window[callFunctionName]
@@ -108,11 +109,23 @@
 
   // The same request through the frame's call function: its headers as [name, value] pairs,
   // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
-  // arrives as the value the custom scheme's response would read as.
+  // arrives as the value the custom scheme's response would read as, but for JSON, which
+  // arrives as its text to be parsed here (by the engine's parser as this document started
+  // with it): a text that does not parse fails the call with the parser's words.
   function sendFrameCall(message) {
     const { cmd, callback, error, payload, options } = message
     const url = internals.convertFileSrc(cmd, 'ipc')
-    const reply = (ok, value) => internals.runCallback(ok ? callback : error, value)
+    const reply = (ok, value, json) => {
+      if (json) {
+        try {
+          value = parseJson(value)
+        } catch (e) {
+          ok = false
+          value = e.message
+        }
+      }
+      internals.runCallback(ok ? callback : error, value)
+    }
     const processed = processIpcMessage(payload)
     if (
       typeof processed.data === 'string' &&

@@ -220,16 +220,17 @@ TEST_F(BridgeTest, EveryFrameIsJudgedByItsOwnDocument) {
 // response sandboxes it) has no Origin to judge. A function kept from a frame's earlier document
 // calls for no one, and one taken from a frame whose navigation to the product is still pending
 // (called before and after the load is stopped) speaks for the document it was taken from.
-// Calls that are not well formed get no answer, and the shell goes on.
+// Calls that are not well formed get no answer, and the shell goes on. (A JSON answer reaches
+// the reply function as its text, with a third argument of true, for the caller to parse.)
 TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
     // Each frame document calls with what the product page hands it and reports the answer.
     const std::string caller = R"(<script>addEventListener('message', (e) => {
         const [name, url, headers, body] = e.data;
-        __SHELL_IPC_CALL__(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));
+        __SHELL_IPC_CALL__(url, headers, body, (ok, value, json) => parent.postMessage([name, ok, json ? JSON.parse(value) : value], '*'));
       })</script>)";
     TestServer foreign(runDirectory(), true);
     serveFrameSites(foreign, caller, R"(const [name, url, headers, body] = e.data;
-              kept(url, headers, body, (ok, value) => parent.postMessage([name, ok, value], '*'));)",
+              kept(url, headers, body, (ok, value, json) => parent.postMessage([name, ok, json ? JSON.parse(value) : value], '*'));)",
                     "__SHELL_IPC_CALL__");
     server.route("/sandboxing", [caller](const ServedRequest&) {
         return ServedResponse{.body = "<!doctype html>" + caller,
@@ -246,7 +247,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
                                          R"(/slow';
           document.body.appendChild(inner);
           const taken = inner.contentWindow.__SHELL_IPC_CALL__;
-          const report = (ok, value) => parent.postMessage([name, ok, value], '*');
+          const report = (ok, value, json) => parent.postMessage([name, ok, json ? JSON.parse(value) : value], '*');
           taken(url, headers, body, report);
           inner.contentWindow.stop();
           taken(url, headers, body, report);
@@ -275,7 +276,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
                 const message = [name, url(cmd), headers(), body];
                 if (name === 'blank') {
                   frame.contentWindow.__SHELL_IPC_CALL__(url(cmd), headers(), body,
-                    (ok, value) => { (answers[name] = answers[name] || []).push([ok, value]); });
+                    (ok, value, json) => { (answers[name] = answers[name] || []).push([ok, json ? JSON.parse(value) : value]); });
                 } else {
                   frame.contentWindow.postMessage(message, '*');
                 }
@@ -285,7 +286,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             }
             // Not calls: no answer comes, and later calls are answered.
             const malformed = [];
-            const note = (tag) => (ok, value) => malformed.push([tag, ok, value]);
+            const note = (tag) => (ok, value, json) => malformed.push([tag, ok, json ? JSON.parse(value) : value]);
             __SHELL_IPC_CALL__(url('plugin:app|name'), 'not json', '{}', note('headers'));
             __SHELL_IPC_CALL__('https://example.com/x', headers(), '{}', note('scheme'));
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), 42, note('body'));

@@ -172,7 +172,8 @@ TEST_F(LoadTest, TenThousandCallsInFlightThroughScriptMessages) {
 // starts. Every second document refuses the custom scheme, so both carriers are cut off
 // mid-call. An answer that reached a later document would carry another document's token.
 // A success whose JSON the engine cannot parse reaches the page as the call's failure, with the
-// parser's words, never as a success of no value; a JSON text it parses is the value.
+// parser's words, never as a success of no value (nor as the part before a NUL byte, which
+// alone would parse); a JSON text it parses is the value.
 TEST_F(LoadTest, AnAnswerThePageCannotParseRejectsWithTheParseError) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
@@ -181,13 +182,14 @@ TEST_F(LoadTest, AnAnswerThePageCannotParseRejectsWithTheParseError) {
         const json result = page(view, R"(
             const answer = (text) => __SHELL__.core.invoke('plugin:test|json_text', {text})
               .then((v) => ['ok', v], (e) => ['error', String(e)]);
-            return [await answer('{"a": 1'), await answer('nul'), await answer('[1, "two"]')];)");
-        for (int i : {0, 1}) {
+            return [await answer('{"a": 1'), await answer('nul'), await answer('1\u00002'),
+                    await answer('[1, "two"]')];)");
+        for (int i : {0, 1, 2}) {
             EXPECT_EQ(result[i][0], "error") << result.dump();
             EXPECT_NE(result[i][1].get<std::string>().find("JSON Parse error"), std::string::npos)
                 << result.dump();
         }
-        EXPECT_EQ(result[2], json::parse(R"(["ok", [1, "two"]])"));
+        EXPECT_EQ(result[3], json::parse(R"(["ok", [1, "two"]])"));
     });
 }
 

@@ -3,7 +3,8 @@
 // the web view with the address of the frame's document, a call with its origin, each as the
 // document itself reads them: the engine's own script-message handler does not say which frame
 // posted. A call's answer comes back as the engine's reply to its message and is handed to the
-// frame's reply function as a value: parsed JSON, text, or an ArrayBuffer.
+// frame's reply function: JSON as its text, flagged for the caller to parse; text; or an
+// ArrayBuffer.
 #include "base/ErrorLine.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/GLibOwners.h"
@@ -125,34 +126,26 @@ void refuse(JSCValue* reply, const std::string& text) {
     settle(reply, false, value.get());
 }
 
-// A JSON answer the engine cannot parse is the call's failure, with the parser's words: never a
-// success of no value.
-struct JsonValue {
-    dovrel::gtk::Owned<JSCValue> value; // null when the text did not parse
-    std::string error;
-};
-JsonValue parseJson(JSCContext* context, std::string_view text) {
-    if (text.find('\0') != std::string_view::npos) {
-        return {nullptr, "JSON Parse error: the answer holds a NUL byte"};
+// A JSON answer goes to the reply function as its text, with a third argument of true: the
+// caller parses it (and a text that does not parse is the call's failure, with the parser's
+// words). Text crosses as a plain string, where a parsed value would need one of the GLib
+// wrapper objects that with many calls in flight are a large part of the page's thread. A text
+// that holds a NUL byte could not cross whole, and is refused here.
+void settleJson(JSCValue* reply, bool ok, std::string_view body) {
+    if (body.find('\0') != std::string_view::npos) {
+        refuse(reply, "JSON Parse error: the answer holds a NUL byte");
+        return;
     }
-    auto value = dovrel::gtk::adopt(jsc_value_new_from_json(context, std::string(text).c_str()));
-    if (value != nullptr) {
-        return {std::move(value), {}};
-    }
-    JSCException* exception = jsc_context_get_exception(context);
-    std::string error = "JSON Parse error";
-    if (exception != nullptr) {
-        if (const char* message = jsc_exception_get_message(exception)) {
-            error = message;
-        }
-    }
-    jsc_context_clear_exception(context);
-    return {nullptr, std::move(error)};
+    const std::string text(body);
+    const dovrel::gtk::Owned<JSCValue> returned(
+        jsc_value_function_call(reply, G_TYPE_BOOLEAN, gboolean(ok), G_TYPE_STRING, text.c_str(),
+                                G_TYPE_BOOLEAN, TRUE, G_TYPE_NONE));
+    jsc_context_clear_exception(jsc_value_get_context(reply));
 }
 
-// The answer as the page's value: text, or an ArrayBuffer (JSON is parsed by the caller, whose
-// failure is the call's). The engine refuses buffers over memory it does not own in its web
-// processes, so the bytes are copied into one of its own.
+// The answer as the page's value: text, or an ArrayBuffer (JSON goes by settleJson). The engine
+// refuses buffers over memory it does not own in its web processes, so the bytes are copied into
+// one of its own.
 dovrel::gtk::Owned<JSCValue> answerValue(JSCContext* context, FrameAnswerKind kind,
                                          std::string_view body) {
     if (kind == FrameAnswerKind::Text) {
@@ -196,26 +189,21 @@ void onCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
             static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
         const std::string_view body(bytes, size);
         JSCValue* replyFunction = pending->reply.get();
-        JSCContext* context = jsc_value_get_context(replyFunction);
         if (head->kind == FrameAnswerKind::Json) {
-            const JsonValue parsed = parseJson(context, body);
-            if (parsed.value == nullptr) {
-                refuse(replyFunction, parsed.error);
-            } else {
-                settle(replyFunction, head->ok, parsed.value.get());
-            }
+            settleJson(replyFunction, head->ok, body);
         } else {
-            settle(replyFunction, head->ok, answerValue(context, head->kind, body).get());
+            settle(replyFunction, head->ok,
+                   answerValue(jsc_value_get_context(replyFunction), head->kind, body).get());
         }
     }
 }
 
 // call(url, headers, body, reply): the request's address, its headers as JSON text of
 // [name, value] pairs, its body (text, or an ArrayBuffer or Uint8Array of bytes), and the
-// function given (ok, value) once the answer comes. Anything else is not a bridge call. The
-// address and the headers arrive as the engine's own text of the two values (null is none):
-// taken as text by the engine, they cross without the wrapper objects a value would need,
-// which with many calls in flight is a twentieth of the page's thread.
+// function given (ok, value) once the answer comes, or (ok, text, true) for a JSON answer. Anything
+// else is not a bridge call. The address and the headers arrive as the engine's own text of the two
+// values (null is none): taken as text by the engine, they cross without the wrapper objects a
+// value would need, which with many calls in flight is a twentieth of the page's thread.
 void call(const char* url, const char* headers, JSCValue* body, JSCValue* reply, Binding* binding) {
     if (url == nullptr || headers == nullptr || !jsc_value_is_function(reply)) {
         return;
