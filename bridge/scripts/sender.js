@@ -107,6 +107,26 @@
     )
   }
 
+  // A command's address, as convertFileSrc makes it (which no script can replace), kept for
+  // the command names this document calls: most calls repeat a few. A document that calls more
+  // than a few hundred starts the list again, so it stays small. A name that is not a string is
+  // made text anew each time, as convertFileSrc alone would.
+  const addresses = new Map()
+  function addressOf(cmd) {
+    if (typeof cmd !== 'string') {
+      return internals.convertFileSrc(cmd, 'ipc')
+    }
+    let url = addresses.get(cmd)
+    if (url === undefined) {
+      url = internals.convertFileSrc(cmd, 'ipc')
+      if (addresses.size >= 256) {
+        addresses.clear()
+      }
+      addresses.set(cmd, url)
+    }
+    return url
+  }
+
   // The same request through the frame's call function: its headers as [name, value] pairs,
   // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
   // arrives as the value the custom scheme's response would read as, but for JSON, which
@@ -114,7 +134,7 @@
   // with it): a text that does not parse fails the call with the parser's words.
   function sendFrameCall(message) {
     const { cmd, callback, error, payload, options } = message
-    const url = internals.convertFileSrc(cmd, 'ipc')
+    const url = addressOf(cmd)
     const reply = (ok, value, json) => {
       if (json) {
         try {
