@@ -3,6 +3,7 @@
 // GtkSchemeRequests.cpp, what frames post and call in GtkFrameCalls.cpp.
 #include "platform/gtk/GtkNativeWebView.h"
 
+#include "platform/UserScripts.h"
 #include "platform/gtk/GtkNativeWindow.h"
 #include "platform/gtk/GtkSupport.h"
 #include "platform/gtk/GtkWebViewPolicies.h"
@@ -40,7 +41,7 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
     gtk::requireUiThread();
     WebKitUserContentManager* contentManager = webkit_user_content_manager_new();
     contentManager_ = gtk::adopt(contentManager);
-    for (const UserScript& script : options.userScripts) {
+    for (const UserScript& script : joinForInstallation(options.userScripts)) {
         WebKitUserScript* user =
             webkit_user_script_new(script.source.c_str(),
                                    script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME

@@ -509,5 +509,29 @@ TEST_F(PageScriptsTest, AThrowingCallbackStopsNoOtherScriptOfItsBatch) {
     });
 }
 
+// The engine is given the page's scripts as one: a plugin's script that throws is reported as an
+// uncaught error (an error event on the window), and every script after it still runs.
+TEST_F(PageScriptsTest, APluginScriptThatThrowsIsReportedAndStopsNoLaterScript) {
+    auto listening = [](const PluginDependencies&) {
+        return Plugin{.name = "listening",
+                      .pageScript = "window.__heard = []; addEventListener('error', "
+                                    "(e) => window.__heard.push(e.message));"};
+    };
+    auto throwing = [](const PluginDependencies&) {
+        return Plugin{.name = "throwing", .pageScript = "throw new Error('plugin failed')"};
+    };
+    onDesktop(DesktopTest::context(), {listening, throwing},
+              [&](Application&, WebKitWebView* view) {
+                  const json result = page(view, R"(
+            return {heard: window.__heard, api: typeof __SHELL__.app.getName,
+                    name: await __SHELL__.app.getName()};)");
+                  // The engine keeps an installed script's words from the page, as it did
+                  // when each script was installed alone.
+                  EXPECT_EQ(result["heard"], json::array({"Script error."}));
+                  EXPECT_EQ(result["api"], "function");
+                  EXPECT_EQ(result["name"], "Dovrel");
+              });
+}
+
 } // namespace
 } // namespace dovrel::e2e
