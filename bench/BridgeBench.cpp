@@ -1,10 +1,13 @@
-// The native path of one granted synchronous call, and the access check alone.
+// The native path of one granted synchronous call, the access check alone, and reading a frame
+// call's bytes.
 #include "bridge/AccessRules.h"
 #include "bridge/Dispatcher.h"
 #include "bridge/ResourceStore.h"
 #include "bridge/SchemeCarrier.h"
 #include "commands/path/PathArithmetic.h"
 #include "commands/path/PathPlugin.h"
+#include "platform/FrameCall.h"
+#include "platform/FrameMessage.h"
 #include "platform/OsProfile.h"
 #include "platform/headless/HeadlessEventLoop.h"
 #include "tests/support/TestPluginHost.h"
@@ -70,5 +73,24 @@ void ResolveRemoteGrant(benchmark::State& state) {
     }
 }
 BENCHMARK(ResolveRemoteGrant);
+
+// A frame call's bytes as the page's sender writes them, read back into its request.
+void DecodeFrameCall(benchmark::State& state) {
+    const std::string key = "0123456789abcdefghij";
+    const std::string bytes = encodeFrameCall(
+        "https://dovrel.com", "ipc://localhost/plugin%3Aapp%7Cname",
+        R"([["Content-Type","application/json"],["Shell-Callback","3141592653"],)"
+        R"(["Shell-Error","2718281828"],["Shell-Invoke-Key","0123456789abcdefghij"]])",
+        "{}");
+    for (auto _ : state) {
+        auto call = decodeFrameCall(bytes, key);
+        if (!call) {
+            state.SkipWithError(call.error().description.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(call);
+    }
+}
+BENCHMARK(DecodeFrameCall);
 
 } // namespace

@@ -104,7 +104,62 @@ private:
     std::vector<std::optional<std::string>> pair_;
 };
 
+// The headers as the page's sender writes them: [["name","value"],...] without space, each text
+// of printable ASCII without an escape. Read in one pass; anything else (space, escapes, other
+// bytes, any fault) is none, and goes to the JSON parser, which reads this shape the same way.
+std::optional<HttpHeaders> plainHeaders(std::string_view text) {
+    std::size_t at = 0;
+    const auto take = [&](char c) {
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const auto quoted = [&](std::string_view& out) {
+        if (!take('"')) {
+            return false;
+        }
+        const std::size_t start = at;
+        for (; at < text.size(); ++at) {
+            const auto c = static_cast<unsigned char>(text[at]);
+            if (c == '"') {
+                out = text.substr(start, at++ - start);
+                return true;
+            }
+            if (c < 0x20 || c > 0x7E || c == '\\') {
+                return false;
+            }
+        }
+        return false;
+    };
+    HttpHeaders headers;
+    if (!take('[')) {
+        return std::nullopt;
+    }
+    if (!take(']')) {
+        do {
+            std::string_view name;
+            std::string_view value;
+            if (!take('[') || !quoted(name) || !take(',') || !quoted(value) || !take(']')) {
+                return std::nullopt;
+            }
+            headers.emplace_back(name, value);
+        } while (take(','));
+        if (!take(']')) {
+            return std::nullopt;
+        }
+    }
+    if (at != text.size()) {
+        return std::nullopt;
+    }
+    return headers;
+}
+
 Result<HttpHeaders> decodeHeaders(std::string_view text) {
+    if (auto plain = plainHeaders(text)) {
+        return std::move(*plain);
+    }
     HeaderReader reader;
     bool parsed = false;
     try {

@@ -110,6 +110,44 @@ TEST(FrameMessageTest, CallsReadBackAsTheRequestTheyStandFor) {
               (std::pair<std::string, std::string>{"Origin", "null"}));
 }
 
+// Headers as the page's sender writes them are read in one pass, anything else by the JSON
+// parser: both ways give the same pairs, and the same refusals.
+TEST(FrameMessageTest, HeadersReadTheSameHoweverTheJsonIsWritten) {
+    const std::string key = R"(["Shell-Invoke-Key","0123456789abcdefghij"])";
+    const std::pair<std::string, std::string> keyPair{"Shell-Invoke-Key", std::string(kKey)};
+    const struct {
+        std::string text; // K stands for the key's pair
+        HttpHeaders headers;
+        std::string error;
+    } cases[] = {
+        {R"([K,["a","b"]])", {keyPair, {"a", "b"}}, ""},
+        {R"([K])", {keyPair}, ""},
+        {R"( [K, ["a" , "b"]] )", {keyPair, {"a", "b"}}, ""},
+        {R"([K,["\u0041","b\"c\\d"]])", {keyPair, {"A", "b\"c\\d"}}, ""},
+        {"[K,[\"a\",\"caf\u00e9\"]]", {keyPair, {"a", "caf\xe9"}}, ""},
+        {"[K,[\"a\",\"b\x7f\"]]", {keyPair, {"a", "b\x7f"}}, ""},
+        {"[K,[\"a\",\"b\tc\"]]", {}, "frame call: the headers are not a JSON array"},
+        {R"([K,["a","b"],])", {}, "frame call: the headers are not a JSON array"},
+        {R"([K,["a","b"]]])", {}, "frame call: the headers are not a JSON array"},
+        {R"([K,["a","b"])", {}, "frame call: the headers are not a JSON array"},
+        {R"([K,["a","b","c"]])", {}, "frame call: a header is not a [name, value] pair"},
+        {R"([K,["a",1]])", {}, "frame call: a header is not text of byte-sized characters"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        text.replace(text.find('K'), 1, key);
+        const auto call = decodeFrameCall(
+            encodeFrameCall("https://dovrel.com", "ipc://localhost/x", text, "{}"), kKey);
+        if (c.error.empty()) {
+            ASSERT_TRUE(call) << text << ": " << call.error().description;
+            EXPECT_EQ(call->headers, c.headers) << text;
+        } else {
+            ASSERT_FALSE(call) << text;
+            EXPECT_EQ(call.error().description, c.error) << text;
+        }
+    }
+}
+
 TEST(FrameMessageTest, BytesThatAreNotACallAreRefusedBeforeTheyAreParsed) {
     const std::string keyed = R"(["Shell-Invoke-Key","0123456789abcdefghij"])";
     const auto call = [&](std::string_view requestUrl, std::string_view headers,
