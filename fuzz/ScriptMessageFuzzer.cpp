@@ -2,8 +2,8 @@
 // any frame can post or call): decoded or refused. A message's text is decoded as a script message
 // judged by that URL or refused with a console.error, and the answer scripts for what decodes are
 // written without failing; a call is received as the request it stands for, and its answer reads
-// back as written. What the decoders keep from one input to the next (the parsed addresses) stays
-// within its bound whatever the input.
+// back as written, and its headers decode the same by either of their readers. What the decoders
+// keep from one input to the next (the parsed addresses) stays within its bound whatever the input.
 #include "base/Url.h"
 #include "bridge/SchemeCarrier.h"
 #include "bridge/ScriptMessageCarrier.h"
@@ -41,12 +41,35 @@ void receiveCall(std::string_view input) {
     }
 }
 
+// A call's headers are read in one pass when they are in the sender's own shape, and by the JSON
+// parser otherwise; the two agree. The same headers with a space after them, which only the
+// parser takes, decode to the same pairs or fail with the same reason.
+void compareHeaderReaders(std::string_view input) {
+    using namespace dovrel;
+    auto origin = splitWithLength(input);
+    auto url = origin ? splitWithLength(origin->rest) : origin;
+    auto headers = url ? splitWithLength(url->rest) : url;
+    if (!headers || headers->first.size() >= kMaxFrameCallHeaders) {
+        return;
+    }
+    const std::string spaced = encodeFrameCall(origin->first, url->first,
+                                               std::string(headers->first) + " ", headers->rest);
+    const auto direct = decodeFrameCall(input, kKey);
+    const auto parsed = decodeFrameCall(spaced, kKey);
+    if (direct.has_value() != parsed.has_value() ||
+        (direct && direct->headers != parsed->headers) ||
+        (!direct && direct.error().description != parsed.error().description)) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace dovrel;
     const std::string_view input = fuzz::text(data, size);
     receiveCall(input);
+    compareHeaderReaders(input);
     auto message = decodeFrameMessage(input);
     if (!message) {
         return 0;
