@@ -14,7 +14,8 @@ namespace dovrel {
 // uncaught exception (`reportError`), so that the scripts after it still run. A block keeps a
 // script's top-level `let`, `const` and `class` to itself, and a "use strict" prologue is only a
 // string there: the scripts given here make their bindings on `window` (or with `var`), and are
-// in sloppy mode.
+// in sloppy mode. One script that does not parse now stops them all, where alone it stopped only
+// itself: every script is the program's own, and the real-window tests load them all.
 std::vector<UserScript> joinForInstallation(const std::vector<UserScript>& scripts);
 
 } // namespace dovrel
