@@ -48,7 +48,7 @@ void GrantedSynchronousCall(benchmark::State& state) {
             receiveIpcRequest(request, environment.page, true, urls,
                               [&](std::string_view k) { return dispatcher.acceptsKey(k); });
         auto decoded = std::get<BridgeRequest>(std::move(received));
-        decoded.mainFrameLocal = true; // the product's page, shown in the main frame
+        decoded.mainFrame = MainFrameShows::LocalPage; // the product's page, shown in the main frame
         dispatcher.dispatch(std::move(decoded),
                             BridgeResponder(loop,
                                             [&](BridgeResponse r) {

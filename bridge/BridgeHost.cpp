@@ -33,12 +33,22 @@ void BridgeHost::onDocumentCommitted(NativeWebView& view) {
     }
 }
 
-bool BridgeHost::showsLocalDocument(const NativeWebView& view, DocumentNumber document) {
+MainFrameShows BridgeHost::mainFrameShows(const NativeWebView& view, DocumentNumber document) {
     if (document == 0 || view.document() != document) {
-        return false; // a document that has gone, or none yet
+        return MainFrameShows::Other; // a document that has gone, or none yet
     }
-    const Url* shown = urls_.parse(view.url());
-    return shown != nullptr && dispatcher_->classifier().isLocal(*shown);
+    const std::string shownUrl = view.url();
+    const std::string& label = view.label();
+    if (judgedUrl_ != shownUrl || judgedLabel_ != label) {
+        const Url* shown = urls_.parse(shownUrl);
+        judged_ = shown == nullptr                            ? MainFrameShows::Other
+                  : dispatcher_->classifier().isLocal(*shown) ? MainFrameShows::LocalPage
+                  : dispatcher_->trustsPage(label, *shown)    ? MainFrameShows::ProductPage
+                                                              : MainFrameShows::Other;
+        judgedUrl_ = shownUrl;
+        judgedLabel_ = label;
+    }
+    return judged_;
 }
 
 void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
@@ -52,7 +62,7 @@ void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
     const std::string label = view.label();
     const std::uint64_t instance = parts_.windows.instanceOf(view);
     const PageAddress page{label, instance, request.document};
-    const bool mainFrameLocal = showsLocalDocument(view, request.document);
+    const MainFrameShows mainFrame = mainFrameShows(view, request.document);
     // The body's share of the request budget is held until the call is done.
     std::shared_ptr<ByteBudget::Lease> held = std::move(request.bodyLease);
     const bool lent = request.bodyOwner != nullptr;
@@ -74,7 +84,7 @@ void BridgeHost::onSchemeRequest(NativeWebView& view, SchemeRequest request,
         responder->respond(plainTextAnswer(500, tooMuchInFlightText()));
         return;
     }
-    decoded.mainFrameLocal = mainFrameLocal;
+    decoded.mainFrame = mainFrame;
     std::shared_ptr<SchemeResponder> http = std::move(responder);
     BridgeResponder bridge(parts_.ui, [http, held](BridgeResponse response) {
         http->respond(schemeAnswer(std::move(response)));
@@ -112,7 +122,7 @@ void BridgeHost::onScriptMessage(NativeWebView& view, std::string_view body,
         parts_.scripts.evaluate(page, consoleErrorScript(request.error().description));
         return;
     }
-    request->mainFrameLocal = showsLocalDocument(view, document);
+    request->mainFrame = mainFrameShows(view, document);
     const std::uint32_t callback = request->callback;
     const std::uint32_t error = request->error;
     // The page may have gone while the command ran: then nobody gets the answer.

@@ -48,16 +48,21 @@ public:
     void flushReports() { dispatcher_->flushReports(); }
 
 private:
-    // Whether `document` is the committed main-frame document of `view` and a local page: a
-    // local origin is granted only then. The origin comes from the web process, which runs any
-    // site's code; the main frame's committed address is what the UI process saw itself.
-    bool showsLocalDocument(const NativeWebView& view, DocumentNumber document);
+    // What the main frame of `view` shows, for a request of `document`: an origin is granted
+    // only under the page it needs. The origin comes from the web process, which runs any site's
+    // code; the main frame's committed address is what the UI process saw itself.
+    MainFrameShows mainFrameShows(const NativeWebView& view, DocumentNumber document);
 
     Parts parts_;
     std::unique_ptr<Dispatcher> dispatcher_;
     // Addresses the bridge parses on every call (the sending page, its origin, the command's
     // address) repeat from call to call: parsing them each time was a tenth of the shell's work.
     UrlCache urls_{16};
+    // The last main-frame page judged, and what it was: the page changes far less often than
+    // calls arrive.
+    std::string judgedUrl_;
+    std::string judgedLabel_;
+    MainFrameShows judged_ = MainFrameShows::Other;
 };
 
 } // namespace dovrel

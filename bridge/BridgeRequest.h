@@ -19,6 +19,12 @@ using Bytes = std::vector<std::uint8_t>;
 // A command's arguments: a JSON value, or raw bytes (octet-stream requests).
 using Payload = std::variant<nlohmann::json, Bytes>;
 
+// What the main frame of the sending web view showed when a request arrived, as the UI process
+// saw its document commit: the request's own document (never an earlier or a pending one) and
+// a local page, or a page of the product's hosts that the access table trusts, or anything else
+// (another site, another document).
+enum class MainFrameShows { Other, ProductPage, LocalPage };
+
 struct BridgeRequest {
     std::string command;
     std::uint32_t callback = 0;
@@ -30,11 +36,10 @@ struct BridgeRequest {
     PageAddress page; // the web view (by label) and document that sent it
     // Members repeated in the JSON body's nested objects, pointers relative to the body.
     std::vector<json::DuplicateMember> duplicates;
-    // Whether the sending document was, when the request arrived, the web view's committed
-    // main-frame document and a local page (as the UI process saw it commit). A local origin is
-    // granted only then: the origin itself is what the web process, which runs any site's code,
-    // says of the calling frame.
-    bool mainFrameLocal = false;
+    // What the main frame showed. The origin itself is what the web process, which runs any
+    // site's code, says of the calling frame: a local origin is granted only under a local page,
+    // any other only under a page of the product's.
+    MainFrameShows mainFrame = MainFrameShows::Other;
 };
 
 struct BridgeResponse {

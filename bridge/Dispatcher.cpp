@@ -61,15 +61,15 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
     if (!acceptsKey(request.invokeKey)) {
         return;
     }
-    // Origin and grants; the rules take their lock inside resolve. A local origin is granted
-    // nothing unless the main frame shows a local page: a frame's origin is what its web
-    // process says, and a compromised one may claim the product's.
+    // Origin and grants. A frame's origin is what its web process says, and a compromised one
+    // may claim the product's: it counts only under the main-frame page the UI process saw
+    // commit itself, a local page for a local origin, a page of the product's for any other.
     const CallOrigin origin = classifier_.classify(request.origin);
     const bool local = origin.kind == CallOrigin::Kind::Local;
-    const bool localTrusted = local && request.mainFrameLocal;
-    auto grants = local && !localTrusted
-                      ? std::nullopt
-                      : rules_.resolve(request.command, window, request.page.webview, origin);
+    const bool believed = local ? request.mainFrame == MainFrameShows::LocalPage
+                                : request.mainFrame != MainFrameShows::Other;
+    auto grants = believed ? rules_.resolve(request.command, window, request.page.webview, origin)
+                           : std::nullopt;
 
     CommandAddress address = splitCommand(request.command);
 
@@ -84,10 +84,18 @@ void Dispatcher::dispatch(BridgeRequest request, BridgeResponder responder,
                      .responder = std::move(responder),
                      .duplicates = std::move(request.duplicates)};
 
+    // Parked channel data needs no grant, but it is the product's: a page that holds the key
+    // and is not of the product's origins (a frame that was handed it) finds none.
+    if (request.command == kChannelFetchCommand) {
+        if (!believed || (!local && !rules_.trusts(window, call.page.webview, origin))) {
+            call.responder.respond(BridgeResponse::fail("data not found"));
+            return;
+        }
+    }
     // The gate: application commands of a local page pass when the program has no rules for
     // them; everything else needs a grant, except fetching parked channel data.
     const bool localApplicationCommand =
-        !address.isPlugin && localTrusted && !rules_.hasApplicationRules();
+        !address.isPlugin && local && believed && !rules_.hasApplicationRules();
     if (!localApplicationCommand) {
         if (request.command != kChannelFetchCommand && !grants) {
             call.responder.respond(

@@ -54,6 +54,11 @@ public:
     void flushReports();
 
     const OriginClassifier& classifier() const { return classifier_; }
+    // Whether the access table trusts a page at `page`, shown in the window `window`: one of the
+    // product's pages, whose frames' claimed origins may then be believed.
+    bool trustsPage(std::string_view window, const Url& page) const {
+        return rules_.trusts(window, window, classifier_.classify(page));
+    }
 
 private:
     std::string invokeKey_;

@@ -202,7 +202,7 @@ Result<FrameCall> decodeFrameCall(std::string_view bytes, std::string_view invok
     // memmem: linear in the text whatever the page wrote into it.
     if (::memmem(headerText.first.data(), headerText.first.size(), invokeKey.data(),
                  invokeKey.size()) == nullptr) {
-        return fail("frame call: the headers do not hold this launch's invoke key");
+        return fail(std::string(kFrameCallWithoutKey));
     }
     DOVREL_TRY_ASSIGN(HttpHeaders headers, decodeHeaders(headerText.first));
     return FrameCall{std::string(origin.first), std::string(request.first), std::move(headers),
@@ -221,6 +221,16 @@ SchemeRequest schemeRequestOf(FrameCall call, std::shared_ptr<const void> bodyOw
     request.lendBody({reinterpret_cast<const std::uint8_t*>(call.body.data()), call.body.size()},
                      std::move(bodyOwner));
     return request;
+}
+
+std::optional<SchemeResponse> frameCallRefusalAnswer(const Error& refusal) {
+    if (refusal.description == kFrameCallWithoutKey) {
+        return std::nullopt;
+    }
+    return SchemeResponse{
+        .status = 400,
+        .headers = {{"Shell-Response", "error"}, {"Content-Type", "text/plain"}},
+        .body = std::vector<std::uint8_t>(refusal.description.begin(), refusal.description.end())};
 }
 
 FrameAnswerHead frameAnswerHeadOf(const SchemeResponse& response) {

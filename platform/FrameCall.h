@@ -6,6 +6,7 @@
 #include "platform/FrameMessage.h"
 #include "platform/NativeWebView.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ inline constexpr std::size_t kMaxFrameCallHeaders = std::size_t(1) << 20;
 // characters), or that are not an array of [name, value] strings whose characters each fit in a
 // byte.
 Result<FrameCall> decodeFrameCall(std::string_view bytes, std::string_view invokeKey);
+inline constexpr std::string_view kFrameCallWithoutKey =
+    "frame call: the headers do not hold this launch's invoke key";
+
+// The answer to a call that decodeFrameCall refused: its reason, as the call's failure. A call
+// without this launch's key gets none: as every request with a wrong key, it is dropped.
+std::optional<SchemeResponse> frameCallRefusalAnswer(const Error& refusal);
 
 // The request the call stands for, with the Origin header of the frame's document (an Origin the
 // page wrote is dropped, as the network stack drops it from a fetch). Its body is lent, not

@@ -72,6 +72,28 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes) {
     return FrameMessage{split.first, split.rest};
 }
 
+Result<ExtensionMessageKind> extensionMessageKind(const char* name) {
+    if (name == nullptr) {
+        return fail("a message from the web process without a name");
+    }
+    const std::string_view text = name;
+    if (text == kFrameMessageName) {
+        return ExtensionMessageKind::Post;
+    }
+    if (text == kFrameCallName) {
+        return ExtensionMessageKind::Call;
+    }
+    std::string quoted;
+    for (const char c : text.substr(0, kMaxQuotedMessageName)) {
+        const auto b = static_cast<unsigned char>(c);
+        quoted += b >= 0x20 && b < 0x7F ? c : '?';
+    }
+    return fail("a message from the web process that is not the extension's: \"" + quoted +
+                (text.size() > kMaxQuotedMessageName
+                     ? "...\" (" + std::to_string(text.size()) + " bytes)"
+                     : "\""));
+}
+
 std::string encodeFrameCall(std::string_view origin, std::string_view requestUrl,
                             std::string_view headersJson, std::string_view body) {
     return withLengths({origin, requestUrl, headersJson}, body);

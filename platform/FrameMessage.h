@@ -48,6 +48,13 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes);
 // The name of the engine message that carries a frame's call, answered by the engine's reply.
 inline constexpr std::string_view kFrameCallName = "dovrel.frame-call";
 
+// What a message from the web process is, by the name the engine hands over with it (null for an
+// empty one: the engine hands any name a web process chose): a post, a call, or why it is none
+// of the extension's. A name is quoted in the reason at most kMaxQuotedMessageName bytes long.
+enum class ExtensionMessageKind { Post, Call };
+inline constexpr std::size_t kMaxQuotedMessageName = 64;
+Result<ExtensionMessageKind> extensionMessageKind(const char* name);
+
 // The origin of the frame's document (serialised: "https://host:port", or "null" for an opaque
 // one), the request URL and the headers (a JSON array of [name, value] pairs, as the page wrote
 // them) each with its length, then the body as it is.

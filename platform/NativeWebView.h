@@ -148,8 +148,10 @@ public:
                                  std::string_view frameUrl, DocumentNumber document) = 0;
     // A new document committed in the main frame: from now on requests carry its number.
     virtual void onDocumentCommitted(NativeWebView& view) = 0;
-    // A frame sent what is neither a message nor a call (too large, or not in their form): it
-    // was dropped, or, for a call, ended as a failed load. A page can do this at will.
+    // The web process sent what is neither a message nor a call (too large, not in their form,
+    // or none of the extension's messages): it was dropped, or a call was answered with the
+    // reason (or, without the launch's key, ended as a failed load). A page can do this at will:
+    // the reports are throttled.
     virtual void onFrameInputRefused(NativeWebView& view, const Error& error) = 0;
 };
 

@@ -46,22 +46,32 @@ private:
 
 int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
                                     GtkNativeWebView* self) {
-    const std::string_view name = webkit_user_message_get_name(message);
-    if (name != kFrameMessageName && name != kFrameCallName) {
-        return FALSE; // not the extension's
+    // Every value of the message is what a web process chose: its name may be null, its
+    // parameters missing or of any type. A message that is not one of the extension's is
+    // reported and left unhandled, which the engine answers as a message nobody takes (a
+    // program's own handler connected later may still take it: the bench's does).
+    const auto kind = extensionMessageKind(webkit_user_message_get_name(message));
+    if (!kind) {
+        self->observer_.onFrameInputRefused(*self, kind.error());
+        return FALSE;
     }
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (self->view_ == nullptr || parameters == nullptr ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+        self->observer_.onFrameInputRefused(
+            *self, Error{"a message from the web process whose parameters are not bytes"});
+        return TRUE;
+    }
+    if (self->view_ == nullptr) {
         return TRUE;
     }
     gsize size = 0;
     const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-    if (name == kFrameCallName) {
-        self->handleFrameCall(message, std::string_view(bytes, size));
+    const std::string_view received(bytes != nullptr ? bytes : "", bytes != nullptr ? size : 0);
+    if (*kind == ExtensionMessageKind::Call) {
+        self->handleFrameCall(message, received);
         return TRUE;
     }
-    auto decoded = decodeFrameMessage(std::string_view(bytes, size));
+    auto decoded = decodeFrameMessage(received);
     if (!decoded) {
         self->observer_.onFrameInputRefused(*self, decoded.error());
         return TRUE;
@@ -82,7 +92,13 @@ void GtkNativeWebView::handleFrameCall(WebKitUserMessage* message, std::string_v
     auto decoded = decodeFrameCall(bytes, invokeKey_);
     if (!decoded) {
         observer_.onFrameInputRefused(*this, decoded.error());
-        responder->failLoad();
+        // The caller learns why, but for a call without this launch's key: as every request
+        // with a wrong key, it gets no answer.
+        if (auto answer = frameCallRefusalAnswer(decoded.error())) {
+            responder->respond(std::move(*answer));
+        } else {
+            responder->failLoad();
+        }
         return;
     }
     std::shared_ptr<const void> held(g_object_ref(message), g_object_unref);

@@ -1,5 +1,6 @@
 // The bridge in the real engine: a page's raw fetch to ipc://localhost/... and its script
 // messages reach the dispatcher and are answered or refused as the bridge defines.
+#include "platform/FrameCall.h"
 #include "tests/e2e/support/DesktopTest.h"
 #include "tests/e2e/support/ProcessMemory.h"
 
@@ -289,6 +290,7 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
             const note = (tag) => (ok, value, json) => malformed.push([tag, ok, json ? JSON.parse(value) : value]);
             __SHELL_IPC_CALL__(url('plugin:app|name'), 'not json', '{}', note('headers'));
             __SHELL_IPC_CALL__('https://example.com/x', headers(), '{}', note('scheme'));
+            __SHELL_IPC_CALL__(url('plugin:app|name') + '?' + 'a'.repeat(8192), headers(), '{}', note('long'));
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), 42, note('body'));
             __SHELL_IPC_CALL__(url('plugin:app|name'), headers(), '{}');
             // An address or headers that are no text: none is no call; a value the engine cannot
@@ -326,7 +328,15 @@ TEST_F(BridgeTest, EveryFrameCallIsJudgedByItsOwnDocument) {
         };
         EXPECT_EQ(result["answers"], expectedAnswers);
         EXPECT_EQ(result["heard"], json::array({"blank", "same"}));
-        EXPECT_EQ(result["malformed"], json::array({json::array({"granted", true, "Dovrel"})}));
+        // What the shell refuses as no call is answered with the reason, but for headers that
+        // lack the key: those get no answer at all.
+        EXPECT_EQ(result["malformed"],
+                  json::array({json::array({"scheme", false,
+                                            "frame call: the request is not of the ipc scheme"}),
+                               json::array({"long", false,
+                                            "frame call: the request URL is longer than " +
+                                                std::to_string(kMaxFrameCallUrl) + " bytes"}),
+                               json::array({"granted", true, "Dovrel"})}));
         EXPECT_EQ(result["thrown"], json::array({"symbol", "throws"}));
     });
 }

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Every real-window test case the test binary holds is registered with ctest, and every
-# registered case is in the binary: a case added to the binary but not registered would never
-# run, and nothing else would notice.
-# usage: check-registered.sh <dovrel_e2e_tests> <build folder>
+# Every real-window test case the test binaries hold is registered with ctest, and every
+# registered case is in a binary: a case added to a binary but not registered would never run,
+# and nothing else would notice.
+# usage: check-registered.sh <build folder> <test binary>...
 set -euo pipefail
-binary=$1
-build=$2
+build=$1
+shift
 
 # "Suite." lines, then indented case names (parameterised cases carry a comment after them).
-in_binary=$("$binary" --gtest_list_tests | awk '
-    /^[^ ]/ { suite = $1; next }
-    /^  /   { print suite $1 }' | sort -u)
+in_binary=$(for binary in "$@"; do
+    "$binary" --gtest_list_tests | awk '
+        /^[^ ]/ { suite = $1; next }
+        /^  /   { print suite $1 }'
+done | sort -u)
 # ctest names: e2e.<Suite>.<Case>[@scale2][@<locale>][@wayland]
 registered=$(cd "$build" && ctest -N -L e2e | sed -n 's/^ *Test *#[0-9]*: e2e\.\([^@ ]*\).*/\1/p' |
     sort -u)

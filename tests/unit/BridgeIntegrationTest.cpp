@@ -111,16 +111,18 @@ TEST_F(BridgeIntegrationTest, WrongKeysStillCountedAtTheEndAreWrittenAsTheProgra
 // What the UI process saw commit in the main frame decides whether a local origin is granted:
 // the origin and frame address a request carries come from the web process, which may be a
 // foreign site's, and a request of a document that has gone is not the shown page's.
-TEST_F(BridgeIntegrationTest, ALocalOriginIsGrantedOnlyWhileTheMainFrameShowsALocalPage) {
+// On both carriers, a claimed origin counts only under the page the main frame has committed,
+// as the shell saw it commit: the product's own origin under its local page, its www. form
+// under any of the product's pages, neither under another site.
+TEST_F(BridgeIntegrationTest, AnOriginIsGrantedOnlyUnderTheProductsPageInTheMainFrame) {
     withPage([&](Application& app, HeadlessWebView& view) {
         const std::string key = app.invokeKey();
-        const std::string refused = "\"Command plugin:app|name not allowed by ACL\"";
-        const auto name = [&](DocumentNumber document = 0) {
-            SchemeRequest request = post("plugin%3Aapp%7Cname", key, "https://dovrel.com");
+        const auto name = [&](const std::string& origin, DocumentNumber document = 0) {
+            SchemeRequest request = post("plugin%3Aapp%7Cname", key, origin);
             request.document = document;
             return bodyOf(*view.sendSchemeRequest(std::move(request)));
         };
-        const auto posted = [&](DocumentNumber document = 0) {
+        const auto posted = [&](const std::string& frameUrl) {
             const std::size_t before = view.evaluatedScripts().size();
             view.postScriptMessage(nlohmann::json{{"cmd", "plugin:app|name"},
                                                   {"callback", 11},
@@ -128,24 +130,43 @@ TEST_F(BridgeIntegrationTest, ALocalOriginIsGrantedOnlyWhileTheMainFrameShowsALo
                                                   {"payload", nlohmann::json::object()},
                                                   {"__SHELL_INVOKE_KEY__", key}}
                                        .dump(),
-                                   "https://dovrel.com/desktop", document);
+                                   frameUrl);
             headless.eventLoop.runPending();
             std::string scripts;
             for (std::size_t i = before; i < view.evaluatedScripts().size(); ++i) {
                 scripts += view.evaluatedScripts()[i];
             }
-            return scripts;
+            return scripts.find("Dovrel") != std::string::npos ? "\"Dovrel\""
+                   : scripts.find("not allowed by ACL") != std::string::npos
+                       ? "\"Command plugin:app|name not allowed by ACL\""
+                       : scripts;
         };
-        EXPECT_EQ(name(), "\"Dovrel\"");
-        const DocumentNumber product = view.document();
-        view.navigate("https://evil.com/desktop");
-        EXPECT_EQ(name(), refused);
-        EXPECT_NE(posted().find("not allowed by ACL"), std::string::npos);
+        const std::string granted = "\"Dovrel\"";
+        const std::string refused = "\"Command plugin:app|name not allowed by ACL\"";
+        const struct {
+            const char* shown;
+            const char* origin;
+            const std::string& answer;
+        } cases[] = {
+            {"https://dovrel.com/desktop", "https://dovrel.com", granted},
+            {"https://dovrel.com/desktop", "https://www.dovrel.com", granted},
+            {"https://www.dovrel.com/desktop", "https://dovrel.com", refused},
+            {"https://www.dovrel.com/desktop", "https://www.dovrel.com", granted},
+            {"https://evil.com/desktop", "https://dovrel.com", refused},
+            {"https://evil.com/desktop", "https://www.dovrel.com", refused},
+            {"https://dovrel.com.evil.com/", "https://www.dovrel.com", refused},
+        };
+        for (const auto& c : cases) {
+            view.navigate(c.shown);
+            EXPECT_EQ(name(c.origin), c.answer) << c.origin << " under " << c.shown;
+            EXPECT_EQ(posted(std::string(c.origin) + "/desktop"), c.answer)
+                << c.origin << " posted under " << c.shown;
+        }
         view.navigate("https://dovrel.com/desktop");
-        EXPECT_EQ(name(), "\"Dovrel\"");
-        EXPECT_NE(posted().find("Dovrel"), std::string::npos);
+        const DocumentNumber product = view.document();
+        view.navigate("https://dovrel.com/desktop");
         // Addressed to an earlier document, even the product's: not the page shown now.
-        EXPECT_EQ(name(product), refused);
+        EXPECT_EQ(name("https://dovrel.com", product), refused);
     });
 }
 

@@ -37,7 +37,7 @@ protected:
                                        const std::string& origin = "https://dovrel.com",
                                        const std::string& key = kKey,
                                        const std::string& window = "main",
-                                       bool mainFrameLocal = true) {
+                                       MainFrameShows mainFrame = MainFrameShows::LocalPage) {
         std::optional<BridgeResponse> answer;
         BridgeRequest request{.command = command,
                               .callback = 1,
@@ -48,7 +48,7 @@ protected:
                               .invokeKey = key,
                               .page = {window, 1, 1},
                               .duplicates = {},
-                              .mainFrameLocal = mainFrameLocal};
+                              .mainFrame = mainFrame};
         dispatcher.dispatch(std::move(request),
                             BridgeResponder(loop, [&](BridgeResponse r) { answer = std::move(r); }),
                             window);
@@ -111,7 +111,8 @@ TEST_F(DispatcherTest, RoutesWithTheThreeErrorTexts) {
          "Command plugin:Window|title not allowed by ACL"},
         {"plugin%3Awindow%7Ctitle", "https://dovrel.com",
          "Command plugin%3Awindow%7Ctitle not found"},
-        {"plugin:__SHELL_CHANNEL__|fetch", "https://evil.com", "handled"},
+        {"plugin:__SHELL_CHANNEL__|fetch", "https://www.dovrel.com", "handled"},
+        {"plugin:__SHELL_CHANNEL__|fetch", "https://evil.com", "data not found"},
         {"plugin:__SHELL_CHANNEL__|fetch|x", "https://evil.com",
          "Command plugin:__SHELL_CHANNEL__|fetch|x not allowed by ACL"},
     };
@@ -126,31 +127,48 @@ TEST_F(DispatcherTest, RoutesWithTheThreeErrorTexts) {
     }
 }
 
-// The origin of a call is what the sender's web process says; where the main frame shows no
-// local page, a local origin is granted nothing, plugin and application commands alike. Remote
-// origins and the channel fetch are judged as before.
-TEST_F(DispatcherTest, ALocalOriginIsGrantedOnlyWhileTheMainFrameShowsALocalPage) {
+// The origin of a call is what the sender's web process says: a local origin is believed only
+// under a local page in the main frame, any other only under one of the product's pages. Parked
+// channel data goes only to the product's origins, believed the same way.
+TEST_F(DispatcherTest, AnOriginCountsOnlyUnderTheMainFramePageItNeeds) {
+    using enum MainFrameShows;
+    const std::string title = "Command plugin:window|title not allowed by ACL";
+    const std::string greet = "Command greet not allowed by ACL";
     const struct {
+        MainFrameShows shown;
         const char* command;
         const char* origin;
-        const char* answer;
+        std::string answer;
     } cases[] = {
-        {"plugin:window|title", "https://dovrel.com",
-         "Command plugin:window|title not allowed by ACL"},
-        {"greet", "https://dovrel.com", "Command greet not allowed by ACL"},
-        {"plugin:window|title", "https://www.dovrel.com", "handled"},
-        {"plugin:__SHELL_CHANNEL__|fetch", "https://dovrel.com", "handled"},
+        {LocalPage, "plugin:window|title", "https://dovrel.com", "handled"},
+        {LocalPage, "plugin:window|title", "https://www.dovrel.com", "handled"},
+        {ProductPage, "plugin:window|title", "https://dovrel.com", title},
+        {ProductPage, "greet", "https://dovrel.com", greet},
+        {ProductPage, "plugin:window|title", "https://www.dovrel.com", "handled"},
+        {Other, "plugin:window|title", "https://dovrel.com", title},
+        {Other, "greet", "https://dovrel.com", greet},
+        {Other, "plugin:window|title", "https://www.dovrel.com", title},
+        {LocalPage, "plugin:__SHELL_CHANNEL__|fetch", "https://dovrel.com", "handled"},
+        {ProductPage, "plugin:__SHELL_CHANNEL__|fetch", "https://www.dovrel.com", "handled"},
+        {ProductPage, "plugin:__SHELL_CHANNEL__|fetch", "https://dovrel.com", "data not found"},
+        {LocalPage, "plugin:__SHELL_CHANNEL__|fetch", "https://evil.com", "data not found"},
+        {Other, "plugin:__SHELL_CHANNEL__|fetch", "https://dovrel.com", "data not found"},
+        {Other, "plugin:__SHELL_CHANNEL__|fetch", "https://www.dovrel.com", "data not found"},
     };
     for (const auto& c : cases) {
-        auto answer = call(c.command, c.origin, kKey, "main", false);
+        handled.clear();
+        auto answer = call(c.command, c.origin, kKey, "main", c.shown);
         ASSERT_TRUE(answer) << c.command;
-        if (std::string(c.answer) == "handled") {
-            EXPECT_EQ(answer->kind, BridgeResponse::Kind::OkJson) << c.command << " " << c.origin;
+        const auto shown = static_cast<int>(c.shown);
+        if (c.answer == "handled") {
+            EXPECT_EQ(answer->kind, BridgeResponse::Kind::OkJson)
+                << c.command << " " << c.origin << " under " << shown;
+            EXPECT_EQ(handled.size(), 1u);
         } else {
-            EXPECT_EQ(errorOf(answer), c.answer) << c.command << " " << c.origin;
+            EXPECT_EQ(errorOf(answer), c.answer) << c.command << " " << c.origin << " " << shown;
+            EXPECT_TRUE(handled.empty()) << c.command << " " << c.origin << " under " << shown;
         }
     }
-    EXPECT_EQ(handled, (std::vector<std::string>{"window/title", "__SHELL_CHANNEL__/fetch"}));
 }
 
 TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
@@ -167,7 +185,7 @@ TEST_F(DispatcherTest, APoolCommandRunsAsATaskOfThePoolAndAnswersWhenItHasRun) {
                                       .invokeKey = kKey,
                                       .page = {"main", 1, 1},
                                       .duplicates = {},
-                                      .mainFrameLocal = true},
+                                      .mainFrame = MainFrameShows::LocalPage},
                         BridgeResponder(loop, [&](BridgeResponse r) { later = std::move(r); }),
                         "main");
     loop.runPending();

@@ -233,5 +233,49 @@ TEST(FrameMessageTest, AnswersKeepWhatTheSenderReadsFromTheSchemesResponse) {
     }
 }
 
+// A web process names its messages as it likes: only the extension's two names are taken, and
+// a name quoted in the report is short and printable whatever it held.
+TEST(FrameMessageTest, OnlyTheExtensionsMessageNamesAreTaken) {
+    EXPECT_EQ(extensionMessageKind("dovrel.frame-message"), ExtensionMessageKind::Post);
+    EXPECT_EQ(extensionMessageKind("dovrel.frame-call"), ExtensionMessageKind::Call);
+    const std::string atBound(kMaxQuotedMessageName, 'n');
+    const std::string pastBound = atBound + "\n";
+    const struct {
+        const char* name;
+        std::string reason;
+    } refused[] = {
+        {nullptr, "a message from the web process without a name"},
+        {"dovrel.frame-call ", "a message from the web process that is not the extension's: "
+                               "\"dovrel.frame-call \""},
+        {"a\x01\xff", "a message from the web process that is not the extension's: \"a??\""},
+        {atBound.c_str(),
+         "a message from the web process that is not the extension's: \"" + atBound + "\""},
+        {pastBound.c_str(), "a message from the web process that is not the extension's: \"" +
+                                atBound + "...\" (" + std::to_string(pastBound.size()) + " bytes)"},
+    };
+    for (const auto& c : refused) {
+        const auto kind = extensionMessageKind(c.name);
+        ASSERT_FALSE(kind) << (c.name != nullptr ? c.name : "null");
+        EXPECT_EQ(kind.error().description, c.reason);
+    }
+}
+
+// A call refused while it is read is answered with the reason, so the page's promise settles;
+// one without this launch's key is not answered at all.
+TEST(FrameMessageTest, ARefusedCallIsAnsweredWithItsReasonUnlessItLacksTheKey) {
+    EXPECT_FALSE(frameCallRefusalAnswer(Error{std::string(kFrameCallWithoutKey)}));
+    const auto tooLong =
+        decodeFrameCall(encodeFrameCall("https://dovrel.com", "ipc://localhost/x",
+                                        std::string(kMaxFrameCallHeaders + 1, ' '), ""),
+                        kKey);
+    ASSERT_FALSE(tooLong);
+    const auto answer = frameCallRefusalAnswer(tooLong.error());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(frameAnswerHeadOf(*answer), (FrameAnswerHead{false, FrameAnswerKind::Text}));
+    EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()),
+              "frame call: the headers' text is longer than " +
+                  std::to_string(kMaxFrameCallHeaders) + " bytes");
+}
+
 } // namespace
 } // namespace dovrel
