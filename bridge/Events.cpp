@@ -148,24 +148,42 @@ std::string eventDeliveryScript(std::string_view event, std::string_view payload
     return script.fill({kDeliveryFunction, event, payloadJson, list});
 }
 
+std::string eventListenersRefusedText() {
+    return "listen refused: the page already has " + std::to_string(kMaxEventListeners) +
+           " listeners or " + std::to_string(kMaxEventListenerBytes) +
+           " bytes of their event names and labels";
+}
+
 void EventBus::openDocument(const PageAddress& page) {
     (*registry_.lock())[page.webview] = Document{page, {}};
 }
 
 Result<EventId> EventBus::listen(const PageAddress& page, const std::string& event,
                                  const EventTarget& target, std::uint32_t handler) {
-    auto current = [&](const Registry& registry) {
+    const std::size_t bytes = bytesOf(event, target);
+    auto current = [&](const Registry& registry) -> const Document* {
         auto view = registry.find(page.webview);
-        return view != registry.end() && view->second.page == page;
+        return view != registry.end() && view->second.page == page ? &view->second : nullptr;
     };
-    if (!current(*registry_.lock())) {
-        return fail("webview `" + page.webview + "` not found");
+    {
+        auto registry = registry_.lock();
+        const Document* document = current(*registry);
+        if (document == nullptr) {
+            return fail("webview `" + page.webview + "` not found");
+        }
+        if (document->count >= kMaxEventListeners ||
+            bytes > kMaxEventListenerBytes - document->bytes) {
+            return fail(eventListenersRefusedText());
+        }
     }
     const EventId id = nextId_.fetch_add(1, std::memory_order_relaxed);
     sink_.evaluate(page, listenScript(event, id, target, handler));
     auto registry = registry_.lock();
-    if (current(*registry)) { // not when another document committed meanwhile
-        (*registry)[page.webview].listeners[event].push_back({id, target});
+    if (current(*registry) != nullptr) { // not when another document committed meanwhile
+        Document& document = (*registry)[page.webview];
+        document.listeners[event].push_back({id, target});
+        ++document.count;
+        document.bytes += bytes;
     }
     return id;
 }
@@ -176,11 +194,22 @@ void EventBus::unlisten(const PageAddress& page, const std::string& event, Event
     if (view == registry->end() || view->second.page != page) {
         return;
     }
-    auto listeners = view->second.listeners.find(event);
-    if (listeners == view->second.listeners.end()) {
+    Document& document = view->second;
+    auto listeners = document.listeners.find(event);
+    if (listeners == document.listeners.end()) {
         return;
     }
-    std::erase_if(listeners->second, [id](const Subscription& s) { return s.id == id; });
+    std::erase_if(listeners->second, [&](const Subscription& s) {
+        if (s.id != id) {
+            return false;
+        }
+        --document.count;
+        document.bytes -= bytesOf(event, s.target);
+        return true;
+    });
+    if (listeners->second.empty()) {
+        document.listeners.erase(listeners);
+    }
 }
 
 void EventBus::emit(std::string_view event, const nlohmann::json& payload,

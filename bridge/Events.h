@@ -92,6 +92,15 @@ std::string payloadText(const Json& payload) {
 // subscriptions belong to the document that made them: when another document commits, they are
 // forgotten, so nothing a page subscribed to reaches the page that follows it.
 // Thread: any.
+// What one document may hold of subscriptions: far above what a page of the product makes, and
+// each one is kept in the shell until the document goes. Past either bound `listen` fails with
+// eventListenersRefusedText(); without them a page could grow the process at will (200 000
+// listens of 4 KB names took 1.3 GB).
+inline constexpr std::size_t kMaxEventListeners = 16384;
+// The bytes of their event names and target labels, counted once per subscription.
+inline constexpr std::size_t kMaxEventListenerBytes = std::size_t(4) << 20;
+std::string eventListenersRefusedText();
+
 class EventBus {
 public:
     explicit EventBus(ScriptSink& sink) : sink_(sink) {}
@@ -99,7 +108,8 @@ public:
     // `page` is now the document of its web view; the earlier document's subscriptions go.
     void openDocument(const PageAddress& page);
     // Registers a subscription of `page`: its page records it first, then the registry; answers
-    // the new event id. A page that is no longer its web view's document subscribes nothing.
+    // the new event id. A page that is no longer its web view's document subscribes nothing; one
+    // past its bounds (kMaxEventListeners, kMaxEventListenerBytes) gets an error.
     Result<EventId> listen(const PageAddress& page, const std::string& event,
                            const EventTarget& target, std::uint32_t handler);
     // Removes a subscription of `page`; an id that is not registered is no error.
@@ -125,7 +135,12 @@ private:
     struct Document {
         PageAddress page;
         Listeners listeners;
+        std::size_t count = 0; // subscriptions held
+        std::size_t bytes = 0; // their names' and labels' bytes
     };
+    static std::size_t bytesOf(const std::string& event, const EventTarget& target) {
+        return event.size() + target.label.size();
+    }
 
     ScriptSink& sink_;
     std::atomic<EventId> nextId_{0};

@@ -1,5 +1,6 @@
 // Events in the real engine: listening, emitting and unlistening from the page, the target
 // matching of emit_to, the window's own events and the close-request takeover.
+#include "bridge/Events.h"
 #include "tests/e2e/support/DesktopTest.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,26 @@ protected:
              {{"names", names}});
     }
 };
+
+// A document's listeners are bounded: the one past the bound fails with the reason, and the
+// next document starts with none.
+TEST_F(EventsTest, AListenPastTheDocumentsBoundFailsAndTheNextDocumentStartsAfresh) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        const std::string listenAll = R"(
+            const { listen } = __SHELL__.event;
+            const made = [];
+            for (let i = 0; i < testValues.bound; i++) made.push(listen('e' + (i % 64), () => {}));
+            await Promise.all(made);
+            return await settle(listen('one-more', () => {}));)";
+        const json values = {{"bound", kMaxEventListeners}};
+        EXPECT_EQ(page(view, listenAll, values, 60s),
+                  json({{"error", eventListenersRefusedText()}}));
+        ASSERT_TRUE(loadHtml(view, "<p>again</p>", address("/desktop")));
+        EXPECT_EQ(page(view, listenAll, values, 60s),
+                  json({{"error", eventListenersRefusedText()}}))
+            << "a fresh document takes as many listeners again";
+    });
+}
 
 TEST_F(EventsTest, ListenEmitOnceAndUnlistenFromThePage) {
     onDesktop([&](Application& app, WebKitWebView* view) {

@@ -265,6 +265,38 @@ TEST(EventBus, AWebViewThatIsGoneLosesItsSubscriptions) {
     EXPECT_TRUE(bus.subscriptions("main", "e").empty());
 }
 
+// A document's subscriptions are bounded in count and in the bytes they keep; what one
+// unlisten frees can be taken again, and the next document starts with none.
+TEST(EventBus, ADocumentsSubscriptionsAreBoundedInCountAndBytes) {
+    test::TestPluginHost environment;
+    EventBus& bus = environment.eventBus;
+    const PageAddress& page = environment.page;
+    std::vector<EventId> ids;
+    for (std::size_t i = 0; i < kMaxEventListeners; ++i) {
+        ids.push_back(bus.listen(page, "e", {Kind::Any, ""}, 1).value());
+    }
+    const auto past = bus.listen(page, "e", {Kind::Any, ""}, 1);
+    ASSERT_FALSE(past);
+    EXPECT_EQ(past.error().description,
+              "listen refused: the page already has " + std::to_string(kMaxEventListeners) +
+                  " listeners or " + std::to_string(kMaxEventListenerBytes) +
+                  " bytes of their event names and labels");
+    bus.unlisten(page, "e", ids.back());
+    EXPECT_TRUE(bus.listen(page, "e", {Kind::Any, ""}, 1));
+    EXPECT_FALSE(bus.listen(page, "e", {Kind::Any, ""}, 1));
+
+    environment.navigate();
+    const PageAddress& next = environment.page;
+    // Bytes: a name and a label that fill the bound exactly, then one byte more.
+    const std::string name(kMaxEventListenerBytes / 2, 'n');
+    const std::string label(kMaxEventListenerBytes - name.size() - 1, 'l');
+    const EventId filling = bus.listen(next, name, {Kind::AnyLabel, label}, 1).value();
+    EXPECT_TRUE(bus.listen(next, "e", {Kind::Any, ""}, 1)) << "the last byte is free";
+    EXPECT_FALSE(bus.listen(next, "f", {Kind::Any, ""}, 1));
+    bus.unlisten(next, name, filling);
+    EXPECT_TRUE(bus.listen(next, "f", {Kind::Any, ""}, 1));
+}
+
 TEST(EventBus, SubscriptionsBelongToTheDocumentThatMadeThem) {
     test::TestPluginHost environment;
     EventBus& bus = environment.eventBus;
