@@ -109,8 +109,11 @@ void BridgeHost::onScriptMessage(NativeWebView& view, std::string_view body,
                                                              : tooMuchInFlightText()));
         return;
     }
-    // Only well-formed text from a readable page address is a bridge message.
-    if (!isValidUtf8(body)) {
+    // Only text that holds this launch's key is read any further: the key is found by a scan of
+    // the bytes (the page's sender writes it as it is, since JSON never escapes its characters),
+    // so what a frame without it posts is never parsed. Only well-formed text from a readable
+    // page address is a bridge message.
+    if (!dispatcher_->holdsKey(body) || !isValidUtf8(body)) {
         return;
     }
     const Url* frame = urls_.parse(frameUrl);

@@ -1,6 +1,8 @@
 // Dispatch: key, origin, grants, split, gate, route.
 #include "bridge/Dispatcher.h"
 
+#include <cstring>
+
 namespace dovrel {
 
 CommandAddress splitCommand(std::string_view command) {
@@ -33,6 +35,16 @@ Dispatcher::Dispatcher(std::string invokeKey, const AccessRules& rules, OriginCl
 
 bool Dispatcher::acceptsKey(std::string_view key) {
     if (constantTimeEquals(key, invokeKey_)) {
+        return true;
+    }
+    if (auto line = wrongKeys_.note(kWrongKeyLine)) {
+        log_(*line);
+    }
+    return false;
+}
+
+bool Dispatcher::holdsKey(std::string_view text) {
+    if (::memmem(text.data(), text.size(), invokeKey_.data(), invokeKey_.size()) != nullptr) {
         return true;
     }
     if (auto line = wrongKeys_.note(kWrongKeyLine)) {

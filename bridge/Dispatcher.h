@@ -48,6 +48,9 @@ public:
     // Whether `key` is this launch's invoke key. A wrong one is reported on standard error, at
     // most once a second with the number of others since: a page can send them at will.
     bool acceptsKey(std::string_view key);
+    // Whether `text` holds this launch's invoke key anywhere (a scan, linear in the text); text
+    // without it is reported as a wrong key.
+    bool holdsKey(std::string_view text);
     // What a frame sent that is neither a message nor a call, reported like a wrong key.
     void reportRefusedFrameInput(const Error& error);
     // Writes what the throttled reports still hold: the program is ending.

@@ -6,8 +6,11 @@
 // 3.6 bytes of text per byte) reach about 2.3 million.
 #pragma once
 
+#include "base/Utf8.h"
+
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace dovrel {
 
@@ -15,6 +18,18 @@ namespace dovrel {
 inline constexpr std::size_t kMaxRequestBody = std::size_t(32) << 20;
 // Everything held for requests that have not been answered yet, over all web views.
 inline constexpr std::size_t kMaxRequestBytesInFlight = std::size_t(128) << 20;
+
+// A text of the page's own that the shell writes back into a page's console (a parse error
+// quotes the page's last token, which may be megabytes): at most this many bytes of it, then
+// its length.
+inline constexpr std::size_t kMaxShownText = 200;
+inline std::string shownText(std::string_view text) {
+    if (text.size() <= kMaxShownText) {
+        return std::string(text);
+    }
+    return std::string(utf8PrefixOfAtMost(text, kMaxShownText)) + "... (" +
+           std::to_string(text.size()) + " bytes)";
+}
 
 inline std::string requestTooLargeText(std::size_t limit = kMaxRequestBody) {
     return "request refused: its body is larger than " + std::to_string(limit) + " bytes";

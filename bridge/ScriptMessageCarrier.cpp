@@ -6,6 +6,7 @@
 #include "base/JsonReader.h"
 #include "base/JsonWriter.h"
 #include "base/Url.h"
+#include "bridge/InputLimits.h"
 #include "bridge/ScriptTemplate.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& fram
 }
 
 std::string consoleErrorScript(const std::string& message) {
-    return "console.error(" + json::write(nlohmann::json(message)) + ")";
+    return "console.error(" + json::write(nlohmann::json(shownText(message))) + ")";
 }
 
 std::string scriptValue(const std::string& jsonText) {

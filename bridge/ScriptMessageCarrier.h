@@ -17,7 +17,8 @@ namespace dovrel {
 Result<BridgeRequest> decodeScriptMessage(std::string_view body, const Url& frameUrl,
                                           const PageAddress& page);
 
-// The script that reports a message that did not decode: console.error("<message>").
+// The script that reports a message that did not decode: console.error("<message>"), the
+// message cut to kMaxShownText bytes and its length.
 std::string consoleErrorScript(const std::string& message);
 
 // The callback call that settles the page's promise for `response`, and its script.

@@ -25,6 +25,29 @@ Result<LengthPrefixed> splitWithLength(std::string_view bytes);
 // The name of the engine message that carries a frame's message to its web view.
 inline constexpr std::string_view kFrameMessageName = "dovrel.frame-message";
 
+// What one frame document may have in flight of calls not yet answered: far above what a page
+// of the product makes (ten thousand calls at once are tested), and the bytes the shell accepts
+// in flight in all. A call past either fails at once with frameCallsRefusedText, in the frame.
+inline constexpr std::size_t kMaxFrameCallsInFlight = 32768;
+inline constexpr std::size_t kMaxFrameCallBytesInFlight = std::size_t(128) << 20;
+inline std::string frameCallsRefusedText() {
+    return "request refused: the frame already has " + std::to_string(kMaxFrameCallsInFlight) +
+           " calls or " + std::to_string(kMaxFrameCallBytesInFlight) + " bytes of calls unanswered";
+}
+
+// What one frame document may have in flight of posts the shell has not taken yet (each is taken
+// as it arrives, but a page's turn sends all its posts before the first can be seen taken): as
+// many as calls, and the bytes that two posts of the largest body make. A post past either throws
+// in the frame with framePostsRefusedText. Without the bound, 40 posts of 30 MiB from one frame
+// held 1.7 GB in the shell at once.
+inline constexpr std::size_t kMaxFramePostsInFlight = kMaxFrameCallsInFlight;
+inline constexpr std::size_t kMaxFramePostBytesInFlight = std::size_t(64) << 20;
+inline std::string framePostsRefusedText() {
+    return "post refused: the frame already has " + std::to_string(kMaxFramePostsInFlight) +
+           " posts or " + std::to_string(kMaxFramePostBytesInFlight) +
+           " bytes of posts the shell has not taken";
+}
+
 // A posted message, read in place: views into the bytes it was decoded from, so that its sizes
 // are judged before anything of it is copied.
 struct FrameMessage {
@@ -60,16 +83,6 @@ Result<ExtensionMessageKind> extensionMessageKind(const char* name);
 // them) each with its length, then the body as it is.
 std::string encodeFrameCall(std::string_view origin, std::string_view requestUrl,
                             std::string_view headersJson, std::string_view body);
-
-// What one frame document may have in flight of calls not yet answered: far above what a page
-// of the product makes (ten thousand calls at once are tested), and the bytes the shell accepts
-// in flight in all. A call past either fails at once with frameCallsRefusedText, in the frame.
-inline constexpr std::size_t kMaxFrameCallsInFlight = 32768;
-inline constexpr std::size_t kMaxFrameCallBytesInFlight = std::size_t(128) << 20;
-inline std::string frameCallsRefusedText() {
-    return "request refused: the frame already has " + std::to_string(kMaxFrameCallsInFlight) +
-           " calls or " + std::to_string(kMaxFrameCallBytesInFlight) + " bytes of calls unanswered";
-}
 
 // A call's answer, in the terms the page's sender reads an `ipc` response in: whether the call
 // succeeded (the Shell-Response header) and how the body reads (its media type).

@@ -440,15 +440,17 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
               for (let i = 0; i < 400; i++) call(cmd, headers, '{}', count);
               const message = JSON.stringify({cmd: 'plugin:app|name', callback: 1, error: 2,
                                               payload: 'p'.repeat(900 << 10)});
-              for (let i = 0; i < 400; i++) post(message);
-              parent.postMessage(['sent', refusedAtOnce], '*');
+              // Posts past the frame's bound throw, at once.
+              let postsRefused = 0;
+              for (let i = 0; i < 400; i++) try { post(message); } catch (e) { ++postsRefused; }
+              parent.postMessage(['sent', refusedAtOnce, postsRefused], '*');
             });
             </script>)";
             const std::string longAddress = R"(<script>
             addEventListener('message', () => {
               const message = JSON.stringify({cmd: 'plugin:app|name', callback: 1, error: 2, payload: {}});
               for (let i = 0; i < 50; i++) {
-                __SHELL_IPC_POST__(message);
+                try { __SHELL_IPC_POST__(message); } catch (e) {} // past the frame's bound
                 __SHELL_IPC_CALL__('ipc://localhost/x', '[]', '{}', () => {});
               }
               parent.postMessage(['sent', 0], '*');
@@ -487,6 +489,63 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
             // 400 calls of 0.9 MiB sent at once pass the frame's 128 MiB of unanswered calls:
             // those past it were refused in the frame, at once.
             EXPECT_GT(sent[0][1].get<int>(), 0) << sent;
+            EXPECT_GT(sent[0][2].get<int>(), 0) << sent;
+            spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
+            const double after = residentMiB();
+            if (kRetainedMemoryIsMeasurable) {
+                EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
+            }
+            const json next = page(view, R"(
+            const started = performance.now();
+            const name = await Promise.race([invoke('plugin:app|name'),
+                                             new Promise(r => setTimeout(() => r('no answer'), 1000))]);
+            return [name, performance.now() - started < 1000];)");
+            EXPECT_EQ(next, json({"Dovrel", true}));
+            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+        },
+        StartWhen::ViewMade);
+}
+
+// Posts are bounded in flight in the frame as calls are, and text without the key is never
+// parsed: a keyless frame's flood of large posts leaves the shell's memory and its next call
+// where they were.
+TEST_F(BridgeTest, AFloodOfLargePostsFromAFrameLeavesTheShellAsItWas) {
+    onDesktop(
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(loadHtml(view, "<p>page</p>", "https://" + server.host() + "/desktop"));
+            const std::string flood = R"(<script>
+            addEventListener('message', () => {
+              const message = JSON.stringify({cmd: 'plugin:app|name', callback: 1, error: 2,
+                                              payload: 'p'.repeat(30 << 20)});
+              let refused = 0, reason = '';
+              for (let i = 0; i < 40; i++) {
+                try { __SHELL_IPC_POST__(message); } catch (e) { ++refused; reason = String(e); }
+              }
+              parent.postMessage([refused, reason], '*');
+            });
+            </script>)";
+            page(view, R"(
+            const f = document.createElement('iframe');
+            f.sandbox = 'allow-scripts';
+            f.srcdoc = testValues.flood;
+            await new Promise(r => { f.onload = r; document.body.appendChild(f); });
+            window.floodFrame = f;
+            return true;)",
+                 {{"flood", flood}}, 30s);
+            spinFor(500ms); // the frame's load settles before the resident memory is read
+            const double before = residentMiB();
+            const json sent = page(view, R"(
+            const sent = await new Promise(r => {
+              addEventListener('message', (e) => r(e.data), {once: true});
+              floodFrame.contentWindow.postMessage('go', '*');
+            });
+            await invoke('plugin:app|name'); // after everything the frame sent
+            return sent;)",
+                                   nullptr, 120s);
+            std::fprintf(stderr, "sent: %s\n", sent.dump().substr(0, 300).c_str());
+            // 40 posts of 30 MiB pass the frame's bound: those past it threw in the frame.
+            EXPECT_GT(sent[0].get<int>(), 0) << sent;
+            EXPECT_EQ(sent[1], "Error: " + framePostsRefusedText());
             spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
             const double after = residentMiB();
             if (kRetainedMemoryIsMeasurable) {

@@ -1,6 +1,7 @@
 // Events in the real engine: listening, emitting and unlistening from the page, the target
 // matching of emit_to, the window's own events and the close-request takeover.
 #include "bridge/Events.h"
+
 #include "tests/e2e/support/DesktopTest.h"
 
 #include <gtest/gtest.h>

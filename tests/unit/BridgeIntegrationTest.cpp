@@ -186,7 +186,13 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
         // Each message is judged by the address it came from, also right after another one.
         view.postScriptMessage(message("plugin:app|name"), "https://dovrel.com.evil.com/desktop");
         view.postScriptMessage(message("plugin:app|version"), "https://dovrel.com/desktop");
-        view.postScriptMessage(R"({"cmd":"x"})", "https://dovrel.com/desktop");
+        const std::string keyed = R"({"__SHELL_INVOKE_KEY__":")" + key + R"(","cmd":)";
+        view.postScriptMessage(keyed + R"("x"})", "https://dovrel.com/desktop");
+        // Text the page wrote, quoted by the parser's error, is cut before it reaches the console.
+        const std::string unterminated = keyed + "\"" + std::string(100000, 'x');
+        view.postScriptMessage(unterminated, "https://dovrel.com/desktop");
+        // Without this launch's key nothing is parsed, so nothing is reported to the page.
+        view.postScriptMessage(R"({"cmd":"no key"})", "https://dovrel.com/desktop");
         view.postScriptMessage(message("plugin:app|name"), "not a url"); // ignored
         view.postScriptMessage(message("plugin:app|name") + "\xFF",
                                "https://dovrel.com/"); // ignored
@@ -208,6 +214,12 @@ TEST_F(BridgeIntegrationTest, ScriptMessagesAreAnsweredWithScripts) {
             at = evaluated.find(script, at);
             EXPECT_NE(at, std::string::npos) << script << " in " << evaluated;
         }
+        const std::size_t quoted = evaluated.find("console.error(\"parse error");
+        ASSERT_NE(quoted, std::string::npos) << evaluated.substr(evaluated.find("console"), 600);
+        const std::size_t end = evaluated.find(" bytes)\")", quoted);
+        ASSERT_NE(end, std::string::npos) << evaluated.substr(quoted, 400);
+        EXPECT_LT(end - quoted, kMaxShownText + 40) << evaluated.substr(quoted, 400);
+        EXPECT_EQ(evaluated.find("no key"), std::string::npos);
     });
 }
 

@@ -277,10 +277,10 @@ TEST(EventBus, ADocumentsSubscriptionsAreBoundedInCountAndBytes) {
     }
     const auto past = bus.listen(page, "e", {Kind::Any, ""}, 1);
     ASSERT_FALSE(past);
-    EXPECT_EQ(past.error().description,
-              "listen refused: the page already has " + std::to_string(kMaxEventListeners) +
-                  " listeners or " + std::to_string(kMaxEventListenerBytes) +
-                  " bytes of their event names and labels");
+    EXPECT_EQ(past.error().description, "listen refused: the page already has " +
+                                            std::to_string(kMaxEventListeners) + " listeners or " +
+                                            std::to_string(kMaxEventListenerBytes) +
+                                            " bytes of their event names and labels");
     bus.unlisten(page, "e", ids.back());
     EXPECT_TRUE(bus.listen(page, "e", {Kind::Any, ""}, 1));
     EXPECT_FALSE(bus.listen(page, "e", {Kind::Any, ""}, 1));

@@ -40,8 +40,9 @@ guint generationOf(WebKitFrame* frame) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), kGenerationKey));
 }
 
-// What a frame document's calls have in flight: counted by the calling function and by each call
-// until its answer comes, so that no frame can make the shell hold its calls without bound.
+// What a frame document's calls (or posts) have in flight: counted by the function and by each
+// call until its answer comes (each post until the shell has taken it), so that no frame can
+// make the shell hold what it sends without bound.
 struct CallsInFlight {
     std::size_t count = 0;
     std::size_t bytes = 0;
@@ -56,8 +57,8 @@ struct Binding {
     guint64 pageId;
     dovrel::gtk::Owned<WebKitFrame> frame;
     guint generation;
-    std::string document;                   // the address (posts) or the origin (calls)
-    std::shared_ptr<CallsInFlight> calls{}; // calls only
+    std::string document;                 // the address (posts) or the origin (calls)
+    std::shared_ptr<CallsInFlight> calls; // what its posts or its calls have in flight
 };
 
 void releaseBinding(gpointer data) {
@@ -82,6 +83,25 @@ std::string textOf(JSCValue* value) {
     return text != nullptr ? text.get() : "";
 }
 
+// A post the UI process has not taken yet: what it counts of its document's posts in flight. The
+// shell takes a post as soon as it arrives and leaves it unanswered, which the engine answers as
+// a message nobody took: that ends it here.
+struct PendingPost {
+    std::shared_ptr<CallsInFlight> posts;
+    std::size_t bytes;
+
+    ~PendingPost() {
+        --posts->count;
+        posts->bytes -= bytes;
+    }
+};
+
+void onPostTaken(GObject* source, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<PendingPost> pending(static_cast<PendingPost*>(data));
+    const auto reply = dovrel::gtk::adopt(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr));
+}
+
 void post(JSCValue* value, Binding* binding) {
     if (!jsc_value_is_string(value)) {
         return; // not a text: not a bridge message
@@ -90,12 +110,23 @@ void post(JSCValue* value, Binding* binding) {
     if (page == nullptr) {
         return;
     }
-    // No reply is awaited: answers reach the page as scripts the shell evaluates.
+    // Bounded as calls are, so that no frame can make the shell hold its posts without bound: a
+    // post past the bound throws in the frame and sends nothing.
+    std::string text = textOf(value);
+    CallsInFlight& posts = *binding->calls;
+    const std::size_t size = binding->document.size() + text.size();
+    if (posts.count >= dovrel::kMaxFramePostsInFlight ||
+        size > dovrel::kMaxFramePostBytesInFlight - posts.bytes) {
+        JSCContext* context = jsc_value_get_context(value);
+        jsc_context_throw(context, dovrel::framePostsRefusedText().c_str());
+        return;
+    }
+    ++posts.count;
+    posts.bytes += size;
+    // Answers reach the page as scripts the shell evaluates; the reply only says it was taken.
     webkit_web_page_send_message_to_view(
-        page,
-        userMessage(dovrel::kFrameMessageName,
-                    encodeFrameMessage(binding->document, textOf(value))),
-        nullptr, nullptr, nullptr);
+        page, userMessage(dovrel::kFrameMessageName, encodeFrameMessage(binding->document, text)),
+        nullptr, onPostTaken, new PendingPost{binding->calls, size});
 }
 
 // A call waiting for its answer: the frame's reply function, kept alive until then, and what the
@@ -304,7 +335,8 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
         dovrel::gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     const guint64 pageId = webkit_web_page_get_id(page);
     // Each function owns its binding: the engine releases it with the function.
-    auto* posting = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.address};
+    auto* posting = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.address,
+                                std::make_shared<CallsInFlight>()};
     defineOnGlobal(context.get(), gPostFunction,
                    dovrel::gtk::adopt(jsc_value_new_function(
                        context.get(), gPostFunction.c_str(), G_CALLBACK(post), posting,
