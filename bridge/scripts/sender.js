@@ -11,7 +11,12 @@
   const processIpcMessage = __RAW_process_ipc_message_fn__
 
   const internals = window.__SHELL_INTERNALS__
-  const parseJson = JSON.parse // the engine's own, whatever the page later puts in its place
+  // The engine's own functions, as this document started with them. While the sender holds the
+  // key it calls nothing a page can replace or reach through a prototype: the key is written only
+  // into text and into objects without a prototype, and handed only to functions taken here.
+  const parseJson = JSON.parse
+  const stringify = JSON.stringify
+  const pageFetch = window.fetch
   const frameCall =
     callFunctionName !== null && typeof window[callFunctionName] === 'function'
       ? window[callFunctionName]
@@ -27,13 +32,13 @@
   const httpSpace = /^[\t\n\r ]+|[\t\n\r ]+$/g
   const objectPrototype = Object.prototype
 
-  // The caller's headers first; the bridge's own override them whatever their case. The engine
-  // takes a plain object much faster than a Headers instance, so the caller's plain object of
-  // such names and values (the channel fetch passes one) is merged into a plain object; anything
-  // else goes through Headers, which also refuses what is malformed.
-  function mergeHeaders(extra, bridgeHeaders) {
+  // The caller's headers as [name, value] pairs, without the bridge's own names whatever their
+  // case (the bridge's win). A plain object of such names and values is taken as it is; anything
+  // else goes through Headers, which also refuses what is malformed. The page's code may run
+  // here (its getters, its Headers): nothing of the key is in reach yet.
+  function callerHeaders(extra) {
+    const pairs = []
     if (Object.getPrototypeOf(extra) === objectPrototype) {
-      const merged = {}
       let plain = true
       for (const name of Object.keys(extra)) {
         const value = extra[name]
@@ -41,69 +46,59 @@
           plain = false
           break
         }
-        if (!bridgeNames.includes(name.toLowerCase())) {
-          merged[name] = value
-        }
+        pairs.push([name, value])
       }
-      if (plain) {
-        for (const name of Object.keys(bridgeHeaders)) {
-          merged[name] = bridgeHeaders[name]
-        }
-        return merged
+      if (!plain) {
+        pairs.length = 0
+      } else {
+        return pairs.filter(([name]) => !bridgeNames.includes(name.toLowerCase()))
       }
     }
-    const headers = new Headers(extra)
-    for (const [name, value] of Object.entries(bridgeHeaders)) {
-      headers.set(name, value)
+    for (const [name, value] of new Headers(extra)) {
+      if (!bridgeNames.includes(name)) {
+        pairs.push([name, value])
+      }
     }
-    return headers
+    return pairs
   }
 
   function sendScriptMessage(message) {
     const { cmd, callback, error, payload, options } = message
-    // A plain object, so this is the JSON encoding with the replacer.
+    // The message's JSON is made without the key (the replacer runs the page's conversions), and
+    // the key is written into the text after it.
     const { data } = processIpcMessage({
       cmd,
       callback,
       error,
       payload,
-      options: { ...options, customProtocolIpcBlocked: customProtocolFailed },
-      __SHELL_INVOKE_KEY__: invokeKey
+      options: { ...options, customProtocolIpcBlocked: customProtocolFailed }
     })
-    window.ipc.postMessage(data)
+    const text = String(data)
+    window.ipc.postMessage(text.slice(0, -1) + ',"__SHELL_INVOKE_KEY__":' + keyText + '}')
   }
 
-  // The request's headers and body as the custom scheme sends them (from the payload as
-  // processIpcMessage made it, when that is done already).
-  function request(message, processed = processIpcMessage(message.payload)) {
-    const { callback, error, options } = message
-    const { contentType, data } = processed
-    const bridgeHeaders = {
-      'Content-Type': contentType,
-      'Shell-Callback': callback,
-      'Shell-Error': error,
-      'Shell-Invoke-Key': invokeKey
-    }
-    const headers =
-      options && options.headers ? mergeHeaders(options.headers, bridgeHeaders) : bridgeHeaders
-    const body = Array.isArray(data) ? new Uint8Array(data) : data
-    return { headers, body }
-  }
+  // The key and the bridge's values as JSON text. A callback id is a number and a content type
+  // one of the two the payload is sent as, which are written as they are; anything else a caller
+  // of postMessage passed goes through the engine's JSON.
+  const keyText = stringify(invokeKey)
+  const plainTypes = ['application/json', 'application/octet-stream']
+  const idText = (value) =>
+    typeof value === 'number' || plainTypes.includes(value)
+      ? '"' + value + '"'
+      : stringify(String(value))
 
-  // The bridge's own headers as the call's JSON text, when the caller added none: written out
-  // directly, since ids and the two content types hold nothing to escape or trim.
-  const keyText = JSON.stringify(invokeKey)
-  function bridgeHeaderText(contentType, callback, error) {
+  // The bridge's own headers as the call's JSON text pairs: written out directly.
+  function bridgePairsText(contentType, callback, error) {
     return (
-      '[["Content-Type","' +
-      contentType +
-      '"],["Shell-Callback","' +
-      callback +
-      '"],["Shell-Error","' +
-      error +
-      '"],["Shell-Invoke-Key",' +
+      '["Content-Type",' +
+      idText(contentType) +
+      '],["Shell-Callback",' +
+      idText(callback) +
+      '],["Shell-Error",' +
+      idText(error) +
+      '],["Shell-Invoke-Key",' +
       keyText +
-      ']]'
+      ']'
     )
   }
 
@@ -127,11 +122,12 @@
     return url
   }
 
-  // The same request through the frame's call function: its headers as [name, value] pairs,
-  // its body as text, an ArrayBuffer or a Uint8Array over the bytes of any view. The answer
-  // arrives as the value the custom scheme's response would read as, but for JSON, which
-  // arrives as its text to be parsed here (by the engine's parser as this document started
-  // with it): a text that does not parse fails the call with the parser's words.
+  // The same request through the frame's call function: its headers as JSON text of
+  // [name, value] pairs (the caller's, then the bridge's), its body as text, an ArrayBuffer or a
+  // Uint8Array over the bytes of any view. The answer arrives as the value the custom scheme's
+  // response would read as, but for JSON, which arrives as its text to be parsed here (by the
+  // engine's parser as this document started with it): a text that does not parse fails the
+  // call with the parser's words.
   function sendFrameCall(message) {
     const { cmd, callback, error, payload, options } = message
     const url = addressOf(cmd)
@@ -147,38 +143,48 @@
       internals.runCallback(ok ? callback : error, value)
     }
     const processed = processIpcMessage(payload)
-    if (
-      typeof processed.data === 'string' &&
-      !(options && options.headers) &&
-      Number.isInteger(callback) &&
-      Number.isInteger(error)
-    ) {
-      const headers = bridgeHeaderText(processed.contentType, callback, error)
-      frameCall(url, headers, processed.data, reply)
-      return
+    const { contentType, data } = processed
+    let callerText = ''
+    if (options && options.headers) {
+      for (const [name, value] of callerHeaders(options.headers)) {
+        // Values trimmed of HTTP whitespace, as a request's headers are.
+        callerText += stringify([name, String(value).replace(httpSpace, '')]) + ','
+      }
     }
-    const { headers, body } = request(message, processed)
-    const pairs = headers instanceof Headers ? [...headers] : Object.entries(headers)
-    const bytes =
-      body === undefined || body === null
+    const headers = '[' + callerText + bridgePairsText(contentType, callback, error) + ']'
+    const body =
+      data === undefined || data === null
         ? ''
-        : typeof body === 'string' || body instanceof Uint8Array || body instanceof ArrayBuffer
-          ? body
-          : ArrayBuffer.isView(body)
-            ? new Uint8Array(body.buffer, body.byteOffset, body.byteLength)
-            : new Uint8Array(body)
-    frameCall(
-      url,
-      // Values trimmed of HTTP whitespace, as a request's headers are.
-      JSON.stringify(pairs.map(([name, value]) => [name, String(value).replace(httpSpace, '')])),
-      bytes,
-      reply
-    )
+        : typeof data === 'string' || data instanceof Uint8Array || data instanceof ArrayBuffer
+          ? data
+          : ArrayBuffer.isView(data)
+            ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
+            : new Uint8Array(data)
+    frameCall(url, headers, body, reply)
+  }
+
+  // The request's headers for fetch: an object without a prototype, so that writing the key
+  // into it runs no setter, and fetch reads nothing of it through a prototype either.
+  function schemeHeaders(message, contentType) {
+    const { callback, error, options } = message
+    const headers = { __proto__: null }
+    if (options && options.headers) {
+      for (const [name, value] of callerHeaders(options.headers)) {
+        headers[name] = value
+      }
+    }
+    headers['Content-Type'] = contentType
+    headers['Shell-Callback'] = String(callback)
+    headers['Shell-Error'] = String(error)
+    headers['Shell-Invoke-Key'] = invokeKey
+    return headers
   }
 
   function sendCustomProtocol(message) {
     const { cmd, callback, error } = message
-    const { headers, body } = request(message)
+    const { contentType, data } = processIpcMessage(message.payload)
+    const body = Array.isArray(data) ? new Uint8Array(data) : data
+    const headers = schemeHeaders(message, contentType)
 
     const fallBack = (reason) => {
       console.warn(
@@ -188,7 +194,12 @@
       customProtocolFailed = true
       sendMessage(message)
     }
-    fetch(internals.convertFileSrc(cmd, 'ipc'), { method: 'POST', body, headers }).then(
+    pageFetch(internals.convertFileSrc(cmd, 'ipc'), {
+      __proto__: null,
+      method: 'POST',
+      body,
+      headers
+    }).then(
       (response) => {
         const id = response.headers.get('Shell-Response') === 'ok' ? callback : error
         const type = (response.headers.get('Content-Type') || '').split(',')[0]

@@ -459,6 +459,95 @@ TEST_P(PageScriptsOnEachCarrierTest, ACallersHeadersReachTheCommandAndTheBridges
     });
 }
 
+// A page can replace the engine's functions and hook every prototype after the sender has
+// started: none of what the page can reach ever sees the launch's key while calls are made with
+// and without the caller's headers and with bytes.
+TEST_P(PageScriptsOnEachCarrierTest, NoFunctionOrPrototypeThePageHooksSeesTheKey) {
+    runWithEchoPlugin([&](Application& app) {
+        WebKitWebView* view = engineView(app);
+        const std::string hooked = R"(
+            const key = testValues.key;
+            const leaks = [];
+            const ownKeys = Reflect.ownKeys, describe = Object.getOwnPropertyDescriptor;
+            const headerEntries = Headers.prototype.entries, apply = Reflect.apply;
+            let busy = false;
+            const holdsKey = (v, depth = 0) => {
+              if (typeof v === 'string') return v.indexOf(key) >= 0;
+              if (v === null || (typeof v !== 'object' && typeof v !== 'function') || depth > 4) return false;
+              if (v instanceof Headers) {
+                for (const [, x] of apply(headerEntries, v, [])) if (holdsKey(x)) return true;
+                return false;
+              }
+              for (const k of ownKeys(v)) {
+                const d = describe(v, k);
+                if (d && 'value' in d && holdsKey(d.value, depth + 1)) return true;
+              }
+              return false;
+            };
+            const note = (where, values) => {
+              if (busy) return;
+              busy = true;
+              try { for (const v of values) if (holdsKey(v)) { leaks.push(where); break; } }
+              finally { busy = false; }
+            };
+            for (const name of ['Shell-Invoke-Key', 'shell-invoke-key', '__SHELL_INVOKE_KEY__',
+                                '__SHELL_TO_IPC_KEY__', 'toJSON', 'method', 'signal', 'credentials',
+                                'mode', 'cache', 'redirect', 'referrer', 'integrity', 'keepalive',
+                                'window', 'duplex', 'priority', 'referrerPolicy'])
+              Object.defineProperty(Object.prototype, name, {
+                configurable: true,
+                get() { note('get ' + name, [this]); return undefined; },
+                set(v) { note('set ' + name, [this, v]); }});
+            const wrap = (object, name, label) => {
+              const original = object[name];
+              Object.defineProperty(object, name, {configurable: true, writable: true,
+                value: function () {
+                  // No spread: it would iterate through the hooked iterator.
+                  const values = [this];
+                  for (let i = 0; i < arguments.length; i++) values[values.length] = arguments[i];
+                  note(label, values);
+                  return apply(original, this, arguments);
+                }});
+            };
+            wrap(Headers.prototype, 'set', 'Headers.set');
+            wrap(Headers.prototype, 'append', 'Headers.append');
+            wrap(Object, 'keys', 'Object.keys');
+            wrap(Object, 'entries', 'Object.entries');
+            wrap(Object, 'assign', 'Object.assign');
+            wrap(JSON, 'stringify', 'JSON.stringify');
+            wrap(Array.prototype, 'map', 'Array.map');
+            wrap(Array.prototype, 'filter', 'Array.filter');
+            wrap(Array.prototype, 'join', 'Array.join');
+            wrap(Array.prototype, 'push', 'Array.push');
+            wrap(Array.prototype, Symbol.iterator, 'Array.iterator');
+            wrap(String.prototype, 'replace', 'String.replace');
+            wrap(String.prototype, 'slice', 'String.slice');
+            wrap(String.prototype, 'concat', 'String.concat');
+            wrap(String.prototype, 'toLowerCase', 'String.toLowerCase');
+            wrap(window, 'fetch', 'fetch');
+            const names = [];
+            const call = (headers, payload = {}) => invoke('plugin:test|headers', payload, headers && {headers})
+              .then((pairs) => names.push(pairs.length), (e) => names.push(String(e)));
+            await call();
+            await call({'X-Extra': 'one'});
+            await call(new Headers({'X-Extra': 'two'}));
+            await call({'X-Extra': 3});
+            await call(undefined, new Uint8Array([1, 2, 3]));
+            await invoke('plugin:test|echo', {a: new Uint8Array([1, 2]), m: new Map([['k', 1]])});
+            return {leaks, names};)";
+        for (const char* path : {"/desktop", "/strict"}) {
+            SCOPED_TRACE(path);
+            open(view, path);
+            const json result = page(view, hooked, {{"key", app.invokeKey()}});
+            EXPECT_EQ(result["leaks"], json::array()) << path;
+            EXPECT_EQ(result["names"].size(), 5u) << result;
+            for (const json& answered : result["names"]) {
+                EXPECT_TRUE(answered.is_number()) << path << ": " << result;
+            }
+        }
+    });
+}
+
 TEST_P(PageScriptsOnEachCarrierTest, ChannelMessagesArriveInOrderDirectOrFetched) {
     runWithEchoPlugin([&](Application& app) {
         WebKitWebView* view = engineView(app);
