@@ -2,44 +2,71 @@
 #include "app/DownloadJudge.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace dovrel {
-namespace {
 
-std::size_t hashOf(std::string_view url) {
-    return std::hash<std::string_view>{}(url);
-}
-
-template <typename T>
-void remember(std::deque<T>& seen, T entry) {
-    seen.push_back(std::move(entry));
-    if (seen.size() > DownloadJudge::kRemembered) {
-        seen.pop_front();
-    }
-}
-
-} // namespace
-
-const DownloadJudge::Seen* DownloadJudge::latest(std::size_t url) const {
+const DownloadJudge::Seen* DownloadJudge::latest(std::string_view url) const {
     const auto found =
         std::ranges::find(navigations_.rbegin(), navigations_.rend(), url, &Seen::url);
     return found == navigations_.rend() ? nullptr : &*found;
 }
 
-void DownloadJudge::navigation(std::string_view url, bool userGesture, bool fromProduct) {
-    remember(navigations_, Seen{hashOf(url), userGesture, fromProduct});
+void DownloadJudge::remember(Seen seen) {
+    rememberedBytes_ += seen.url.size();
+    navigations_.push_back(std::move(seen));
+    while (navigations_.size() > kRemembered || rememberedBytes_ > kRememberedBytes) {
+        rememberedBytes_ -= navigations_.front().url.size();
+        navigations_.pop_front();
+    }
 }
 
-bool DownloadJudge::responseMayDownload(std::string_view url, bool mainFrameMainResource,
-                                        bool fromProduct) {
-    const std::size_t hash = hashOf(url);
-    const Seen* led = latest(hash);
+void DownloadJudge::navigation(std::string_view url, bool userGesture, bool fromProduct,
+                               bool redirect, Clock::time_point now) {
+    Seen seen{std::string(), userGesture, fromProduct, now};
+    if (redirect && !navigations_.empty()) {
+        const Seen& redirected = navigations_.back();
+        seen.userGesture = redirected.userGesture;
+        seen.at = redirected.at;
+    }
+    if (url.size() > kMaxRememberedUrl) {
+        return; // too long to keep: what it leads to is refused
+    }
+    seen.url = url;
+    remember(std::move(seen));
+}
+
+void DownloadJudge::mainFrameGesture(Clock::time_point now) {
+    gestures_.push_back(now);
+    if (gestures_.size() > kGesturesKept) {
+        gestures_.pop_front();
+    }
+}
+
+bool DownloadJudge::spendMainFrameGesture(const Seen& navigation) {
+    if (!navigation.userGesture) {
+        return false;
+    }
+    const auto found = std::ranges::find_if(gestures_, [&](Clock::time_point at) {
+        const auto apart = at > navigation.at ? at - navigation.at : navigation.at - at;
+        return apart <= kMainFrameGestureGrace;
+    });
+    if (found == gestures_.end()) {
+        return false;
+    }
+    gestures_.erase(found); // one gesture, one download
+    return true;
+}
+
+bool DownloadJudge::responseMayDownload(std::string_view url, bool mainFrameMainResource) {
+    const Seen* led = latest(url);
     const bool allowed =
-        (mainFrameMainResource && fromProduct) || (led != nullptr && led->userGesture);
+        led != nullptr && (mainFrameMainResource ? spendMainFrameGesture(*led) : led->userGesture);
     if (allowed) {
-        remember(allowedResponses_, hash);
+        allowedResponses_.emplace_back(url);
+        if (allowedResponses_.size() > kRemembered) {
+            allowedResponses_.pop_front();
+        }
     }
     return allowed;
 }
@@ -57,13 +84,12 @@ void DownloadJudge::contextMenuDismissed(Clock::time_point now) {
 
 bool DownloadJudge::downloadMayStart(std::string_view url, bool productsOwn,
                                      Clock::time_point now) {
-    const std::size_t hash = hashOf(url);
-    if (const auto response = std::ranges::find(allowedResponses_, hash);
+    if (const auto response = std::ranges::find(allowedResponses_, url);
         response != allowedResponses_.end()) {
         allowedResponses_.erase(response);
         return true;
     }
-    if (const Seen* led = latest(hash)) {
+    if (const Seen* led = latest(url)) {
         return led->userGesture || (led->fromProduct && productsOwn);
     }
     const Menu menu = std::exchange(menu_, Menu::None);

@@ -69,7 +69,8 @@ void ShellWebViewPolicy::flushReports() {
 
 NavigationDecision ShellWebViewPolicy::navigation(const NavigationRequest& request) {
     const bool fromProduct = trusted(request.committedUrl);
-    downloads_.navigation(request.url, request.userGesture, fromProduct);
+    downloads_.navigation(request.url, request.userGesture, fromProduct, request.redirect,
+                          std::chrono::steady_clock::now());
     const NavigationDecision decision = decideNavigation(request.url, request.engineMarksDownload);
     if (decision == NavigationDecision::Download && !fromProduct && !request.userGesture) {
         refusedDownload();
@@ -81,8 +82,7 @@ NavigationDecision ShellWebViewPolicy::navigation(const NavigationRequest& reque
 NavigationDecision ShellWebViewPolicy::response(const NavigationResponse& response) {
     const NavigationDecision decision = decideResponse(response.canShow);
     if (decision == NavigationDecision::Download &&
-        !downloads_.responseMayDownload(response.url, response.mainFrameMainResource,
-                                        trusted(response.committedUrl))) {
+        !downloads_.responseMayDownload(response.url, response.mainFrameMainResource)) {
         refusedDownload();
         return NavigationDecision::Cancel;
     }

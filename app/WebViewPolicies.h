@@ -68,6 +68,9 @@ public:
         return {.show = true, .multiple = request.multiple};
     }
     void contextMenuShown() override { downloads_.contextMenuShown(); }
+    void mainFrameGesture() override {
+        downloads_.mainFrameGesture(std::chrono::steady_clock::now());
+    }
     void contextMenuDismissed() override {
         downloads_.contextMenuDismissed(std::chrono::steady_clock::now());
     }

@@ -83,6 +83,9 @@ Result<ExtensionMessageKind> extensionMessageKind(const char* name) {
     if (text == kFrameCallName) {
         return ExtensionMessageKind::Call;
     }
+    if (text == kMainFrameGestureName) {
+        return ExtensionMessageKind::MainFrameGesture;
+    }
     std::string quoted;
     for (const char c : text.substr(0, kMaxQuotedMessageName)) {
         const auto b = static_cast<unsigned char>(c);

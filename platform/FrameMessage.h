@@ -71,10 +71,14 @@ Result<FrameMessage> decodeFrameMessage(std::string_view bytes);
 // The name of the engine message that carries a frame's call, answered by the engine's reply.
 inline constexpr std::string_view kFrameCallName = "dovrel.frame-call";
 
+// The name of the engine message that reports the user's click or key press in the main frame's
+// own document (a trusted event the extension's own listener heard; it carries no bytes).
+inline constexpr std::string_view kMainFrameGestureName = "dovrel.main-frame-gesture";
+
 // What a message from the web process is, by the name the engine hands over with it (null for an
 // empty one: the engine hands any name a web process chose): a post, a call, or why it is none
 // of the extension's. A name is quoted in the reason at most kMaxQuotedMessageName bytes long.
-enum class ExtensionMessageKind { Post, Call };
+enum class ExtensionMessageKind { Post, Call, MainFrameGesture };
 inline constexpr std::size_t kMaxQuotedMessageName = 64;
 Result<ExtensionMessageKind> extensionMessageKind(const char* name);
 

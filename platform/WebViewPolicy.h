@@ -97,7 +97,8 @@ struct PermissionRequest {
 struct NavigationRequest {
     std::string_view url;
     bool engineMarksDownload = false; // the engine already treats it as a download
-    bool userGesture = false;         // the user's click or key started it
+    bool userGesture = false;         // the user's click or key started it (in any frame)
+    bool redirect = false;            // a server's redirect of the navigation before it
     std::string_view committedUrl;    // the document the main frame shows
 };
 
@@ -121,6 +122,9 @@ public:
     // it (the chosen item's download starts after that).
     virtual void contextMenuShown() = 0;
     virtual void contextMenuDismissed() = 0;
+    // The main frame's own document received the user's click or key press (a trusted event, as
+    // the web process reports it): a download that a main-frame navigation leads to needs one.
+    virtual void mainFrameGesture() = 0;
     // A document of the page (the main frame's or any frame's) asked to print: whether the
     // toolkit's print dialog opens. When it does not, nothing is printed.
     virtual bool printShowsDialog() const = 0;

@@ -3,6 +3,7 @@
 // untrusted, and what cannot be decoded is reported and refused.
 #include "platform/FrameCall.h"
 #include "platform/FrameMessage.h"
+#include "platform/WebViewPolicy.h"
 #include "platform/gtk/GtkNativeWebView.h"
 #include "platform/gtk/GtkSupport.h"
 
@@ -54,6 +55,12 @@ int GtkNativeWebView::onUserMessage(WebKitWebView*, WebKitUserMessage* message,
     if (!kind) {
         self->observer_.onFrameInputRefused(*self, kind.error());
         return FALSE;
+    }
+    if (*kind == ExtensionMessageKind::MainFrameGesture) {
+        if (self->policy_ != nullptr) {
+            self->policy_->mainFrameGesture();
+        }
+        return TRUE;
     }
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {

@@ -77,6 +77,7 @@ GtkNativeWebView::GtkNativeWebView(WebKitWebContext* context, GtkNativeWindow& w
     }
     if (options.policy != nullptr) {
         connectWebViewPolicy(view_, *options.policy);
+        policy_ = options.policy;
     }
 
     // Files dragged over the page are the shell's: the window reports them as its events.

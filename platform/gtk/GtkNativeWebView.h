@@ -68,7 +68,8 @@ private:
     std::string committedUrl_;
     DocumentNumber document_ = 0;
     RequestBodyLimits requestBodies_;
-    std::string invokeKey_; // frame calls whose headers lack it are refused unparsed
+    std::string invokeKey_;           // frame calls whose headers lack it are refused unparsed
+    WebViewPolicy* policy_ = nullptr; // told of the user's gestures in the main frame
     SchemeResponse answerWithoutWebView_;
 };
 

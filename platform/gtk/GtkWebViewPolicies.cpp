@@ -63,6 +63,7 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
           policy->navigation({.url = uri != nullptr ? uri : "",
                               .engineMarksDownload = false,
                               .userGesture = webkit_navigation_action_is_user_gesture(action) != 0,
+                              .redirect = webkit_navigation_action_is_redirect(action) != 0,
                               .committedUrl = committed}));
     return TRUE;
 }

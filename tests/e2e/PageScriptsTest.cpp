@@ -155,10 +155,14 @@ TEST_P(PageScriptsOnEachCarrierTest, InvokeSettles) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
             const std::string calls = R"(
-            // The custom scheme goes through fetch: counted, to tell the carriers apart.
+            // The custom scheme goes through the engine's fetch (a replacement the page makes is
+            // never called), and each answer is read from its Response: the reads are counted,
+            // to tell the carriers apart.
             let fetches = 0;
-            const realFetch = window.fetch;
-            window.fetch = (...args) => { fetches++; return realFetch(...args); };
+            for (const read of ['json', 'text', 'arrayBuffer']) {
+              const own = Response.prototype[read];
+              Response.prototype[read] = function () { fetches++; return own.call(this); };
+            }
             const invoke = __SHELL__.core.invoke;
             const settle = (p) => p.then(v => ['ok', v], e => ['error', e]);
             const many = await Promise.all(Array.from({length: 40}, (_, i) =>

@@ -163,10 +163,25 @@ TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedN
         fs::create_symlink(outside, downloads() / "report (2).tar.gz");
         page(view, "get.click();");
         ASSERT_TRUE(wait(4)) << testing::PrintToString(downloaded());
-        // A response the engine cannot show, and a name meant to escape the folder.
-        page(view, "location.href = '/files/bundle.zip';");
+        // A response the engine cannot show, and a name meant to escape the folder, each from
+        // the user's click on a link of the page (a main-frame navigation to a file saves it
+        // only then).
+        const auto clickLinkTo = [&](const std::string& href) {
+            page(view, R"(
+            document.getElementById('link')?.remove();
+            const link = document.createElement('a');
+            link.id = 'link';
+            link.href = testValues.href;
+            link.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block';
+            document.body.append(link);
+            // Laid out before the click lands.
+            await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));)",
+                 {{"href", href}});
+            clickInPage(view, 50, 50);
+        };
+        clickLinkTo("/files/bundle.zip");
         ASSERT_TRUE(wait(5)) << testing::PrintToString(downloaded());
-        page(view, "location.href = '/files/hostile';");
+        clickLinkTo("/files/hostile");
         ASSERT_TRUE(wait(6)) << testing::PrintToString(downloaded());
         // A download link to a page the engine could show: saved, not shown.
         page(view, "document.body.insertAdjacentHTML('beforeend', "
@@ -259,6 +274,60 @@ TEST_F(WebViewBehavioursTest, OnlyTheProductsPageOrTheUsersClickSavesAFile) {
             return downloaded() == std::vector<std::string>{"clicked.bin"} &&
                    contents("clicked.bin") == "bytes";
         })) << testing::PrintToString(downloaded());
+    });
+}
+
+// A main-frame navigation that ends in a file saves it only after the user's click in the main
+// frame's own document: a frame of another origin that sends the top frame to a file, by itself
+// or from the user's click into the frame, saves nothing; the user's click on the page's link
+// does.
+TEST_F(WebViewBehavioursTest, AFrameThatSendsTheTopFrameToAFileSavesNothing) {
+    TestServer foreign(runDirectory(), true);
+    for (const char* name : {"/by-itself.bin", "/from-its-click.bin", "/clicked.bin"}) {
+        server.route(name, [](const ServedRequest&) {
+            return ServedResponse{.contentType = "application/octet-stream", .body = "bytes"};
+        });
+    }
+    const std::string product = "https://" + server.host();
+    foreign.route("/by-itself", [product](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><script>top.location = '" + product +
+                                      "/by-itself.bin'</script>"};
+    });
+    foreign.route("/on-click", [product](const ServedRequest&) {
+        return ServedResponse{.body =
+                                  "<!doctype html><body style='margin:0'><div style='height:200px' "
+                                  "onclick=\"top.location = '" +
+                                  product + "/from-its-click.bin'\">click</div>"};
+    });
+    const std::string elsewhere = "https://" + foreign.host();
+    server.route("/desktop", [&](const ServedRequest&) {
+        return ServedResponse{
+            .body = "<!doctype html><body style='margin:0'>"
+                    "<a id=mine href=/clicked.bin style='display:block;height:100px'>mine</a>"
+                    "<iframe id=clicked src='" +
+                    elsewhere +
+                    "/on-click' style='border:0;width:300px;height:200px'></iframe>"
+                    "<iframe src='" +
+                    elsewhere + "/by-itself'></iframe>"};
+    });
+    const auto served = [&](std::string_view path) {
+        return spinUntil(
+            [&] { return std::ranges::count(server.requests(), path, &ServedRequest::path) > 0; });
+    };
+    onDesktop([&](Application&, WebKitWebView* view) {
+        ASSERT_TRUE(served("/by-itself.bin"));
+        // The user clicks into the frame (below the 100 px link).
+        ASSERT_TRUE(waitUntilPage(view, "document.readyState === 'complete'"));
+        clickInPage(view, 100, 200);
+        ASSERT_TRUE(served("/from-its-click.bin"));
+        // The user clicks the page's own link: only this file is saved, and it is saved after the
+        // others would have been.
+        clickInPage(view, 100, 50);
+        ASSERT_TRUE(spinUntil([&] {
+            return std::ranges::count(downloaded(), std::string("clicked.bin")) == 1 &&
+                   contents("clicked.bin") == "bytes";
+        })) << testing::PrintToString(downloaded());
+        EXPECT_EQ(downloaded(), std::vector<std::string>{"clicked.bin"});
     });
 }
 

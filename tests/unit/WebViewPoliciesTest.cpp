@@ -39,10 +39,18 @@ protected:
                   NavigationDecision::Allow);
         return policy.downloadMayStart(url);
     }
+    // Where the user's gesture that led to a navigation was: none, a click into a frame (the
+    // engine calls that frame's navigations gestures, also of the top frame), or a click that
+    // the main frame's own document received (the web process reports it).
+    enum class Gesture { None, InAFrame, InTheMainFrame };
     // A navigation to a response the engine cannot show, in the main frame or a subframe.
-    NavigationDecision response(std::string_view url, bool click, bool mainFrame,
+    NavigationDecision response(std::string_view url, Gesture gesture, bool mainFrame,
                                 std::string_view shown) {
-        policy.navigation({.url = url, .userGesture = click, .committedUrl = shown});
+        if (gesture == Gesture::InTheMainFrame) {
+            policy.mainFrameGesture();
+        }
+        policy.navigation(
+            {.url = url, .userGesture = gesture != Gesture::None, .committedUrl = shown});
         const NavigationDecision decision = policy.response({.url = url,
                                                              .canShow = false,
                                                              .mainFrameMainResource = mainFrame,
@@ -56,6 +64,7 @@ protected:
 
 TEST_F(DownloadsTest, OnlyTheProductsDocumentOrTheUsersClickSavesAFile) {
     using enum NavigationDecision;
+    using enum Gesture;
     // Links: a click anywhere; without one, the product's own files while its document is
     // shown. The engine names no frame, so a frame of another site inside the product's page
     // counts as the product's document: its files, and files with no origin, need a click.
@@ -69,17 +78,34 @@ TEST_F(DownloadsTest, OnlyTheProductsDocumentOrTheUsersClickSavesAFile) {
         EXPECT_FALSE(link(notTheProducts, false, kProduct)) << notTheProducts;
         EXPECT_TRUE(link(notTheProducts, true, kProduct)) << notTheProducts;
     }
-    // Responses: the product's main-frame navigation, or a click; never a frame on its own.
-    EXPECT_EQ(response("https://dovrel.com/a.zip", false, true, kProduct), Download);
-    EXPECT_EQ(response("https://dovrel.com/b.zip", false, false, kProduct), Cancel);
-    EXPECT_EQ(response("https://elsewhere.example/c.zip", false, true, kOther), Cancel);
-    EXPECT_EQ(response("https://elsewhere.example/d.zip", true, true, kOther), Download);
-    EXPECT_EQ(response("https://elsewhere.example/e.zip", true, false, kProduct), Download);
+    // Responses for the main frame: only after the user's gesture in the main frame's own
+    // document, whoever's page it shows; a frame that navigates the top frame to a file, with
+    // no gesture or after a click into it, saves nothing, and neither does the product's own
+    // page without a gesture. For a frame: a click.
+    const struct {
+        const char* url;
+        Gesture gesture;
+        bool mainFrame;
+        std::string_view shown;
+        NavigationDecision decision;
+    } responses[] = {
+        {"https://dovrel.com/a.zip", None, true, kProduct, Cancel},
+        {"https://dovrel.com/a2.zip", InAFrame, true, kProduct, Cancel},
+        {"https://dovrel.com/a3.zip", InTheMainFrame, true, kProduct, Download},
+        {"https://dovrel.com/b.zip", None, false, kProduct, Cancel},
+        {"https://elsewhere.example/c.zip", None, true, kOther, Cancel},
+        {"https://elsewhere.example/d.zip", InAFrame, true, kOther, Cancel},
+        {"https://elsewhere.example/d2.zip", InTheMainFrame, true, kOther, Download},
+        {"https://elsewhere.example/e.zip", InAFrame, false, kProduct, Download},
+    };
+    for (const auto& r : responses) {
+        EXPECT_EQ(response(r.url, r.gesture, r.mainFrame, r.shown), r.decision) << r.url;
+    }
     // What the engine can show is shown, whoever asked.
     EXPECT_EQ(policy.response(
                   {.url = "https://elsewhere.example/", .canShow = true, .committedUrl = kOther}),
               Allow);
-    // Three refusals at once: one line.
+    // The refusals at once: one line.
     EXPECT_EQ(log, std::vector<std::string>{std::string(kRefusedDownloadLine)});
 }
 
@@ -100,6 +126,45 @@ TEST_F(DownloadsTest, AClickIsSpentOnItsOwnNavigationAndTheContextMenuOnOneDownl
         policy.navigation({.url = "about:blank#" + std::to_string(i), .committedUrl = kOther});
     }
     EXPECT_FALSE(policy.downloadMayStart("blob:https://elsewhere.example/y"));
+}
+
+// The main frame's gesture counts for a navigation that reached the shell within the grace of
+// it, either way round; a redirect carries its navigation on; URLs are matched as they are, and
+// one too long to keep is refused.
+TEST(DownloadJudge, AMainFrameDownloadFollowsTheMainFramesGestureByTimeAndExactUrl) {
+    using namespace std::chrono_literals;
+    const DownloadJudge::Clock::time_point t0{std::chrono::hours(1)};
+    const auto grace = DownloadJudge::kMainFrameGestureGrace;
+    DownloadJudge judge;
+    judge.mainFrameGesture(t0);
+    judge.navigation("https://a.example/at-the-bound", true, false, false, t0 + grace);
+    EXPECT_TRUE(judge.responseMayDownload("https://a.example/at-the-bound", true));
+    judge.navigation("https://a.example/past-it", true, false, false, t0 + grace + 1ms);
+    EXPECT_FALSE(judge.responseMayDownload("https://a.example/past-it", true));
+    // The report may reach the shell after the navigation.
+    judge.navigation("https://a.example/before", true, false, false, t0 + 10s);
+    judge.mainFrameGesture(t0 + 10s + grace);
+    EXPECT_TRUE(judge.responseMayDownload("https://a.example/before", true));
+    // A redirect long after still belongs to the navigation it redirects.
+    judge.mainFrameGesture(t0 + 20s);
+    judge.navigation("https://a.example/redirects", true, false, false, t0 + 20s);
+    judge.navigation("https://b.example/file.zip", true, false, true, t0 + 30s);
+    EXPECT_TRUE(judge.responseMayDownload("https://b.example/file.zip", true));
+    // Exact URLs: one that differs anywhere is another, however long they are.
+    const std::string data = "data:application/zip," + std::string(100000, 'x');
+    judge.mainFrameGesture(t0 + 40s);
+    judge.navigation(data, true, false, false, t0 + 40s);
+    EXPECT_FALSE(judge.responseMayDownload(data.substr(0, data.size() - 1) + "y", true));
+    EXPECT_TRUE(judge.responseMayDownload(data, true));
+    // The gesture was spent on that download.
+    EXPECT_FALSE(judge.responseMayDownload(data, true));
+    const std::string longest(DownloadJudge::kMaxRememberedUrl, 'u');
+    judge.mainFrameGesture(t0 + 50s);
+    judge.navigation(longest, true, false, false, t0 + 50s);
+    EXPECT_TRUE(judge.responseMayDownload(longest, true));
+    judge.mainFrameGesture(t0 + 60s);
+    judge.navigation(longest + "u", true, false, false, t0 + 60s);
+    EXPECT_FALSE(judge.responseMayDownload(longest + "u", true));
 }
 
 // The context menu's permission lasts while the menu is open and a moment after it closes (its

@@ -325,12 +325,42 @@ DocumentIdentity identityOf(WebKitFrame* frame) {
     return identity;
 }
 
+// The user's clicks and key presses that the main frame's own document receives, reported to the
+// web view: a download that a main-frame navigation leads to needs one. Heard by capture listeners
+// in the extension's own world, which no page script reaches or removes; a click into a frame
+// is that frame's document's event and never reaches them, and script-made events are not
+// trusted.
+void reportGesture(WebKitWebPage* page) {
+    webkit_web_page_send_message_to_view(
+        page, userMessage(dovrel::kMainFrameGestureName, std::string()), nullptr, nullptr, nullptr);
+}
+
+void listenForGestures(WebKitWebPage* page, WebKitFrame* frame) {
+    const auto context =
+        dovrel::gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, gPrivateWorld));
+    const auto report = dovrel::gtk::adopt(jsc_value_new_function(
+        context.get(), nullptr, G_CALLBACK(reportGesture), page, nullptr, G_TYPE_NONE, 0));
+    const auto listen = dovrel::gtk::adopt(jsc_context_evaluate(context.get(), R"((report) => {
+        for (const type of ['click', 'auxclick', 'keydown'])
+          addEventListener(type, (e) => { if (e.isTrusted) report(); }, true);
+      })",
+                                                                -1));
+    if (listen != nullptr && jsc_value_is_function(listen.get())) {
+        const dovrel::gtk::Owned<JSCValue> done(
+            jsc_value_function_call(listen.get(), JSC_TYPE_VALUE, report.get(), G_TYPE_NONE));
+    }
+    jsc_context_clear_exception(context.get());
+}
+
 void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
     const guint generation = generationOf(frame) + 1;
     g_object_set_data(G_OBJECT(frame), kGenerationKey, GUINT_TO_POINTER(generation));
 
     const DocumentIdentity identity = identityOf(frame);
+    if (webkit_frame_is_main_frame(frame)) {
+        listenForGestures(page, frame);
+    }
     const auto context =
         dovrel::gtk::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     const guint64 pageId = webkit_web_page_get_id(page);
