@@ -207,8 +207,9 @@ TEST_P(PageScriptsOnEachCarrierTest, InvokeSettles) {
                 if (frameCalls) {
                     EXPECT_EQ(fetches, 0) << path;
                 } else if (std::string(path) == "/desktop") {
-                    // Every call's answer is read at least once (the engine may hand the page a
-                    // read of its own, as it did once on a loaded machine).
+                    // Every call's answer is read at least once. One run of a loaded machine
+                    // counted one read more, for a reason not found; the carrier is told apart
+                    // all the same.
                     EXPECT_GE(fetches, 45) << path;
                 }
                 // Under the strict policy the custom scheme is refused: without frame calls the
