@@ -1,4 +1,5 @@
 // Script messages: decoding errors, headers, and the answer scripts.
+#include "bridge/InputLimits.h"
 #include "bridge/ScriptMessageCarrier.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,16 @@ TEST(ScriptMessage, AnswerScriptsUseTheRightIdAndForm) {
         callbackScript(BridgeResponse::okJsonText("{not json"), 7, 8),
         R"(window.__SHELL_INTERNALS__.runCallback(8, "the command's result is not valid JSON"))");
     EXPECT_EQ(consoleErrorScript("missing field `cmd`"), R"(console.error("missing field `cmd`"))");
+    // What reaches the console is cut past kMaxShownText bytes, never inside a character.
+    const std::string atBound(kMaxShownText, 'a');
+    EXPECT_EQ(consoleErrorScript(atBound), "console.error(\"" + atBound + "\")");
+    EXPECT_EQ(consoleErrorScript(atBound + "b"),
+              "console.error(\"" + atBound + "... (" + std::to_string(kMaxShownText + 1) +
+                  " bytes)\")");
+    const std::string split = std::string(kMaxShownText - 1, 'a') + "\xC3\xA9";
+    EXPECT_EQ(consoleErrorScript(split), "console.error(\"" + split.substr(0, kMaxShownText - 1) +
+                                             "... (" + std::to_string(kMaxShownText + 1) +
+                                             " bytes)\")");
 }
 
 TEST(ScriptMessage, WrapsLargeObjectsAndArraysInJsonParse) {
