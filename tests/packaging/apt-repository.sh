@@ -48,8 +48,11 @@ deb="$tmp/out/dovrel_0.1.0_$arch.deb"
 lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 ||
     { cat "$tmp/lintian.log" >&2; fail "lintian"; }
 
-# The maintainer scripts in a staged tree: configure writes the source from the template, a
-# source the user turned off stays off, an upgrade keeps it, and remove takes it away.
+# The maintainer scripts in a staged tree: configure writes the source from the template, and
+# rewrites it while it is the package's own making; a source its administrator changed (turned
+# off with any value apt reads as off, or changed otherwise) stays as it is, and is said so; a
+# package without the key removes only a source of its own making; remove takes the package's
+# own away.
 root="$tmp/root"
 dpkg-deb -x "$deb" "$root"
 dpkg-deb -e "$deb" "$tmp/control"
@@ -58,17 +61,84 @@ template="$root/usr/share/dovrel/dovrel.sources"
 grep -qx "Signed-By: /usr/share/keyrings/dovrel-archive-keyring.pgp" "$template" ||
     fail "the template names no keyring: $(cat "$template")"
 [[ -f "$root/usr/share/keyrings/dovrel-archive-keyring.pgp" ]] || fail "no keyring"
-DPKG_ROOT="$root" "$tmp/control/postinst" configure ""
+configure() { DPKG_ROOT="$root" "$tmp/control/postinst" configure "$@" 2>"$tmp/postinst.log"; }
+configure ""
 cmp -s "$template" "$sources" || fail "configure did not write the source"
 [[ "$(stat -c %a "$sources")" == 644 ]] || fail "the source's mode: $(stat -c %a "$sources")"
-sed -i 's/^Types: deb$/Enabled: no\nTypes: deb/' "$sources"
-DPKG_ROOT="$root" "$tmp/control/postinst" configure 0.1.0
-grep -qx "Enabled: no" "$sources" || fail "an upgrade turned the user's source on again"
-DPKG_ROOT="$root" "$tmp/control/postinst" configure 0.1.0
+# An untouched source follows the template of a newer version.
+cp "$template" "$tmp/template.kept"
+sed -i 's/^Suites: .*/Suites: newer/' "$template"
+configure 0.1.0
+cmp -s "$template" "$sources" || fail "an untouched source did not follow the template"
+cp "$tmp/template.kept" "$template"
+configure 0.1.0
+
+# What apt itself makes of a source: the URIs it would fetch (none when it is off).
+plain_apt="$tmp/plain-apt"
+mkdir -p "$plain_apt"/{parts,sources.d,preferences.d,trusted.d,cache,state/lists/partial}
+: >"$plain_apt/state/status"
+cat >"$plain_apt/apt.conf" <<EOF
+Dir::Etc::main "/dev/null";
+Dir::Etc::parts "$plain_apt/parts";
+Dir::Etc::sourcelist "/dev/null";
+Dir::Etc::sourceparts "$plain_apt/sources.d";
+Dir::Etc::preferences "$plain_apt/preferences";
+Dir::Etc::preferencesparts "$plain_apt/preferences.d";
+Dir::Etc::trusted "$plain_apt/trusted.gpg";
+Dir::Etc::trustedparts "$plain_apt/trusted.d";
+Dir::State "$plain_apt/state";
+Dir::State::status "$plain_apt/state/status";
+Dir::Cache "$plain_apt/cache";
+Acquire::Languages "none";
+EOF
+apt_reads_off() {
+    cp "$1" "$plain_apt/sources.d/dovrel.sources"
+    ! APT_CONFIG="$plain_apt/apt.conf" apt-get update --print-uris 2>/dev/null | grep -q "'"
+}
+own="$tmp/own.sources"
+cp "$sources" "$own"
+# Each value with what apt reads it as; a comment after the value is not apt's off.
+for value in "no:off" "No:off" "FALSE:off" "off:off" "Disable:off" "without:off" "0:off" \
+    "no   :off" "no # turned off:on" "maybe:on"; do
+    text=${value%:*} reads=${value##*:}
+    { echo "Enabled: $text"; cat "$own"; } >"$sources"
+    cp "$sources" "$tmp/changed.sources"
+    if apt_reads_off "$sources"; then apt=off; else apt=on; fi
+    [[ "$apt" == "$reads" ]] || fail "apt reads \"Enabled: $text\" as $apt, not $reads"
+    configure 0.1.0
+    cmp -s "$sources" "$tmp/changed.sources" || fail "configure overwrote \"Enabled: $text\""
+    want=$([[ "$reads" == off ]] && echo "turned off" || echo "changed")
+    grep -q "left as it is: its administrator $want it" "$tmp/postinst.log" ||
+        fail "\"Enabled: $text\": $(cat "$tmp/postinst.log")"
+done
+# Another URI of the administrator's own is theirs too.
+sed 's|^URIs: .*|URIs: https://mirror.example.invalid/dovrel|' "$own" >"$sources"
+cp "$sources" "$tmp/changed.sources"
+configure 0.1.0
+cmp -s "$sources" "$tmp/changed.sources" || fail "configure overwrote the administrator's URI"
+DPKG_ROOT="$root" "$tmp/control/postrm" remove 2>/dev/null
+cmp -s "$sources" "$tmp/changed.sources" || fail "remove took the administrator's source"
+# Back to the package's own: an upgrade keeps it, remove takes it.
+cp "$own" "$sources"
+configure 0.1.0
 DPKG_ROOT="$root" "$tmp/control/postrm" upgrade 0.1.1
 [[ -f "$sources" ]] || fail "an upgrade removed the source"
 DPKG_ROOT="$root" "$tmp/control/postrm" remove
 [[ ! -e "$sources" ]] || fail "remove left the source without its key"
+# A package without the key: it removes its own source, and leaves one it did not make.
+configure ""
+mv "$template" "$tmp/template.keyed"
+configure 0.1.0
+[[ ! -e "$sources" ]] || fail "a package without the key left its own source"
+sed 's|^Signed-By: .*|Signed-By: /etc/apt/keyrings/mirror.pgp|' "$tmp/changed.sources" >"$sources"
+cp "$sources" "$tmp/mirror.sources"
+configure 0.1.0
+cmp -s "$sources" "$tmp/mirror.sources" || fail "a package without the key removed another source"
+grep -q "not the package's own making" "$tmp/postinst.log" || fail "$(cat "$tmp/postinst.log")"
+mv "$tmp/template.keyed" "$template"
+rm -f "$sources"
+DPKG_ROOT="$root" "$tmp/control/postrm" purge
+[[ ! -e "$root/var/lib/dovrel" ]] || fail "purge left the copy of the source"
 
 # Version 0.1.1 beside 0.1.0: the same package repacked with the newer version.
 mkdir -p "$tmp/debs"

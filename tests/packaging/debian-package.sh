@@ -50,11 +50,17 @@ dpkg-deb -e "$deb" "$tmp/control"
 mkdir -p "$tmp/staged"
 DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure ""
 [[ -z "$(find "$tmp/staged" -type f)" ]] || fail "postinst wrote a source without a key"
-# Over a version that set one up, whose key went with it, it removes the source.
+# Over a version that set one up, whose key went with it, it removes the source; a source that
+# does not trust the package's keyring is not its making, and stays.
 mkdir -p "$tmp/staged/etc/apt/sources.list.d"
-echo "Types: deb" >"$tmp/staged/etc/apt/sources.list.d/dovrel.sources"
+staged_source="$tmp/staged/etc/apt/sources.list.d/dovrel.sources"
+printf 'Types: deb\nSigned-By: /usr/share/keyrings/dovrel-archive-keyring.pgp\n' >"$staged_source"
 DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure 0.1.0
 [[ -z "$(find "$tmp/staged" -type f)" ]] || fail "a source was left without its key"
+printf 'Types: deb\nSigned-By: /etc/apt/keyrings/mirror.pgp\n' >"$staged_source"
+DPKG_ROOT="$tmp/staged" "$tmp/control/postinst" configure 0.1.0 2>/dev/null
+[[ -f "$staged_source" ]] || fail "a source of the administrator's own was removed"
+rm -f "$staged_source"
 
 # The packaged program carries the Debian text where the marker was; the build tree's keeps it.
 dpkg-deb -x "$deb" "$tmp/root"
