@@ -157,6 +157,31 @@ for file in dists/stable/InRelease dists/stable/Release dists/stable/Release.gpg
     [[ -f "$repo/$file" ]] || fail "the repository has no $file"
 done
 
+# A repository is made whole or not at all: a symbolic link among the packages (or anything but
+# a regular file) is refused by its name before anything changes, and the last repository stays
+# as it was, so the next run replaces it.
+snapshot() { (cd "$repo" && find . -type f -exec sha256sum {} + | sort); }
+before=$(snapshot)
+ln -s /etc/passwd "$tmp/debs/evil.deb"
+mkfifo "$tmp/debs/fifo.deb"
+for bad in evil.deb fifo.deb; do
+    other=$([[ "$bad" == evil.deb ]] && echo fifo.deb || echo evil.deb)
+    mv "$tmp/debs/$other" "$tmp/$other"
+    if DOVREL_REPO_SIGNING_KEY_FILE="$tmp/keys/publisher-secret.asc" \
+        "$source/scripts/make-repo.sh" "$tmp/debs" "$repo" >"$tmp/make-repo.log" 2>&1; then
+        fail "a repository was made with $bad among the packages"
+    fi
+    grep -q "$tmp/debs/$bad is not a regular file" "$tmp/make-repo.log" ||
+        { cat "$tmp/make-repo.log" >&2; fail "$bad: not refused by its name"; }
+    [[ "$(snapshot)" == "$before" ]] || fail "a refused run changed the repository ($bad)"
+    mv "$tmp/$other" "$tmp/debs/$other"
+done
+rm -f "$tmp/debs/evil.deb" "$tmp/debs/fifo.deb"
+[[ -z "$(find "$(dirname "$repo")" -maxdepth 1 -name '.repo.*')" ]] ||
+    fail "a refused run left a folder behind"
+publish "$tmp/keys/publisher-secret.asc"
+[[ "$(snapshot | wc -l)" == "$(echo "$before" | wc -l)" ]] || fail "the next run made another repository"
+
 # apt with a configuration of its own: the package's source (its keyring in the staged tree),
 # and empty folders and state for everything else. Its downloads run as the user running the
 # test (root's apt would hand them to its _apt user, who cannot read the test's folders).
