@@ -34,6 +34,9 @@ packages=(
     locales
     # the English dictionary the spell-checking tests use
     hunspell-en-us
+    # the video decoders the package recommends (H.264, AAC, HEVC, AV1), which the real-window
+    # tests play, and GStreamer's headers, with which the program looks for an H.264 decoder
+    gstreamer1.0-libav gstreamer1.0-plugins-bad libgstreamer1.0-dev
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "platform/gtk/GtkSandbox.h"
 #include "platform/gtk/GtkSpellChecking.h"
 #include "platform/gtk/GtkSupport.h"
+#include "platform/gtk/GtkVideoDecoders.h"
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
 #include <filesystem>
@@ -134,6 +135,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         auto context = gtk::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
         DOVREL_TRY(sandbox.confine(context.get()));
         checkSpellingInUsersLanguagesSoon(context.get());
+        checkVideoDecodersSoon();
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),

@@ -30,11 +30,12 @@ depends=$(field Depends)
 for library in libwebkit2gtk-4.1-0 libgtk-3-0 libglib2.0-0 libsoup-3.0-0 libc6 libenchant-2-2; do
     grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
-[[ "$(field Recommends)" == "hunspell-en-us | hunspell-dictionary" ]] ||
+[[ "$(field Recommends)" == "hunspell-en-us | hunspell-dictionary, gstreamer1.0-libav, gstreamer1.0-plugins-bad" ]] ||
     fail "Recommends: $(field Recommends)"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{print $NF}' | grep -v '/$' | sort)
 wanted=$(printf '%s\n' ./usr/bin/dovrel ./usr/lib/dovrel/web-extensions/libdovrel-web-extension.so \
+    ./usr/lib/dovrel/dovrel-video-probe \
     ./usr/share/applications/com.dovrel.desktop.desktop \
     ./usr/share/metainfo/com.dovrel.desktop.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg \

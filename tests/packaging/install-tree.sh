@@ -14,6 +14,7 @@ root="$tmp/root/usr"
 expected=(
     bin/dovrel
     lib/dovrel/web-extensions/libdovrel-web-extension.so
+    lib/dovrel/dovrel-video-probe
     share/applications/com.dovrel.desktop.desktop
     share/metainfo/com.dovrel.desktop.metainfo.xml
     share/icons/hicolor/scalable/apps/com.dovrel.desktop.svg
