@@ -3,10 +3,12 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "app/WebViewRecovery.h"
 #include "base/Error.h"
 #include "base/RgbaImage.h"
 #include "bridge/AccessRules.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +48,8 @@ struct AppContextParts {
     bool frameCalls = true;
     // Page development only: the engine's inspector and the page's console on standard error.
     bool inspector = false;
+    // How long a page load may go without progress (app/WebViewRecovery.h); tests shorten it.
+    std::chrono::milliseconds loadStallBound = kLoadStallBound;
 };
 
 class AppContext {
@@ -64,6 +68,8 @@ public:
     void setFrameCalls(bool on) { parts_.frameCalls = on; }
     bool inspector() const { return parts_.inspector; }
     void setInspector(bool on) { parts_.inspector = on; }
+    std::chrono::milliseconds loadStallBound() const { return parts_.loadStallBound; }
+    void setLoadStallBound(std::chrono::milliseconds bound) { parts_.loadStallBound = bound; }
     const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
         return parts_.globalApiScripts;
     }

@@ -48,7 +48,8 @@ Application::Application(const Platform& platform, ProcessControl& process,
                       .appName = identity_.name,
                       .log = [this](std::string_view line) { process_.writeError(line); },
                       .trustedPage = [this](std::string_view url) { return trustedPage(url); },
-                      .restartInSafeGraphics = safeGraphicsRestart()}) {}
+                      .restartInSafeGraphics = safeGraphicsRestart(),
+                      .loadStallBound = context_->loadStallBound()}) {}
 
 std::function<Result<void>()> Application::safeGraphicsRestart() {
     const bool possible = safeGraphicsRestartPossible(

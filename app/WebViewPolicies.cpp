@@ -106,6 +106,14 @@ bool ShellWebViewPolicy::downloadMayStart(std::string_view url) {
 }
 
 AfterLoadFailure ShellWebViewPolicy::loadFailed(std::string_view url, LoadFailure why) {
+    if (why == LoadFailure::Stalled) {
+        if (s_.log) {
+            s_.log("dovrel: a page made no progress for " +
+                   std::to_string(s_.loadStallBound.count()) +
+                   " ms: its load was stopped and is taken as a network failure");
+        }
+        why = LoadFailure::Network;
+    }
     if (why != LoadFailure::Network || !s_.trustedPage || !s_.trustedPage(url)) {
         return {};
     }

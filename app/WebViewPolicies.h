@@ -47,6 +47,8 @@ public:
         // that can change anything. The real one returns only when the program could not start
         // again.
         std::function<Result<void>()> restartInSafeGraphics = nullptr;
+        // How long a load may go without progress (kLoadStallBound; a test's context shortens it).
+        std::chrono::milliseconds loadStallBound = kLoadStallBound;
     };
     explicit ShellWebViewPolicy(Setup setup) : s_(std::move(setup)) {}
 
@@ -98,6 +100,7 @@ public:
     // The offline pages it asked for commit like any other page: they are counted, and any other
     // commit ends the retries.
     bool documentCommitted(std::string_view url) override;
+    std::chrono::milliseconds loadStallBound() const override { return s_.loadStallBound; }
     std::optional<std::string> retryDue() override;
     // The end of the content process: before the first page has shown, the second end starts
     // the program again in safe graphics mode when it can; otherwise, and when that fails, the

@@ -19,6 +19,10 @@ inline constexpr int kMaxQuickReloads = 3;
 inline constexpr std::chrono::seconds kQuickEndWindow{60};
 AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_clock::time_point> ends,
                                         std::chrono::steady_clock::time_point now);
+// How long a load may go without progress before it is taken as a network failure: well past
+// what a slow network takes between two pieces of a page, short enough that a user does not
+// give up on a blank window first.
+inline constexpr std::chrono::seconds kLoadStallBound{20};
 // Seconds before the next try after `failures` failed loads in a row: 2, 4, 8, … up to 60.
 inline constexpr int kMaxRetrySeconds = 60;
 int retryDelaySeconds(int failures);

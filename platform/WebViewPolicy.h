@@ -6,6 +6,7 @@
 // toolkit callback.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,7 @@ enum class LoadFailure {
     Network,   // no network, no such host, connection refused or timed out
     Tls,       // the server's certificate was refused
     Cancelled, // another load or a download took its place
+    Stalled,   // no progress within loadStallBound(): the backend stopped it
     Other,
 };
 
@@ -157,6 +159,11 @@ public:
     // The time for a retry has come, or the network is back: the address to load again, or
     // nothing when no retry is pending.
     virtual std::optional<std::string> retryDue() = 0;
+    // How long a main-frame load may go without progress: past it the backend stops the load and
+    // reports it to `loadFailed` as stalled, which is taken as a network failure (a server that
+    // accepted the connection and then sent nothing more would otherwise keep the window blank
+    // for ever).
+    virtual std::chrono::milliseconds loadStallBound() const = 0;
 
     // The web view's content process ended; called once per end.
     virtual AfterProcessEnd contentProcessEnded(ContentProcessEnd why) = 0;

@@ -309,12 +309,16 @@ gboolean onRunFileChooser(WebKitWebView* view, WebKitFileChooserRequest* request
 }
 
 // The offline page's retries: the policy keeps what is retried; the view keeps the one timer of
-// the next try and listens for the network's return.
+// the next try and listens for the network's return. And the bound on a load's progress: armed
+// when a main-frame load starts and again whenever its progress moves, dropped when it finishes
+// or fails; when it runs out the load is stopped and failed as a network failure.
 struct Retrying {
     WebKitWebView* view = nullptr;
     WebViewPolicy* policy = nullptr;
     guint timer = 0; // the next try
     gulong networkWatch = 0;
+    guint stallTimer = 0;  // the load's bound, while one is in progress
+    bool stopping = false; // the load is being stopped for its stall: its own failure is not told
 
     void cancelTimer() {
         if (timer != 0) {
@@ -328,8 +332,16 @@ struct Retrying {
             webkit_web_view_load_uri(view, url->c_str());
         }
     }
+    void cancelStallBound() {
+        if (stallTimer != 0) {
+            g_source_remove(stallTimer);
+            stallTimer = 0;
+        }
+    }
+    void armStallBound();
     ~Retrying() {
         cancelTimer();
+        cancelStallBound();
         if (networkWatch != 0) {
             g_signal_handler_disconnect(g_network_monitor_get_default(), networkWatch);
         }
@@ -351,11 +363,9 @@ LoadFailure failureOf(const GError* error) {
     return LoadFailure::Other;
 }
 
-gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
-                      Retrying* retrying) {
-    gtk::requireUiThread();
-    const AfterLoadFailure after =
-        retrying->policy->loadFailed(uri != nullptr ? uri : "", failureOf(error));
+// The load of `uri` failed as `why`: the offline page and its retry, or the engine's own page.
+gboolean takeFailure(Retrying* retrying, const char* uri, LoadFailure why) {
+    const AfterLoadFailure after = retrying->policy->loadFailed(uri != nullptr ? uri : "", why);
     if (after.action != AfterLoadFailure::Action::OfflinePage) {
         return FALSE; // the engine's own error page
     }
@@ -369,17 +379,61 @@ gboolean onLoadFailed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GEr
             return G_SOURCE_REMOVE;
         },
         retrying);
-    webkit_web_view_load_alternate_html(view, after.page.c_str(), uri, nullptr);
+    webkit_web_view_load_alternate_html(retrying->view, after.page.c_str(), uri, nullptr);
     return TRUE;
 }
 
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+                      Retrying* retrying) {
+    gtk::requireUiThread();
+    retrying->cancelStallBound();
+    if (retrying->stopping) {
+        return TRUE; // the stalled load's own cancellation: its failure is told as a network one
+    }
+    return takeFailure(retrying, uri, failureOf(error));
+}
+
+void Retrying::armStallBound() {
+    cancelStallBound();
+    const auto bound = policy->loadStallBound();
+    stallTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, guint(std::max<std::chrono::milliseconds::rep>(bound.count(), 1)),
+        +[](gpointer data) {
+            auto* self = static_cast<Retrying*>(data);
+            self->stallTimer = 0;
+            const char* loading = webkit_web_view_get_uri(self->view);
+            const std::string uri = loading != nullptr ? loading : "";
+            self->stopping = true;
+            webkit_web_view_stop_loading(self->view);
+            self->stopping = false;
+            takeFailure(self, uri.c_str(), LoadFailure::Stalled);
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, Retrying* retrying) {
+    if (event == WEBKIT_LOAD_STARTED) {
+        retrying->armStallBound();
+        return;
+    }
+    if (event == WEBKIT_LOAD_FINISHED) {
+        retrying->cancelStallBound();
+        return;
+    }
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
     const char* uri = webkit_web_view_get_uri(view);
     if (retrying->policy->documentCommitted(uri != nullptr ? uri : "")) {
         retrying->cancelTimer();
+    }
+}
+
+// The load's progress moved: its bound starts again.
+void onLoadProgress(WebKitWebView* view, GParamSpec*, Retrying* retrying) {
+    if (retrying->stallTimer != 0 && webkit_web_view_is_loading(view)) {
+        retrying->armStallBound();
     }
 }
 
@@ -433,6 +487,7 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
                            [](gpointer self) { delete static_cast<Retrying*>(self); });
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), retrying);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), retrying);
+    g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(onLoadProgress), retrying);
     retrying->networkWatch = g_signal_connect(g_network_monitor_get_default(), "network-changed",
                                               G_CALLBACK(onNetworkChanged), retrying);
     g_object_set_data_full(G_OBJECT(view), "dovrel-buttons", new ExtraButtons,

@@ -137,6 +137,39 @@ TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesBy
         StartWhen::ViewMade);
 }
 
+// A load that stops making progress, whether the server never answers or stalls after the first
+// part of the page, is stopped once its bound runs out and taken as a network failure: the
+// offline page, then the retries, which find the service healthy again.
+TEST_F(WebViewBehavioursTest, ALoadThatStallsShowsTheOfflinePageAndIsRetried) {
+    for (const bool afterPartOfThePage : {false, true}) {
+        SCOPED_TRACE(afterPartOfThePage ? "stalled after part of the page" : "never answered");
+        bool stalling = true;
+        server.route("/desktop", [&](const ServedRequest&) {
+            if (!stalling) {
+                return ServedResponse{.body = "<!doctype html><p id=back>back</p>"};
+            }
+            if (afterPartOfThePage) {
+                return ServedResponse{.body = "<!doctype html><p id=part>the first part",
+                                      .stallAfterBody = true};
+            }
+            return ServedResponse{.body = "never sent", .delayMs = 600000};
+        });
+        AppContext stallsSoon = context();
+        stallsSoon.setLoadStallBound(1500ms);
+        onDesktop(
+            std::move(stallsSoon),
+            [&](Application&, WebKitWebView* view) {
+                ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')", 30s));
+                EXPECT_TRUE(std::ranges::any_of(harness.process.errorLines, [](const auto& line) {
+                    return line.find("made no progress for 1500 ms") != std::string::npos;
+                }));
+                stalling = false;
+                EXPECT_TRUE(waitUntilPage(view, "!!document.getElementById('back')", 30s));
+            },
+            StartWhen::ViewMade);
+    }
+}
+
 TEST_F(WebViewBehavioursTest, DownloadsLandInTheDownloadFolderUnderSafeNumberedNames) {
     onDesktop([&](Application&, WebKitWebView* view) {
         // Downloads that have finished: the shell reserves the final name as an empty file and

@@ -1,6 +1,7 @@
 // Script messages: decoding errors, headers, and the answer scripts.
-#include "bridge/InputLimits.h"
 #include "bridge/ScriptMessageCarrier.h"
+
+#include "bridge/InputLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +95,9 @@ TEST(ScriptMessage, AnswerScriptsUseTheRightIdAndForm) {
     // What reaches the console is cut past kMaxShownText bytes, never inside a character.
     const std::string atBound(kMaxShownText, 'a');
     EXPECT_EQ(consoleErrorScript(atBound), "console.error(\"" + atBound + "\")");
-    EXPECT_EQ(consoleErrorScript(atBound + "b"),
-              "console.error(\"" + atBound + "... (" + std::to_string(kMaxShownText + 1) +
-                  " bytes)\")");
+    EXPECT_EQ(consoleErrorScript(atBound + "b"), "console.error(\"" + atBound + "... (" +
+                                                     std::to_string(kMaxShownText + 1) +
+                                                     " bytes)\")");
     const std::string split = std::string(kMaxShownText - 1, 'a') + "\xC3\xA9";
     EXPECT_EQ(consoleErrorScript(split), "console.error(\"" + split.substr(0, kMaxShownText - 1) +
                                              "... (" + std::to_string(kMaxShownText + 1) +

@@ -321,6 +321,21 @@ TEST(WebViewPolicies, TheProductsPageIsRetriedOnABackoffWhenTheNetworkFailsIt) {
     EXPECT_TRUE(policy.documentCommitted(product));
     EXPECT_EQ(policy.retryDue(), std::nullopt);
     EXPECT_EQ(policy.loadFailed(product, LoadFailure::Network).retryInSeconds, 2);
+    // A load stopped for making no progress is a network failure, and said so once.
+    std::vector<std::string> log;
+    ShellWebViewPolicy::Setup setup = trustingTheProduct();
+    setup.log = [&](std::string_view line) {
+        log.emplace_back(line);
+    };
+    setup.loadStallBound = std::chrono::milliseconds(1500);
+    ShellWebViewPolicy stalling(std::move(setup));
+    EXPECT_EQ(stalling.loadStallBound(), std::chrono::milliseconds(1500));
+    const AfterLoadFailure stalled = stalling.loadFailed(product, LoadFailure::Stalled);
+    EXPECT_EQ(stalled.action, Action::OfflinePage);
+    EXPECT_EQ(stalled.retryInSeconds, 2);
+    EXPECT_EQ(log, std::vector<std::string>{"dovrel: a page made no progress for 1500 ms: its load "
+                                            "was stopped and is taken as a network failure"});
+    EXPECT_EQ(ShellWebViewPolicy(trustingTheProduct()).loadStallBound(), kLoadStallBound);
 }
 
 // What a page asks of the engine beyond navigations: no window and no dialog of its own, a file

@@ -102,6 +102,15 @@ void TestServer::onRequest(SoupServer*, SoupServerMessage* message, const char* 
         soup_message_headers_append(soup_server_message_get_response_headers(message),
                                     headerName.c_str(), headerValue.c_str());
     }
+    if (response.stallAfterBody) {
+        // Chunked, with the body never completed: the headers and the body go out, then nothing.
+        SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        soup_message_headers_set_content_type(headers, response.contentType.c_str(), nullptr);
+        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                                 response.body.data(), response.body.size());
+        return;
+    }
     soup_server_message_set_response(message, response.contentType.c_str(), SOUP_MEMORY_COPY,
                                      response.body.data(), response.body.size());
     if (response.delayMs > 0) {

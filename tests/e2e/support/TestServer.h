@@ -26,6 +26,8 @@ struct ServedResponse {
     std::vector<std::pair<std::string, std::string>> headers = {};
     // How long the answer is held back (a page whose load stays pending meanwhile).
     unsigned delayMs = 0;
+    // The headers and `body` are sent and the response never ends (a server that stalls mid-page).
+    bool stallAfterBody = false;
 };
 
 class TestServer {
