@@ -50,6 +50,8 @@ struct AppContextParts {
     bool inspector = false;
     // How long a page load may go without progress (app/WebViewRecovery.h); tests shorten it.
     std::chrono::milliseconds loadStallBound = kLoadStallBound;
+    // How long the page's process may stay unresponsive before it is ended; tests shorten it.
+    std::chrono::milliseconds unresponsiveBound = kUnresponsiveBound;
 };
 
 class AppContext {
@@ -70,6 +72,8 @@ public:
     void setInspector(bool on) { parts_.inspector = on; }
     std::chrono::milliseconds loadStallBound() const { return parts_.loadStallBound; }
     void setLoadStallBound(std::chrono::milliseconds bound) { parts_.loadStallBound = bound; }
+    std::chrono::milliseconds unresponsiveBound() const { return parts_.unresponsiveBound; }
+    void setUnresponsiveBound(std::chrono::milliseconds bound) { parts_.unresponsiveBound = bound; }
     const std::optional<std::vector<std::string_view>>& globalApiScripts() const {
         return parts_.globalApiScripts;
     }

@@ -49,7 +49,8 @@ Application::Application(const Platform& platform, ProcessControl& process,
                       .log = [this](std::string_view line) { process_.writeError(line); },
                       .trustedPage = [this](std::string_view url) { return trustedPage(url); },
                       .restartInSafeGraphics = safeGraphicsRestart(),
-                      .loadStallBound = context_->loadStallBound()}) {}
+                      .loadStallBound = context_->loadStallBound(),
+                      .unresponsiveBound = context_->unresponsiveBound()}) {}
 
 std::function<Result<void>()> Application::safeGraphicsRestart() {
     const bool possible = safeGraphicsRestartPossible(

@@ -144,7 +144,8 @@ std::optional<std::string> ShellWebViewPolicy::retryDue() {
 }
 
 AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
-    if (!pageShown_) {
+    // A page that hung its process says nothing of the graphics stack.
+    if (!pageShown_ && why != ContentProcessEnd::Unresponsive) {
         ++endsBeforeFirstPage_;
     }
     if (restartsInSafeGraphics(endsBeforeFirstPage_, bool(s_.restartInSafeGraphics))) {
@@ -171,7 +172,9 @@ AfterProcessEnd ShellWebViewPolicy::contentProcessEnded(ContentProcessEnd why) {
     const AfterProcessEnd::Action action = afterProcessEnd(ends, now);
     const char* reason = why == ContentProcessEnd::Crashed       ? "crashed"
                          : why == ContentProcessEnd::OutOfMemory ? "ran out of memory"
-                                                                 : "was ended";
+                         : why == ContentProcessEnd::Unresponsive
+                             ? "stopped responding and was ended"
+                             : "was ended";
     std::string line = std::string(kErrorLinePrefix) + "the web content process " + reason;
     if (action == AfterProcessEnd::Action::Reload) {
         line += "; reloading the page (reload " + std::to_string(++reloads_) + ")";

@@ -49,6 +49,8 @@ public:
         std::function<Result<void>()> restartInSafeGraphics = nullptr;
         // How long a load may go without progress (kLoadStallBound; a test's context shortens it).
         std::chrono::milliseconds loadStallBound = kLoadStallBound;
+        // How long the content process may stay unresponsive (kUnresponsiveBound).
+        std::chrono::milliseconds unresponsiveBound = kUnresponsiveBound;
     };
     explicit ShellWebViewPolicy(Setup setup) : s_(std::move(setup)) {}
 
@@ -101,6 +103,7 @@ public:
     // commit ends the retries.
     bool documentCommitted(std::string_view url) override;
     std::chrono::milliseconds loadStallBound() const override { return s_.loadStallBound; }
+    std::chrono::milliseconds unresponsiveBound() const override { return s_.unresponsiveBound; }
     std::optional<std::string> retryDue() override;
     // The end of the content process: before the first page has shown, the second end starts
     // the program again in safe graphics mode when it can; otherwise, and when that fails, the

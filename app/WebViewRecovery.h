@@ -23,6 +23,9 @@ AfterProcessEnd::Action afterProcessEnd(std::span<const std::chrono::steady_cloc
 // what a slow network takes between two pieces of a page, short enough that a user does not
 // give up on a blank window first.
 inline constexpr std::chrono::seconds kLoadStallBound{20};
+// How long the web content process may stay unresponsive before it is ended: a few seconds, past
+// the longest a page's own work blocks it, while the window shows nothing new.
+inline constexpr std::chrono::seconds kUnresponsiveBound{5};
 // Seconds before the next try after `failures` failed loads in a row: 2, 4, 8, … up to 60.
 inline constexpr int kMaxRetrySeconds = 60;
 int retryDelaySeconds(int failures);

@@ -18,7 +18,9 @@ namespace dovrel {
 enum class NavigationDecision { Cancel, Allow, Download };
 
 // Why a web view's content process ended.
-enum class ContentProcessEnd { Crashed, OutOfMemory, Ended };
+// How the web content process ended: it crashed, ran out of memory, was ended (by the engine or
+// the program), or was ended by the backend after it stopped responding for unresponsiveBound().
+enum class ContentProcessEnd { Crashed, OutOfMemory, Ended, Unresponsive };
 
 // What the web view does then: load the start page again, or show an error page (at the start
 // page's address, so that its Reload button loads the start page), or nothing, since the program
@@ -164,6 +166,9 @@ public:
     // accepted the connection and then sent nothing more would otherwise keep the window blank
     // for ever).
     virtual std::chrono::milliseconds loadStallBound() const = 0;
+    // How long the web content process may stay unresponsive (a page's script that never
+    // returns): past it the backend ends the process, and reports its end as Unresponsive.
+    virtual std::chrono::milliseconds unresponsiveBound() const = 0;
 
     // The web view's content process ended; called once per end.
     virtual AfterProcessEnd contentProcessEnded(ContentProcessEnd why) = 0;

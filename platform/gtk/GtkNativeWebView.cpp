@@ -102,6 +102,7 @@ GtkNativeWebView::~GtkNativeWebView() {
     if (view_ != nullptr) {
         g_object_set_data(G_OBJECT(view_), kOwnerKey, nullptr);
         g_signal_handlers_disconnect_by_data(view_, this);
+        endWebProcessQuietly(view_);
         gtk_widget_destroy(GTK_WIDGET(view_));
     }
 }
@@ -110,6 +111,7 @@ void GtkNativeWebView::onViewDestroyed(GtkWidget*, GtkNativeWebView* self) {
     self->fileDrop_.reset();
     g_object_set_data(G_OBJECT(self->view_), kOwnerKey, nullptr);
     g_signal_handlers_disconnect_by_data(self->view_, self);
+    endWebProcessQuietly(self->view_);
     self->view_ = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <webkit2/webkit2.h>
 
@@ -443,16 +444,66 @@ void onNetworkChanged(GNetworkMonitor*, gboolean available, Retrying* retrying) 
     }
 }
 
-// The content process ended (crashed, killed, out of memory): the policy decides between a
-// reload of the start page and its error page.
+// The content process's watch: when it stops responding, a timer of unresponsiveBound(); when it
+// runs out the process is ended, and its end is told as Unresponsive. A view being taken down
+// ends its process with nothing told.
+struct ProcessWatch {
+    WebKitWebView* view = nullptr;
+    WebViewPolicy* policy = nullptr;
+    guint hangTimer = 0;
+    bool endingHung = false;
+    bool closing = false;
+
+    void cancelHangTimer() {
+        if (hangTimer != 0) {
+            g_source_remove(hangTimer);
+            hangTimer = 0;
+        }
+    }
+    ~ProcessWatch() { cancelHangTimer(); }
+};
+
+constexpr const char* kProcessWatchKey = "dovrel-process-watch";
+
+void onResponsiveChanged(WebKitWebView* view, GParamSpec*, ProcessWatch* watch) {
+    if (webkit_web_view_get_is_web_process_responsive(view)) {
+        watch->cancelHangTimer();
+        return;
+    }
+    if (watch->hangTimer != 0) {
+        return;
+    }
+    watch->hangTimer = g_timeout_add_full(
+        G_PRIORITY_DEFAULT,
+        guint(std::max<std::chrono::milliseconds::rep>(watch->policy->unresponsiveBound().count(),
+                                                       1)),
+        +[](gpointer data) {
+            auto* self = static_cast<ProcessWatch*>(data);
+            self->hangTimer = 0;
+            if (!webkit_web_view_get_is_web_process_responsive(self->view)) {
+                self->endingHung = true;
+                webkit_web_view_terminate_web_process(self->view);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        watch, nullptr);
+}
+
+// The content process ended (crashed, killed, out of memory, or ended as unresponsive): the
+// policy decides between a reload of the start page and its error page.
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                            WebViewPolicy* policy) {
+                            ProcessWatch* watch) {
     gtk::requireUiThread();
+    watch->cancelHangTimer();
+    if (watch->closing) {
+        return;
+    }
     const ContentProcessEnd why =
-        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? ContentProcessEnd::OutOfMemory
-        : reason == WEBKIT_WEB_PROCESS_CRASHED             ? ContentProcessEnd::Crashed
-                                                           : ContentProcessEnd::Ended;
-    const AfterProcessEnd after = policy->contentProcessEnded(why);
+        std::exchange(watch->endingHung, false)              ? ContentProcessEnd::Unresponsive
+        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? ContentProcessEnd::OutOfMemory
+        : reason == WEBKIT_WEB_PROCESS_CRASHED               ? ContentProcessEnd::Crashed
+                                                             : ContentProcessEnd::Ended;
+    const AfterProcessEnd after = watch->policy->contentProcessEnded(why);
     switch (after.action) {
     case AfterProcessEnd::Action::Reload:
         webkit_web_view_load_uri(view, after.startUrl.c_str());
@@ -468,6 +519,14 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 
 } // namespace
 
+void endWebProcessQuietly(WebKitWebView* view) {
+    if (auto* watch =
+            static_cast<ProcessWatch*>(g_object_get_data(G_OBJECT(view), kProcessWatchKey))) {
+        watch->closing = true;
+    }
+    webkit_web_view_terminate_web_process(view);
+}
+
 void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     gtk::requireUiThread();
     auto* data = &policy;
@@ -477,7 +536,12 @@ void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy) {
     g_signal_connect(view, "context-menu-dismissed", G_CALLBACK(onContextMenuDismissed), data);
     g_signal_connect(view, "print", G_CALLBACK(onPrint), data);
     g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), data);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), data);
+    auto* watch = new ProcessWatch{.view = view, .policy = data};
+    g_object_set_data_full(G_OBJECT(view), kProcessWatchKey, watch,
+                           [](gpointer self) { delete static_cast<ProcessWatch*>(self); });
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), watch);
+    g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(onResponsiveChanged),
+                     watch);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), data);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), data);
     auto* retrying = new Retrying;

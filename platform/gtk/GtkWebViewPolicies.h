@@ -12,4 +12,8 @@ namespace dovrel {
 // which outlives it, and follows its answer when the view's content process ends.
 void connectWebViewPolicy(WebKitWebView* view, WebViewPolicy& policy);
 
+// Ends `view`'s content process now, with nothing told to its policy: a view that is taken down
+// (the program ending) leaves no page process behind, not one still running a page's script.
+void endWebProcessQuietly(WebKitWebView* view);
+
 } // namespace dovrel

@@ -1,6 +1,7 @@
 // How the real program ends: closing its window, the quit shortcut, no display; and what it
 // keeps across a restart (cookies). Each runs the application as a child process.
 #include "tests/e2e/support/Desktop.h"
+#include "tests/e2e/support/ProcessMemory.h"
 #include "tests/e2e/support/TestServer.h"
 
 #include <algorithm>
@@ -34,6 +35,28 @@ TEST_F(LifecycleTest, ClosingTheWindowEndsTheProcessWithStatusZero) {
     ASSERT_TRUE(app.waitForExit()) << "still running after the close request";
     EXPECT_TRUE(app.exitedNormally()) << app.stderrText();
     EXPECT_EQ(app.exitStatus(), 0);
+}
+
+// A page whose script never returns does not outlive the program: its process ends with it.
+TEST_F(LifecycleTest, APageProcessStillRunningAScriptEndsWithTheProgram) {
+    server.route("/desktop", [](const ServedRequest&) {
+        return ServedResponse{.body = "<!doctype html><script>setTimeout(() => { for (;;) {} }, "
+                                      "0)</script><p>spinning</p>"};
+    });
+    ChildProcess app(appCommand());
+    ASSERT_TRUE(spinUntil([] { return findWindow("Dovrel").has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return requestsFor("/desktop") > 0; }));
+    std::vector<int> pages;
+    ASSERT_TRUE(
+        spinUntil([&] { return !(pages = descendantsOf(app.pid(), kWebProcessCommand)).empty(); }));
+    ASSERT_EQ(runCommand({"wmctrl", "-c", "Dovrel"}).status, 0);
+    ASSERT_TRUE(app.waitForExit()) << "still running after the close request";
+    EXPECT_EQ(app.exitStatus(), 0) << app.stderrText();
+    // Gone with the program, not seconds later when the engine's process notices by itself.
+    EXPECT_TRUE(spinUntil(
+        [&] { return std::ranges::none_of(pages, [](int pid) { return ::kill(pid, 0) == 0; }); },
+        2s))
+        << "a page process outlived the program";
 }
 
 // Quit and Close Window, through the application menu's shortcuts (the page leaves them).

@@ -555,6 +555,24 @@ TEST_F(WebViewBehavioursTest, TheCameraGoesToTheTrustedPageOnly) {
     });
 }
 
+// A page stuck in a script loop is noticed: once its process has been unresponsive past the
+// bound, the process is ended and the page reloaded, as when it crashes.
+TEST_F(WebViewBehavioursTest, APageThatHangsHasItsProcessEndedAndIsReloaded) {
+    AppContext hangsSoon = context();
+    hangsSoon.setUnresponsiveBound(1000ms);
+    onDesktop(std::move(hangsSoon), [&](Application&, WebKitWebView* view) {
+        // The page's click handler never returns; the engine notices that the page does not
+        // answer the click.
+        page(view, "window.before = true; addEventListener('click', () => { for (;;) {} });");
+        clickInPage(view, 10, 10);
+        ASSERT_TRUE(waitUntilPage(view, "!window.before && !!document.getElementById('get')", 30s));
+        EXPECT_TRUE(std::ranges::any_of(harness.process.errorLines, [](const std::string& line) {
+            return line.find("the web content process stopped responding and was ended; "
+                             "reloading the page") != std::string::npos;
+        })) << testing::PrintToString(harness.process.errorLines);
+    });
+}
+
 TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnding) {
     onDesktop([&](Application&, WebKitWebView* view) {
         for (int round = 1; round <= 4; ++round) {
