@@ -1,6 +1,8 @@
 // GDK monitors, window creation, and the shared WebKit context with its data store and schemes.
 #include "platform/gtk/GtkWindowSystem.h"
 
+#include "base/ErrorLine.h"
+#include "platform/FolderCheck.h"
 #include "platform/FrameMessage.h"
 #include "platform/gtk/GtkEventLoop.h"
 #include "platform/gtk/GtkNativeWebView.h"
@@ -12,6 +14,7 @@
 #include "platform/gtk/web-extension/WebExtensionBuildId.h"
 
 #include <filesystem>
+#include <memory>
 #include <webkit2/webkit2.h>
 
 namespace dovrel {
@@ -56,6 +59,49 @@ Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& po
         context,
         g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, settings.data(), settings.size(), 1));
     return {};
+}
+
+// Whether the user's data folder (cookies, site storage) and download folder can be written,
+// checked on a thread of its own once the first page is loading (the check syncs a small file to
+// disk): one line for each that cannot, saying what will not be kept.
+void checkFoldersSoon(std::string data) {
+    struct Folders {
+        std::string data;
+        std::string downloads;
+    };
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    auto* folders = new Folders{std::move(data), downloads != nullptr ? downloads : ""};
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer held) -> gboolean {
+            GThread* thread = g_thread_try_new(
+                "dovrel-folders",
+                [](gpointer checked) -> gpointer {
+                    const std::unique_ptr<Folders> f(static_cast<Folders*>(checked));
+                    if (auto written = checkFolderWritable(f->data); !written) {
+                        writeErrorLine("dovrel: the data folder " + f->data + " cannot be written (" +
+                                       written.error().description +
+                                       "): cookies and site storage will not be kept");
+                    }
+                    if (f->downloads.empty()) {
+                        return nullptr;
+                    }
+                    if (auto written = checkFolderWritable(f->downloads); !written) {
+                        writeErrorLine("dovrel: the download folder " + f->downloads +
+                                       " cannot be written (" + written.error().description +
+                                       "): downloads will not be saved");
+                    }
+                    return nullptr;
+                },
+                held, nullptr);
+            if (thread != nullptr) {
+                g_thread_unref(thread); // it ends by itself
+            } else {
+                delete static_cast<Folders*>(held);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        folders, nullptr);
 }
 
 } // namespace
@@ -136,6 +182,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
         DOVREL_TRY(sandbox.confine(context.get()));
         checkSpellingInUsersLanguagesSoon(context.get());
         checkVideoDecodersSoon();
+        checkFoldersSoon(data);
         webkit_cookie_manager_set_persistent_storage(
             webkit_web_context_get_cookie_manager(context.get()),
             inDirectory(data.c_str(), "cookies.sqlite").c_str(),

@@ -59,6 +59,34 @@ TEST_F(LifecycleTest, APageProcessStillRunningAScriptEndsWithTheProgram) {
         << "a page process outlived the program";
 }
 
+// A data folder and a download folder on a full file system: the program starts and shows its
+// page, and says for each folder what will not be kept.
+TEST_F(LifecycleTest, AFullDataOrDownloadFolderIsNamedWithWhatWillNotBeKept) {
+    const std::string run = runDirectory();
+    // Each folder its own small file system, filled (the mount namespace is the command's own).
+    ChildProcess app({"unshare", "--map-root-user", "--mount", "sh", "-c",
+                      "for d in \"$XDG_DATA_HOME\" \"$0\"; do mkdir -p \"$d\" && "
+                      "mount -t tmpfs -o size=64k none \"$d\" && "
+                      "{ dd if=/dev/zero of=\"$d/fill\" bs=4k 2>/dev/null || true; }; done; "
+                      "exec \"$@\"",
+                      run + "/downloads", DOVREL_E2E_APP, "--host", server.host(), "--certificate",
+                      server.certificatePath()});
+    ASSERT_TRUE(spinUntil([&] { return app.exited() || requestsFor("/desktop") > 0; }))
+        << app.stderrText();
+    ASSERT_FALSE(app.exited()) << app.stderrText();
+    const auto said = [&](const std::string& text) {
+        return app.stderrText().find(text) != std::string::npos;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        return said("cannot be written (No space left on device): cookies and site storage will "
+                    "not be kept") &&
+               said("dovrel: the download folder " + run +
+                    "/downloads cannot be written (No space left on device): downloads will not "
+                    "be saved");
+    })) << app.stderrText();
+    EXPECT_EQ(closeWindowOf(app), 0) << app.stderrText();
+}
+
 // Quit and Close Window, through the application menu's shortcuts (the page leaves them).
 TEST_F(LifecycleTest, TheQuitAndCloseShortcutsEndTheProcessWithStatusZero) {
     for (const char* shortcut : {"ctrl+q", "ctrl+w"}) {
