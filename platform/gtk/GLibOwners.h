@@ -23,6 +23,9 @@ struct BytesUnref {
 struct Free {
     void operator()(gpointer memory) const { g_free(memory); }
 };
+struct UriUnref {
+    void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
 
 // An owned reference to a GObject (as returned by *_new or g_object_ref).
 template <typename T>
@@ -30,6 +33,7 @@ using Owned = std::unique_ptr<T, ObjectUnref>;
 using OwnedError = std::unique_ptr<GError, ErrorFree>;
 using OwnedBytes = std::unique_ptr<GBytes, BytesUnref>;
 using OwnedString = std::unique_ptr<char, Free>;
+using OwnedUri = std::unique_ptr<GUri, UriUnref>;
 
 // Takes over a reference the caller already holds.
 template <typename T>

@@ -61,6 +61,9 @@ Result<void> loadFrameMessenger(WebKitWebContext* context, const std::string& po
     return {};
 }
 
+// Set on a web view while a load is retried after its development certificate was given again.
+constexpr const char* kCertificateRetriedKey = "dovrel-certificate-retried";
+
 // Whether the user's data folder (cookies, site storage) and download folder can be written,
 // checked on a thread of its own once the first page is loading (the check syncs a small file to
 // disk): one line for each that cannot, saying what will not be kept.
@@ -79,8 +82,8 @@ void checkFoldersSoon(std::string data) {
                 [](gpointer checked) -> gpointer {
                     const std::unique_ptr<Folders> f(static_cast<Folders*>(checked));
                     if (auto written = checkFolderWritable(f->data); !written) {
-                        writeErrorLine("dovrel: the data folder " + f->data + " cannot be written (" +
-                                       written.error().description +
+                        writeErrorLine("dovrel: the data folder " + f->data +
+                                       " cannot be written (" + written.error().description +
                                        "): cookies and site storage will not be kept");
                     }
                     if (f->downloads.empty()) {
@@ -199,6 +202,7 @@ Result<WebKitWebContext*> GtkWindowSystem::webContext(const WebViewOptions& opti
             }
             webkit_web_context_allow_tls_certificate_for_host(context.get(), certificate.get(),
                                                               trusted.host.c_str());
+            accepted_.push_back({trusted.host, gtk::retain(certificate.get())});
         }
         if (!options.framePostFunction.empty()) {
             DOVREL_TRY(loadFrameMessenger(context.get(), options.framePostFunction,
@@ -228,7 +232,52 @@ Result<std::unique_ptr<NativeWebView>> GtkWindowSystem::createWebView(NativeWind
         return fail("the web view's window is not an open GTK window");
     }
     DOVREL_TRY_ASSIGN(auto context, webContext(options));
-    return std::make_unique<GtkNativeWebView>(context, *gtkWindow, options, observer);
+    auto view = std::make_unique<GtkNativeWebView>(context, *gtkWindow, options, observer);
+    if (!accepted_.empty()) {
+        g_signal_connect(view->view(), "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors),
+                         this);
+        // A page that loads ends the retry: the next restart of the network process is met anew.
+        g_signal_connect(
+            view->view(), "load-changed",
+            G_CALLBACK(+[](WebKitWebView* engineView, WebKitLoadEvent event, gpointer) {
+                if (event == WEBKIT_LOAD_COMMITTED) {
+                    g_object_set_data(G_OBJECT(engineView), kCertificateRetriedKey, nullptr);
+                }
+            }),
+            nullptr);
+    }
+    return view;
+}
+
+// The engine's network process keeps the accepted certificates, and one started anew (after the
+// old one was killed or crashed) has none: every load of the development host then fails on its
+// certificate. The 4.1 API says nothing when that process comes back, so a failure for an
+// accepted host with that very certificate gives it to the engine again and loads once more; a
+// second failure in a row for it shows the engine's page.
+int GtkWindowSystem::onTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
+                                 int, GtkWindowSystem* self) {
+    const gtk::OwnedUri parsed(uri != nullptr ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr)
+                                              : nullptr);
+    const char* host = parsed != nullptr ? g_uri_get_host(parsed.get()) : nullptr;
+    if (host == nullptr || certificate == nullptr) {
+        return FALSE;
+    }
+    for (const AcceptedCertificate& accepted : self->accepted_) {
+        if (accepted.host != host ||
+            !g_tls_certificate_is_same(accepted.certificate.get(), certificate)) {
+            continue;
+        }
+        if (g_object_get_data(G_OBJECT(view), kCertificateRetriedKey) != nullptr) {
+            g_object_set_data(G_OBJECT(view), kCertificateRetriedKey, nullptr);
+            return FALSE; // given again already, and refused again
+        }
+        g_object_set_data(G_OBJECT(view), kCertificateRetriedKey, GINT_TO_POINTER(1));
+        webkit_web_context_allow_tls_certificate_for_host(self->context_.get(),
+                                                          accepted.certificate.get(), host);
+        webkit_web_view_load_uri(view, uri);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 } // namespace dovrel

@@ -6,8 +6,11 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GTlsCertificate GTlsCertificate;
 
 namespace dovrel {
 
@@ -35,6 +38,15 @@ private:
 
     GtkEventLoop& loop_;
     gtk::Owned<WebKitWebContext> context_;
+    // The development certificates the context accepts, by host: given to the engine again when
+    // its network process has started anew without them.
+    struct AcceptedCertificate {
+        std::string host;
+        gtk::Owned<GTlsCertificate> certificate;
+    };
+    std::vector<AcceptedCertificate> accepted_;
+    static int onTlsErrors(WebKitWebView* view, const char* uri, GTlsCertificate* certificate,
+                           int errors, GtkWindowSystem* self);
     std::set<std::string> schemes_;
     SchemeResponse answerWithoutWebView_; // for requests whose web view has gone
 };

@@ -573,6 +573,26 @@ TEST_F(WebViewBehavioursTest, APageThatHangsHasItsProcessEndedAndIsReloaded) {
     });
 }
 
+// The engine's network process keeps the development certificate the program accepted; after it
+// is killed, the one started anew has none, and the program gives it the certificate again: the
+// next load of the page is its page, not a refused certificate.
+TEST_F(WebViewBehavioursTest, ADevelopmentBuildKeepsItsCertificateWhenTheNetworkProcessRestarts) {
+    onDesktop([&](Application&, WebKitWebView* view) {
+        const std::vector<int> network = descendantsOf(getpid(), "WebKitNetworkPr");
+        ASSERT_FALSE(network.empty());
+        for (int pid : network) {
+            ::kill(pid, SIGKILL);
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            return std::ranges::none_of(network, [](int pid) { return ::kill(pid, 0) == 0; });
+        }));
+        page(view, "window.before = true;");
+        webkit_web_view_reload(view);
+        EXPECT_TRUE(waitUntilPage(view, "!window.before && !!document.getElementById('get')"))
+            << evaluate(view, "return document.body.innerText;").value_or("?");
+    });
+}
+
 TEST_F(WebViewBehavioursTest, AKilledContentProcessReloadsThePageUntilItKeepsEnding) {
     onDesktop([&](Application&, WebKitWebView* view) {
         for (int round = 1; round <= 4; ++round) {
