@@ -1,6 +1,8 @@
 // The notification plugin: its commands, and the page script that replaces the page's
-// Notification constructor. `notify` runs on the worker pool (it decodes the options there);
-// the registries' commands answer on the UI thread.
+// Notification constructor. Every command runs on the UI thread: `notify` too, so that the
+// notifications reach the service in the order the page sent them (on the worker pool, calls
+// made together were decoded side by side and handed over in any order); its options are
+// bounded and cheap to decode.
 #include "commands/notification/NotificationPlugin.h"
 
 #include "bridge/CommandArguments.h"
@@ -107,7 +109,7 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
         .pageScript = prepareNotificationScript(embedded::kNotificationPolyfillScript, false),
         .commands =
             {
-                {"notify", Runs::OnWorkerPool, answering(notify)},
+                {"notify", Runs::OnUiThread, answering(notify)},
                 {"request_permission", Runs::OnUiThread, fixed("granted")},
                 {"is_permission_granted", Runs::OnUiThread, fixed(true)},
                 {"register_action_types", Runs::OnUiThread, answering(registerActionTypes)},

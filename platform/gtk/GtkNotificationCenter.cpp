@@ -1,5 +1,6 @@
-// Notifications through org.freedesktop.Notifications, with asynchronous GDBus calls that time
-// out after two seconds: no thread ever waits for the service or for the user. The user's answer
+// Notifications through org.freedesktop.Notifications, with asynchronous GDBus calls that count as
+// failed after two seconds: no thread ever waits for the service or for the user. A Notify that
+// answers after that is still heard, so that what it showed late can be closed. The user's answer
 // comes from the service's ActionInvoked and NotificationClosed signals on the main loop.
 //
 // libnotify is not used: its calls block with the bus's default timeout (about 25 seconds), so a
@@ -33,7 +34,16 @@ struct OutgoingNotification {
     bool awaitAnswer = false;
     NotificationCenter::OutcomeHandler onOutcome;
 
-    void end() { onOutcome(DeliveryOutcome{}); }
+    // Tells whoever waits that the notification ends without an answer, once.
+    void end() {
+        if (!ended) {
+            ended = true;
+            onOutcome(DeliveryOutcome{});
+        }
+    }
+    bool ended = false;
+    guint lateTimer = 0;     // while Notify is within its time
+    bool late = false;       // Notify took longer: the caller was told it was not shown
     ~OutgoingNotification(); // counts itself out of the state's notifications in flight
 };
 
@@ -231,11 +241,15 @@ std::string bodyText(const std::string& body, bool markup) {
 
 void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<OutgoingNotification> outgoing(static_cast<OutgoingNotification*>(data));
+    if (outgoing->lateTimer != 0) {
+        g_source_remove(outgoing->lateTimer);
+        outgoing->lateTimer = 0;
+    }
     GError* raw = nullptr;
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
     if (reply == nullptr) {
         const gtk::OwnedError error(raw);
-        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) && !outgoing->late) {
             writeErrorLine("notifications: not shown: " + gtk::errorText(error.get()));
             outgoing->end();
         }
@@ -244,6 +258,17 @@ void onNotified(GObject* source, GAsyncResult* result, gpointer data) {
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
     g_variant_unref(reply);
+    if (outgoing->late) {
+        // Shown after its caller was told it was not: with buttons whose clicks would reach
+        // nobody it is closed at once; a plain one has nothing to click and stays.
+        if (outgoing->awaitAnswer) {
+            g_dbus_connection_call(G_DBUS_CONNECTION(source), kService, kPath, kInterface,
+                                   "CloseNotification", g_variant_new("(u)", id), nullptr,
+                                   G_DBUS_CALL_FLAGS_NONE, GtkNotificationCenter::kCallTimeoutMs,
+                                   nullptr, nullptr, nullptr);
+        }
+        return;
+    }
     if (!outgoing->awaitAnswer) {
         outgoing->end(); // delivered: the service has taken it
         return;
@@ -284,10 +309,25 @@ void notify(std::unique_ptr<OutgoingNotification> outgoing) {
                                          body.c_str(), &actions, &hints, gint32(-1));
     GDBusConnection* bus = state.bus;
     GCancellable* cancellable = state.cancellable;
+    // The call itself has no time-out, so that a late answer is still heard; past
+    // kCallTimeoutMs it counts as failed for its caller. The service answers its calls in order,
+    // so the page's order is kept.
+    OutgoingNotification* sent = outgoing.release();
+    sent->lateTimer = g_timeout_add(
+        guint(GtkNotificationCenter::kCallTimeoutMs),
+        +[](gpointer data) {
+            auto* waiting = static_cast<OutgoingNotification*>(data);
+            waiting->lateTimer = 0;
+            waiting->late = true;
+            writeErrorLine("notifications: not shown: the service did not answer within " +
+                           std::to_string(GtkNotificationCenter::kCallTimeoutMs) + " ms");
+            waiting->end();
+            return G_SOURCE_REMOVE;
+        },
+        sent);
     g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", parameters,
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-                           GtkNotificationCenter::kCallTimeoutMs, cancellable, onNotified,
-                           outgoing.release());
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, cancellable,
+                           onNotified, sent);
 }
 
 void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
@@ -329,6 +369,9 @@ void onCapabilities(GObject* source, GAsyncResult* result, gpointer data) {
 } // namespace
 
 OutgoingNotification::~OutgoingNotification() {
+    if (lateTimer != 0) {
+        g_source_remove(lateTimer);
+    }
     --state->outgoingCount;
 }
 

@@ -283,9 +283,34 @@ TEST_F(NotificationsTest, WithoutAServiceOrWithAStuckOneThePageIsAnsweredAndLate
                                                                              title: 'A'}]}]);
             await shell.notification.onAction(() => {});
             return null;)");
-        EXPECT_EQ(notifyAs("stuck"), answered);
+        EXPECT_EQ(page(view, R"(
+            const answer = await invoke('plugin:notification|notify',
+                                        {options: {title: 'stuck', actionTypeId: 'x'}});
+            return {answer, name: await invoke('plugin:app|name'), quick: true};)"),
+                  answered);
         EXPECT_EQ(notifyAs("stuck again"), answered);
         EXPECT_EQ(page(view, "return invoke('plugin:window|title');"), "Dovrel");
+        // The service answers long after (its Notify sleeps, then answers 99): what it shows then
+        // with buttons whose clicks would reach nobody is closed at once.
+        EXPECT_TRUE(spinUntil([&] { return daemon.closed(99); }, 30s))
+            << "a late notification with buttons stayed on screen";
+    });
+}
+
+// Notifications the page sends together reach the service in the page's order.
+TEST_F(NotificationsTest, NotificationsReachTheServiceInThePagesOrder) {
+    onDesktop([&](WebKitWebView* view) {
+        NotificationDaemon daemon("body");
+        ASSERT_TRUE(daemon.started());
+        page(view, R"(
+            await Promise.all(Array.from({length: 20}, (_, i) =>
+              invoke('plugin:notification|notify', {options: {title: 'n' + i}})));
+            return null;)");
+        std::vector<Shown> shown;
+        ASSERT_TRUE(spinUntil([&] { return (shown = daemon.shown()).size() == 20; }));
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(shown[std::size_t(i)].title, "n" + std::to_string(i));
+        }
     });
 }
 

@@ -22,12 +22,19 @@ inline GDBusConnection* sessionBus() {
     return bus;
 }
 
-// A call to the mock, answered at once (the mock is another process).
-inline GVariant* callMock(const char* method, GVariant* parameters, const GVariantType* reply) {
+// A call to the mock, answered at once (the mock is another process); `mayTimeOut` for a mock
+// that may be asleep in a stalled Notify (it serves one call at a time): no failure then.
+inline GVariant* callMock(const char* method, GVariant* parameters, const GVariantType* reply,
+                          bool mayTimeOut = false) {
     GError* error = nullptr;
     GVariant* result = g_dbus_connection_call_sync(
         sessionBus(), kService, kPath, "org.freedesktop.DBus.Mock", method, parameters, reply,
         G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    if (error != nullptr && mayTimeOut &&
+        g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) {
+        g_error_free(error);
+        return nullptr;
+    }
     if (error != nullptr) {
         ADD_FAILURE() << method << ": " << error->message;
         g_error_free(error);
@@ -148,6 +155,35 @@ public:
     void close(std::uint32_t id, std::uint32_t reason) {
         emit("NotificationClosed", "uu",
              array({g_variant_new_uint32(id), g_variant_new_uint32(reason)}));
+    }
+    // Whether the service was asked to close notification `id`.
+    bool closed(std::uint32_t id) {
+        GVariant* calls = callMock("GetMethodCalls", g_variant_new("(s)", "CloseNotification"),
+                                   G_VARIANT_TYPE("(a(tav))"), true);
+        if (calls == nullptr) {
+            return false;
+        }
+        bool found = false;
+        GVariantIter* iter = nullptr;
+        g_variant_get(calls, "(a(tav))", &iter);
+        guint64 time = 0;
+        GVariantIter* args = nullptr;
+        while (g_variant_iter_next(iter, "(tav)", &time, &args)) {
+            GVariant* value = nullptr;
+            while (g_variant_iter_next(args, "v", &value)) {
+                // The mock logs the id as a number of its own type (int32).
+                found = found ||
+                        (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) &&
+                         g_variant_get_uint32(value) == id) ||
+                        (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) &&
+                         g_variant_get_int32(value) == gint32(id));
+                g_variant_unref(value);
+            }
+            g_variant_iter_free(args);
+        }
+        g_variant_iter_free(iter);
+        g_variant_unref(calls);
+        return found;
     }
     // Notify never answers from now on: the mock sleeps in it.
     void stall() {
