@@ -25,6 +25,11 @@ const std::string kSend = R"(
   const orTimeout = (p) => Promise.race([p, new Promise(r => setTimeout(() => r('no answer'), 1500))]);
 )";
 
+// Resident memory of this process (the shell's UI process), in MiB.
+double residentMiB() {
+    return double(memoryOf(getpid()).value_or(MemoryFigures{}).rssKiB) / 1024.0;
+}
+
 class BridgeTest : public DesktopTest {
 protected:
     // The frame tests' sites: the product's desktop page and a frame page of the product's, and
@@ -65,6 +70,26 @@ protected:
               kept: await make(f => f.src = `https://${testValues.foreign}/keeper`),
             };
     )";
+    // After a flood: the shell's resident memory back within 64 MiB of `before` (once the heap
+    // has been trimmed, a moment after a burst of refusals), and the product's next call
+    // answered within a second.
+    void expectTheShellAsItWas(WebKitWebView* view, double before,
+                               std::source_location where = std::source_location::current()) {
+        SCOPED_TRACE(testing::Message() << "flood at line " << where.line());
+        spinFor(1500ms); // the trim follows the last refusal by 250 ms; no event says it ran
+        const double after = residentMiB();
+        if (kRetainedMemoryIsMeasurable) {
+            EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
+        }
+        const nlohmann::json next = page(view, R"(
+            const started = performance.now();
+            const name = await Promise.race([invoke('plugin:app|name'),
+                                             new Promise(r => setTimeout(() => r('no answer'), 1000))]);
+            return [name, performance.now() - started < 1000];)",
+                                         where);
+        EXPECT_EQ(next, nlohmann::json({"Dovrel", true}));
+        std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+    }
     // What kMakeFrames reads, with the invoke key as `key`.
     nlohmann::json frameValues(const TestServer& foreign, const std::string& frameScript,
                                const std::string& key) const {
@@ -371,11 +396,6 @@ TEST_F(BridgeTest, AFrameCannotEndTheShellWithNumbersOutOfRange) {
         StartWhen::ViewMade);
 }
 
-// Resident memory of this process (the shell's UI process), in MiB.
-double residentMiB() {
-    return double(memoryOf(getpid()).value_or(MemoryFigures{}).rssKiB) / 1024.0;
-}
-
 TEST_F(BridgeTest, AVeryLargeBodyFromAFrameIsRefusedAndLeavesNothingBehind) {
     onDesktop(
         [&](Application&, WebKitWebView* view) {
@@ -490,18 +510,7 @@ TEST_F(BridgeTest, AKeylessFloodFromAFrameLeavesTheShellAsItWas) {
             // those past it were refused in the frame, at once.
             EXPECT_GT(sent[0][1].get<int>(), 0) << sent;
             EXPECT_GT(sent[0][2].get<int>(), 0) << sent;
-            spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
-            const double after = residentMiB();
-            if (kRetainedMemoryIsMeasurable) {
-                EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
-            }
-            const json next = page(view, R"(
-            const started = performance.now();
-            const name = await Promise.race([invoke('plugin:app|name'),
-                                             new Promise(r => setTimeout(() => r('no answer'), 1000))]);
-            return [name, performance.now() - started < 1000];)");
-            EXPECT_EQ(next, json({"Dovrel", true}));
-            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+            expectTheShellAsItWas(view, before);
         },
         StartWhen::ViewMade);
 }
@@ -546,18 +555,7 @@ TEST_F(BridgeTest, AFloodOfLargePostsFromAFrameLeavesTheShellAsItWas) {
             // 40 posts of 30 MiB pass the frame's bound: those past it threw in the frame.
             EXPECT_GT(sent[0].get<int>(), 0) << sent;
             EXPECT_EQ(sent[1], "Error: " + framePostsRefusedText());
-            spinFor(1500ms); // the heap is trimmed a moment after a burst of refusals
-            const double after = residentMiB();
-            if (kRetainedMemoryIsMeasurable) {
-                EXPECT_LT(after - before, 64.0) << "before " << before << " MiB, after " << after;
-            }
-            const json next = page(view, R"(
-            const started = performance.now();
-            const name = await Promise.race([invoke('plugin:app|name'),
-                                             new Promise(r => setTimeout(() => r('no answer'), 1000))]);
-            return [name, performance.now() - started < 1000];)");
-            EXPECT_EQ(next, json({"Dovrel", true}));
-            std::fprintf(stderr, "resident before %.1f MiB, after %.1f MiB\n", before, after);
+            expectTheShellAsItWas(view, before);
         },
         StartWhen::ViewMade);
 }

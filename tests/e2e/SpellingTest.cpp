@@ -87,11 +87,7 @@ TEST_F(SpellingTest, WithoutADictionaryTheProgramSaysWhichPackageWouldBringOne) 
                       "exec env LANGUAGE= LC_ALL=de_DE.UTF-8 \"$@\"",
                       "sh", DOVREL_E2E_APP, "--host", server.host(), "--certificate",
                       server.certificatePath()});
-    ASSERT_TRUE(spinUntil([&] {
-        return app.exited() ||
-               std::ranges::count(server.requests(), "/desktop", &ServedRequest::path) > 0;
-    })) << app.stderrText();
-    ASSERT_FALSE(app.exited()) << app.stderrText();
+    ASSERT_TRUE(askedForItsPage(app, server)) << app.stderrText();
     EXPECT_TRUE(spinUntil([&] {
         return app.stderrText().find("dovrel: spell checking is off: no dictionary is installed "
                                      "for de_DE (the package hunspell-de-de brings one)\n") !=

@@ -142,11 +142,7 @@ TEST_F(WebViewDefaultsTest, WithoutAnH264DecoderTheProgramSaysWhichPackageBrings
     ChildProcess app({"env", "GST_PLUGIN_SYSTEM_PATH=" + runDirectory() + "/none",
                       "GST_REGISTRY=" + runDirectory() + "/empty-registry.bin", DOVREL_E2E_APP,
                       "--host", server.host(), "--certificate", server.certificatePath()});
-    ASSERT_TRUE(spinUntil([&] {
-        return app.exited() ||
-               std::ranges::count(server.requests(), "/desktop", &ServedRequest::path) > 0;
-    })) << app.stderrText();
-    ASSERT_FALSE(app.exited()) << app.stderrText();
+    ASSERT_TRUE(askedForItsPage(app, server)) << app.stderrText();
     EXPECT_TRUE(spinUntil([&] {
         return app.stderrText().find(std::string(kNoH264DecoderLine) + "\n") != std::string::npos;
     })) << app.stderrText();

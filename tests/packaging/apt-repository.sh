@@ -18,6 +18,25 @@ trap cleanup EXIT
 fail() { echo "apt-repository: $*" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 
+# A configuration of apt's own in <folder>, reading <source list> and <folder>/sources.d, with
+# empty folders and state for everything else: the machine's apt is left untouched.
+apt_conf() { # <folder> <source list>
+    cat >"$1/apt.conf" <<EOF
+Dir::Etc::main "/dev/null";
+Dir::Etc::parts "$1/parts";
+Dir::Etc::sourcelist "$2";
+Dir::Etc::sourceparts "$1/sources.d";
+Dir::Etc::preferences "$1/preferences";
+Dir::Etc::preferencesparts "$1/preferences.d";
+Dir::Etc::trusted "$1/trusted.gpg";
+Dir::Etc::trustedparts "$1/trusted.d";
+Dir::State "$1/state";
+Dir::State::status "$1/state/status";
+Dir::Cache "$1/cache";
+Acquire::Languages "none";
+EOF
+}
+
 # Two throwaway keys: the publisher's, and a stranger's that the package does not know.
 make_key() {
     local home="$tmp/keys/$1"
@@ -77,20 +96,7 @@ configure 0.1.0
 plain_apt="$tmp/plain-apt"
 mkdir -p "$plain_apt"/{parts,sources.d,preferences.d,trusted.d,cache,state/lists/partial}
 : >"$plain_apt/state/status"
-cat >"$plain_apt/apt.conf" <<EOF
-Dir::Etc::main "/dev/null";
-Dir::Etc::parts "$plain_apt/parts";
-Dir::Etc::sourcelist "/dev/null";
-Dir::Etc::sourceparts "$plain_apt/sources.d";
-Dir::Etc::preferences "$plain_apt/preferences";
-Dir::Etc::preferencesparts "$plain_apt/preferences.d";
-Dir::Etc::trusted "$plain_apt/trusted.gpg";
-Dir::Etc::trustedparts "$plain_apt/trusted.d";
-Dir::State "$plain_apt/state";
-Dir::State::status "$plain_apt/state/status";
-Dir::Cache "$plain_apt/cache";
-Acquire::Languages "none";
-EOF
+apt_conf "$plain_apt" /dev/null
 apt_reads_off() {
     cp "$1" "$plain_apt/sources.d/dovrel.sources"
     ! APT_CONFIG="$plain_apt/apt.conf" apt-get update --print-uris 2>/dev/null | grep -q "'"
@@ -188,21 +194,8 @@ publish "$tmp/keys/publisher-secret.asc"
 apt="$tmp/apt"
 mkdir -p "$apt"/{parts,sources.d,preferences.d,trusted.d,cache/archives/partial,download}
 sed "s|^Signed-By: |Signed-By: $root|" "$template" >"$apt/dovrel.sources"
-cat >"$apt/apt.conf" <<EOF
-Dir::Etc::main "/dev/null";
-Dir::Etc::parts "$apt/parts";
-Dir::Etc::sourcelist "$apt/dovrel.sources";
-Dir::Etc::sourceparts "$apt/sources.d";
-Dir::Etc::preferences "$apt/preferences";
-Dir::Etc::preferencesparts "$apt/preferences.d";
-Dir::Etc::trusted "$apt/trusted.gpg";
-Dir::Etc::trustedparts "$apt/trusted.d";
-Dir::State "$apt/state";
-Dir::State::status "$apt/state/status";
-Dir::Cache "$apt/cache";
-APT::Sandbox::User "$(id -un)";
-Acquire::Languages "none";
-EOF
+apt_conf "$apt" "$apt/dovrel.sources"
+echo "APT::Sandbox::User \"$(id -un)\";" >>"$apt/apt.conf"
 export APT_CONFIG="$apt/apt.conf"
 update() { # a fresh update; its output in $tmp/update.log
     rm -rf "$apt/state"

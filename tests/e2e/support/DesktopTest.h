@@ -10,6 +10,7 @@
 #include "tests/e2e/support/Page.h"
 #include "tests/e2e/support/TestServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -77,6 +78,16 @@ protected:
     TestServer server;
     AppHarness harness;
 };
+
+// Whether `app`, started as a process of its own, has asked `server` for its desktop page while it
+// still runs (false once it has ended, or after the wait's bound).
+inline bool askedForItsPage(ChildProcess& app, const TestServer& server) {
+    return spinUntil([&] {
+               return app.exited() ||
+                      std::ranges::count(server.requests(), "/desktop", &ServedRequest::path) > 0;
+           }) &&
+           !app.exited();
+}
 
 // Records `message` as a failure at `where` and ends the running scenario.
 [[noreturn]] void stopScenario(const std::string& message, std::source_location where);
