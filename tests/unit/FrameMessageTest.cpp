@@ -196,10 +196,17 @@ TEST(FrameMessageTest, BytesThatAreNotACallAreRefusedBeforeTheyAreParsed) {
         ASSERT_FALSE(decoded) << c.bytes.substr(0, 80);
         EXPECT_EQ(decoded.error().description, c.error) << c.bytes.substr(0, 80);
     }
-    // The longest address and origin are still calls.
+    // The longest address and origin are still calls, and so are headers of the longest text
+    // (its pairs padded with space, which JSON allows).
     EXPECT_TRUE(decodeFrameCall(
         call("ipc://" + longest.substr(6), keyedHeaders(""), "https://" + longest.substr(8)),
         kKey));
+    const std::string keyedOnly = keyedHeaders("");
+    const std::string longestHeaders =
+        keyedOnly.substr(0, keyedOnly.size() - 1) +
+        std::string(kMaxFrameCallHeaders - keyedOnly.size(), ' ') + "]";
+    ASSERT_EQ(longestHeaders.size(), kMaxFrameCallHeaders);
+    EXPECT_TRUE(decodeFrameCall(call("ipc://localhost/x", longestHeaders), kKey));
 }
 
 // What the page's sender reads from a custom-scheme answer, the extension reads from the frame
