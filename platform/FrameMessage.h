@@ -25,6 +25,27 @@ Result<LengthPrefixed> splitWithLength(std::string_view bytes);
 // The name of the engine message that carries a frame's message to its web view.
 inline constexpr std::string_view kFrameMessageName = "dovrel.frame-message";
 
+// What a frame document has in flight (of calls not yet answered, or of posts not yet taken),
+// and whether one more of `bytes` fits within `maxCount` and `maxBytes`: taken, and counted,
+// only then. The web process extension keeps one for each document's calls and one for its posts.
+struct InFlight {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+
+    bool take(std::size_t more, std::size_t maxCount, std::size_t maxBytes) {
+        if (count >= maxCount || more > maxBytes - bytes) {
+            return false;
+        }
+        ++count;
+        bytes += more;
+        return true;
+    }
+    void give(std::size_t back) {
+        --count;
+        bytes -= back;
+    }
+};
+
 // What one frame document may have in flight of calls not yet answered: far above what a page
 // of the product makes (ten thousand calls at once are tested), and the bytes the shell accepts
 // in flight in all. A call past either fails at once with frameCallsRefusedText, in the frame.

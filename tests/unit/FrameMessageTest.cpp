@@ -202,9 +202,9 @@ TEST(FrameMessageTest, BytesThatAreNotACallAreRefusedBeforeTheyAreParsed) {
         call("ipc://" + longest.substr(6), keyedHeaders(""), "https://" + longest.substr(8)),
         kKey));
     const std::string keyedOnly = keyedHeaders("");
-    const std::string longestHeaders =
-        keyedOnly.substr(0, keyedOnly.size() - 1) +
-        std::string(kMaxFrameCallHeaders - keyedOnly.size(), ' ') + "]";
+    const std::string longestHeaders = keyedOnly.substr(0, keyedOnly.size() - 1) +
+                                       std::string(kMaxFrameCallHeaders - keyedOnly.size(), ' ') +
+                                       "]";
     ASSERT_EQ(longestHeaders.size(), kMaxFrameCallHeaders);
     EXPECT_TRUE(decodeFrameCall(call("ipc://localhost/x", longestHeaders), kKey));
 }
@@ -282,6 +282,27 @@ TEST(FrameMessageTest, ARefusedCallIsAnsweredWithItsReasonUnlessItLacksTheKey) {
     EXPECT_EQ(std::string(answer->body.begin(), answer->body.end()),
               "frame call: the headers' text is longer than " +
                   std::to_string(kMaxFrameCallHeaders) + " bytes");
+}
+
+// What a frame document has in flight takes one more only within both bounds, to the last one
+// and the last byte, and what is given back can be taken again.
+TEST(FrameMessageTest, WhatIsInFlightIsBoundedToTheLastCallAndTheLastByte) {
+    InFlight calls;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(calls.take(1, 3, 100)) << i;
+    }
+    EXPECT_FALSE(calls.take(1, 3, 100)) << "past the count";
+    calls.give(1);
+    EXPECT_TRUE(calls.take(1, 3, 100));
+    InFlight bytes;
+    EXPECT_TRUE(bytes.take(60, 10, 100));
+    EXPECT_FALSE(bytes.take(41, 10, 100)) << "one byte past";
+    EXPECT_TRUE(bytes.take(40, 10, 100)) << "to the last byte";
+    EXPECT_FALSE(bytes.take(0, 1, 100)) << "past the count with no bytes";
+    bytes.give(60);
+    EXPECT_FALSE(InFlight{}.take(101, 10, 100)) << "one message past the bytes alone";
+    EXPECT_EQ(bytes.count, 1u);
+    EXPECT_EQ(bytes.bytes, 40u);
 }
 
 } // namespace

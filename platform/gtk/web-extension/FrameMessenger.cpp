@@ -43,10 +43,7 @@ guint generationOf(WebKitFrame* frame) {
 // What a frame document's calls (or posts) have in flight: counted by the function and by each
 // call until its answer comes (each post until the shell has taken it), so that no frame can
 // make the shell hold what it sends without bound.
-struct CallsInFlight {
-    std::size_t count = 0;
-    std::size_t bytes = 0;
-};
+using CallsInFlight = dovrel::InFlight;
 
 // What one frame document's function knows: its page, its frame, its generation, and what the
 // document is (its address for posts, its origin for calls), read by the document itself when
@@ -90,10 +87,7 @@ struct PendingPost {
     std::shared_ptr<CallsInFlight> posts;
     std::size_t bytes;
 
-    ~PendingPost() {
-        --posts->count;
-        posts->bytes -= bytes;
-    }
+    ~PendingPost() { posts->give(bytes); }
 };
 
 void onPostTaken(GObject* source, GAsyncResult* result, gpointer data) {
@@ -113,16 +107,13 @@ void post(JSCValue* value, Binding* binding) {
     // Bounded as calls are, so that no frame can make the shell hold its posts without bound: a
     // post past the bound throws in the frame and sends nothing.
     std::string text = textOf(value);
-    CallsInFlight& posts = *binding->calls;
     const std::size_t size = binding->document.size() + text.size();
-    if (posts.count >= dovrel::kMaxFramePostsInFlight ||
-        size > dovrel::kMaxFramePostBytesInFlight - posts.bytes) {
+    if (!binding->calls->take(size, dovrel::kMaxFramePostsInFlight,
+                              dovrel::kMaxFramePostBytesInFlight)) {
         JSCContext* context = jsc_value_get_context(value);
         jsc_context_throw(context, dovrel::framePostsRefusedText().c_str());
         return;
     }
-    ++posts.count;
-    posts.bytes += size;
     // Answers reach the page as scripts the shell evaluates; the reply only says it was taken.
     webkit_web_page_send_message_to_view(
         page, userMessage(dovrel::kFrameMessageName, encodeFrameMessage(binding->document, text)),
@@ -136,10 +127,7 @@ struct PendingCall {
     std::shared_ptr<CallsInFlight> calls;
     std::size_t bytes;
 
-    ~PendingCall() {
-        --calls->count;
-        calls->bytes -= bytes;
-    }
+    ~PendingCall() { calls->give(bytes); }
 };
 
 // Hands (ok, value) to the page's reply function. What the page's function throws is the page's:
@@ -265,14 +253,11 @@ void call(const char* url, const char* headers, JSCValue* body, JSCValue* reply,
     const std::string_view headerText = headers;
     const std::size_t size =
         binding->document.size() + urlText.size() + headerText.size() + bytes.size();
-    CallsInFlight& calls = *binding->calls;
-    if (calls.count >= dovrel::kMaxFrameCallsInFlight ||
-        size > dovrel::kMaxFrameCallBytesInFlight - calls.bytes) {
+    if (!binding->calls->take(size, dovrel::kMaxFrameCallsInFlight,
+                              dovrel::kMaxFrameCallBytesInFlight)) {
         refuse(reply, dovrel::frameCallsRefusedText());
         return;
     }
-    ++calls.count;
-    calls.bytes += size;
     auto* pending = new PendingCall{dovrel::gtk::retain(reply), binding->calls, size};
     webkit_web_page_send_message_to_view(
         page,
