@@ -4,10 +4,16 @@
 #include "base/ErrorLine.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <linux/close_range.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,6 +43,44 @@ std::optional<std::string> SystemProcessControl::environment(std::string_view na
 void SystemProcessControl::setEnvironment(std::string_view name, std::string_view value) {
     ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }
+
+namespace {
+
+// This process's children, from every thread's list (a child belongs to the thread that
+// started it).
+std::vector<pid_t> childrenOfThisProcess() {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid = 0;
+        while (list >> pid) {
+            children.push_back(pid);
+        }
+    }
+    return children;
+}
+
+// The engine's processes (and any other child) end before the image is replaced: the new image
+// never started them, so none would reap them, and each would stay a zombie for the rest of the
+// run. With their connections closed they end by themselves within a moment; those that have
+// not after a second are killed. Each is reaped.
+void endChildren() {
+    std::vector<pid_t> left = childrenOfThisProcess();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::erase_if(left, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+        if (!left.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    for (const pid_t pid : left) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+} // namespace
 
 Result<void> SystemProcessControl::restart(std::span<const EnvironmentVariable> variables) {
     // The new image's environment is built apart: other threads still run, and setenv(3) under
@@ -72,6 +116,7 @@ Result<void> SystemProcessControl::restart(std::span<const EnvironmentVariable> 
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         return fail(std::string("cannot close the program's files: ") + std::strerror(errno));
     }
+    endChildren();
     // The running program's own file, even when an update has replaced the one at its path.
     ::execve("/proc/self/exe", arguments, environment.data());
     return fail(std::string("cannot start the program again: ") + std::strerror(errno));

@@ -294,6 +294,9 @@ TEST_F(SafeGraphicsTest, TwoEarlyEndsStartTheProgramAgainOnceInTheMode) {
     EXPECT_EQ(linesStartingWith(said, kSafeGraphicsRestartLine), 1u) << said;
     EXPECT_EQ(linesStartingWith(said, "dovrel: safe graphics mode:"), 1u) << said;
     EXPECT_EQ(busNameOwnerProcess("com.dovrel.desktop.Devel"), app.pid());
+    // The earlier image's processes ended before it was replaced: none is left a zombie of the
+    // new one, which never started them and would never reap them.
+    EXPECT_EQ(zombieChildrenOf(app.pid()), std::vector<int>{});
     EXPECT_EQ(closeWindowOf(app), 0) << said;
 }
 

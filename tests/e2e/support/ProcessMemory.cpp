@@ -39,6 +39,7 @@ namespace {
 struct ProcessEntry {
     int parent = 0;
     std::string name;
+    char state = '?';
 };
 
 // Every process now running: its parent and command name, from /proc/<pid>/stat
@@ -65,7 +66,8 @@ std::map<int, ProcessEntry> processTable() {
         std::string state;
         int parent = 0;
         rest >> state >> parent;
-        table[std::atoi(pidText.c_str())] = {parent, stat.substr(open + 1, close - open - 1)};
+        table[std::atoi(pidText.c_str())] = {parent, stat.substr(open + 1, close - open - 1),
+                                             state.empty() ? '?' : state[0]};
     }
     return table;
 }
@@ -83,6 +85,16 @@ std::vector<int> descendantsOf(int root, const std::string& name) {
             up = parent == table.end() ? 0 : parent->second.parent;
         }
         if (up == root && (name.empty() || entry.name == name)) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+std::vector<int> zombieChildrenOf(int parent) {
+    std::vector<int> found;
+    for (const auto& [pid, entry] : processTable()) {
+        if (entry.parent == parent && entry.state == 'Z') {
             found.push_back(pid);
         }
     }

@@ -30,6 +30,8 @@ inline constexpr const char* kWebProcessCommand = "WebKitWebProces";
 // The processes descended from `root` (not `root` itself) whose command name is `name`, or all
 // of them when `name` is empty.
 std::vector<int> descendantsOf(int root, const std::string& name = "");
+// The children of `parent` that have ended and that it has not reaped.
+std::vector<int> zombieChildrenOf(int parent);
 
 // The sum over `root` and all its descendants.
 MemoryFigures treeMemoryOf(int root);
