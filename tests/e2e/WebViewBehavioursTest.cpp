@@ -137,6 +137,34 @@ TEST_F(WebViewBehavioursTest, WhileTheServiceIsUnreachableAnOfflinePageRetriesBy
         StartWhen::ViewMade);
 }
 
+// The shell's own offline page is a document the bridge refuses: the page scripts ask it nothing
+// at start-up, so no refusal goes unhandled in it.
+TEST_F(WebViewBehavioursTest, TheOfflinePageIsAskedNothingAtStartUp) {
+    // Heard from the document's start, before any answer can come.
+    auto listening = [](const PluginDependencies&) {
+        return Plugin{.name = "listening",
+                      .pageScript = "window.__unhandled = []; addEventListener("
+                                    "'unhandledrejection', (e) => __unhandled.push(String("
+                                    "e.reason)));"};
+    };
+    server.stopListening();
+    onDesktop(
+        context(), {listening},
+        [&](Application&, WebKitWebView* view) {
+            ASSERT_TRUE(waitUntilPage(view, "!!document.getElementById('retry')"));
+            const json r = page(view, R"(
+            // A call of the page's own is answered after anything the scripts sent at its start
+            // (the bridge answers a document's calls in order); a turn more lets an unhandled
+            // rejection's event be dispatched.
+            const own = await invoke('plugin:app|name').then(() => 'answered', (e) => String(e));
+            await new Promise(r => setTimeout(r, 0));
+            return {own, unhandled: window.__unhandled};)");
+            EXPECT_EQ(r["own"], "Origin header is not a valid URL") << r;
+            EXPECT_EQ(r["unhandled"], json::array()) << r;
+        },
+        StartWhen::ViewMade);
+}
+
 // A load that stops making progress, whether the server never answers or stalls after the first
 // part of the page, is stopped once its bound runs out and taken as a network failure: the
 // offline page, then the retries, which find the service healthy again.

@@ -51,6 +51,14 @@ Object.defineProperty(window.Notification, 'permission', {
   }
 })
 
-isPermissionGranted().then((granted) => {
-  setPermission(granted === null ? 'default' : granted ? 'granted' : 'denied')
-})
+// Asked once the page starts: not by a document of no origin (the shell's offline and error
+// pages, sandboxed documents), which the bridge refuses outright; and a page the access rules
+// refuse keeps the default.
+if (window.origin !== 'null') {
+  isPermissionGranted().then(
+    (granted) => {
+      setPermission(granted === null ? 'default' : granted ? 'granted' : 'denied')
+    },
+    () => {}
+  )
+}
