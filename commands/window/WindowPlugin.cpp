@@ -105,30 +105,28 @@ Plugin makeWindowPlugin(const PluginDependencies& dependencies) {
                      return optionalMonitor(
                          monitorOfWindow(system.monitors(), w.outerPosition(), w.outerSize()));
                  })),
-            onUi("primary_monitor", onDisplays([&system](const CommandCall&) -> Answer {
+            // The display commands are window commands too: each takes `label`, and a window
+            // that is not there is the window-not-found error, whatever the displays are.
+            onUi("primary_monitor",
+                 onWindow([&system](NativeWindow&, const CommandCall&) -> Answer {
                      return optionalMonitor(system.primaryMonitor());
                  })),
             onUi("monitor_from_point",
-                 [&ui, &system](CommandCall& call) {
-                     auto x = argument<double>(call, "x");
-                     auto y = x ? argument<double>(call, "y") : Result<double>(0.0);
-                     if (!x || !y) {
-                         call.respond(std::unexpected(!x ? x.error() : y.error()));
-                         return;
-                     }
-                     answerOnUiThread(
-                         ui, call, [&system, x = *x, y = *y](const CommandCall&) -> Answer {
-                             return optionalMonitor(monitorAt(system.monitors(), x, y));
-                         });
-                 }),
-            onUi("available_monitors", onDisplays([&system](const CommandCall&) -> Answer {
+                 onWindow([&system](NativeWindow&, const CommandCall& call) -> Answer {
+                     DOVREL_TRY_ASSIGN(const double x, argument<double>(call, "x"));
+                     DOVREL_TRY_ASSIGN(const double y, argument<double>(call, "y"));
+                     return optionalMonitor(monitorAt(system.monitors(), x, y));
+                 })),
+            onUi("available_monitors",
+                 onWindow([&system](NativeWindow&, const CommandCall&) -> Answer {
                      Ordered all = Ordered::array();
                      for (const Monitor& monitor : system.monitors()) {
                          all.push_back(monitorJson(monitor));
                      }
                      return all;
                  })),
-            onUi("cursor_position", onDisplays([&system](const CommandCall&) -> Answer {
+            onUi("cursor_position",
+                 onWindow([&system](NativeWindow&, const CommandCall&) -> Answer {
                      auto cursor = system.cursorPosition();
                      if (!cursor) {
                          return fail("runtime error: " + cursor.error().description);

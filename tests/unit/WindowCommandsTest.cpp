@@ -91,6 +91,18 @@ TEST_F(WindowCommandsTest, MonitorsAreNullWhereNoDisplayIs) {
     const json missingY = {{"error", "invalid args `y` for command `monitor_from_point`: command "
                                      "monitor_from_point missing required key y"}};
     EXPECT_EQ(run("monitor_from_point", {{"x", 1}}), missingY.dump());
+    // Each takes `label`, as every window command but get_all_windows does.
+    for (const char* command :
+         {"primary_monitor", "available_monitors", "monitor_from_point", "cursor_position"}) {
+        EXPECT_EQ(run(command, {{"label", "other"}, {"x", 1}, {"y", 1}}),
+                  R"({"error":"window not found"})")
+            << command;
+        const json badLabel = {{"error", "invalid args `label` for command `" +
+                                             std::string(command) +
+                                             "`: invalid type: integer `5`, expected a string"}};
+        EXPECT_EQ(run(command, {{"label", 5}}), badLabel.dump()) << command;
+    }
+    EXPECT_EQ(run("available_monitors", {{"label", "far"}}), "[" + a + "," + b + "]");
     host.platform.windowSystem.setMonitors({});
     EXPECT_EQ(run("primary_monitor"), "null");
     EXPECT_EQ(run("available_monitors"), "[]");
