@@ -33,10 +33,19 @@ Result<Channel> channelArgument(const CommandCall& call, std::string_view key, S
     return Channel(id, call.page, scripts, queue);
 }
 
-Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key) {
+Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key,
+                               std::string_view freeForm) {
     const std::string prefix = "/" + std::string(key);
+    const std::string free =
+        freeForm.empty() ? std::string() : prefix + "/" + std::string(freeForm);
+    const auto within = [](const std::string& object, const std::string& root) {
+        return object == root || object.starts_with(root + "/");
+    };
     for (const json::DuplicateMember& duplicate : call.duplicates) {
-        if (duplicate.object == prefix || duplicate.object.starts_with(prefix + "/")) {
+        if (!free.empty() && within(duplicate.object, free)) {
+            continue;
+        }
+        if (within(duplicate.object, prefix)) {
             return std::unexpected(
                 detail::invalidArgs(key, call.command, json::duplicateField(duplicate.name)));
         }

@@ -63,8 +63,11 @@ Result<T> memberArgument(const CommandCall& call, const nlohmann::json& object,
 
 // Fails, in the words of an argument error, when an object inside argument `key` repeated a
 // member: for records whose decoders refuse a field given twice (nested objects keep the last
-// one, as JSON.parse does, and most arguments accept that).
-Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key);
+// one, as JSON.parse does, and most arguments accept that). Inside the member `freeForm` of
+// the record (free-form JSON of the page's own, no record), a repeated member is the page's and
+// keeps the last one as anywhere else.
+Result<void> noRepeatedMembers(const CommandCall& call, std::string_view key,
+                               std::string_view freeForm = {});
 
 // A required argument: the payload member `key` decoded as T.
 template <typename T>

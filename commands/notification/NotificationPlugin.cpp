@@ -61,8 +61,9 @@ Plugin makeNotificationPlugin(const PluginDependencies& dependencies) {
     ChannelQueue& channels = dependencies.channels;
 
     auto notify = [service](const CommandCall& call) -> Result<nlohmann::json> {
-        // The options record, and the records inside it, refuse a field given twice.
-        DOVREL_TRY(noRepeatedMembers(call, "options"));
+        // The options record, and the records inside it, refuse a field given twice; `extra` is
+        // the page's own free-form JSON.
+        DOVREL_TRY(noRepeatedMembers(call, "options", "extra"));
         DOVREL_TRY_ASSIGN(
             NotificationOptions options,
             argumentWith<NotificationOptions>(call, "options", [](const nlohmann::json& value) {

@@ -44,6 +44,9 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
               requested: await Notification.requestPermission(),
               hidden: Object.keys(shell).includes('notification'),
               same: shell.notification === window.__SHELL_PLUGIN_NOTIFICATION__,
+              fixed: (() => { const d = Object.getOwnPropertyDescriptor(window,
+                                  '__SHELL_PLUGIN_NOTIFICATION__');
+                              return [d.writable, d.configurable]; })(),
               readonly: (() => { try { Notification.permission = 'denied'; } catch (e) {
                                    return e.message; } })(),
               active: await settle(shell.notification.active()),
@@ -54,6 +57,7 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
                               {"requested", "granted"},
                               {"hidden", false},
                               {"same", true},
+                              {"fixed", {false, false}},
                               {"readonly", "Readonly property"},
                               {"active", {{"error", "Command get_active not found"}}}}));
         auto shown = daemon.waitForShown(1);
@@ -80,18 +84,33 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
                              {{"key", invokeKey}});
         EXPECT_EQ(repeated, (json{{"error", "invalid args `options` for command `notify`: "
                                             "duplicate field `title`"}}));
+        // Inside `extra`, the page's own free-form JSON, a repeated member is the page's.
+        json repeatedExtra = page(view, R"(
+            const KEY = testValues.key;
+            const internals = window.__SHELL_INTERNALS__;
+            return new Promise((resolve) => {
+              const ok = internals.transformCallback((value) => resolve({value}), true);
+              const error = internals.transformCallback((error) => resolve({error}), true);
+              window.ipc.postMessage(`{"cmd": "plugin:notification|notify", "callback": ${ok},
+                  "error": ${error}, "payload": {"options": {"title": "extra",
+                  "extra": {"k": 1, "k": {"j": 2, "j": 3}}}}, "__SHELL_INVOKE_KEY__": "${KEY}"}`);
+            });)",
+                                  {{"key", invokeKey}});
+        EXPECT_EQ(repeatedExtra, (json{{"value", nullptr}}));
+        ASSERT_TRUE(daemon.waitForShown(2));
+        EXPECT_EQ(daemon.shown()[1].title, "extra");
 
         page(view, R"(shell.notification.sendNotification(
                          {title: 'With sound', sound: 'NSUserNotificationDefaultSoundName'});
                      return null;)");
-        shown = daemon.waitForShown(2);
+        shown = daemon.waitForShown(3);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->hints["sound-name"], "message-new-instant");
 
         // No title of its own: the options' title is replaced by undefined, which JSON drops,
         // and the shell titles the notification with the product's name.
         page(view, "new Notification(undefined, {title: 'T', body: 'untitled'}); return null;");
-        shown = daemon.waitForShown(3);
+        shown = daemon.waitForShown(4);
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->title, "Dovrel");
         EXPECT_EQ(shown->body, "untitled");

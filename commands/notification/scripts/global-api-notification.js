@@ -98,6 +98,6 @@
     requestPermission: () => window.Notification.requestPermission(),
     sendNotification
   })
-  window.__SHELL_PLUGIN_NOTIFICATION__ = api
+  Object.defineProperty(window, '__SHELL_PLUGIN_NOTIFICATION__', { value: api })
   Object.defineProperty(window.__SHELL__, 'notification', { value: api })
 })()
