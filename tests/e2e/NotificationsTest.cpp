@@ -70,32 +70,27 @@ TEST_F(NotificationsTest, APageNotificationReachesTheServiceAsPlainText) {
         EXPECT_TRUE(shown->actions.empty());
         EXPECT_EQ(shown->hints["desktop-entry"], "com.dovrel.desktop");
 
-        // Written by hand, a field given twice is refused (JSON.stringify never writes one).
-        json repeated = page(view, R"(
-            const KEY = testValues.key;
+        // A notify message written by hand with `options` as the JSON text given (the page's
+        // own JSON.stringify never repeats a member): its answer, {value} or {error}.
+        const auto notifyWritten = [&](const std::string& options) {
+            return page(view, R"(
             const internals = window.__SHELL_INTERNALS__;
             return new Promise((resolve) => {
               const ok = internals.transformCallback((value) => resolve({value}), true);
               const error = internals.transformCallback((error) => resolve({error}), true);
               window.ipc.postMessage(`{"cmd": "plugin:notification|notify", "callback": ${ok},
-                  "error": ${error}, "payload": {"options": {"title": "a", "title": "b"}},
-                  "__SHELL_INVOKE_KEY__": "${KEY}"}`);
+                  "error": ${error}, "payload": {"options": ${testValues.options}},
+                  "__SHELL_INVOKE_KEY__": "${testValues.key}"}`);
             });)",
-                             {{"key", invokeKey}});
-        EXPECT_EQ(repeated, (json{{"error", "invalid args `options` for command `notify`: "
-                                            "duplicate field `title`"}}));
+                        {{"key", invokeKey}, {"options", options}});
+        };
+        // A field of the record given twice is refused.
+        EXPECT_EQ(notifyWritten(R"({"title": "a", "title": "b"})"),
+                  (json{{"error", "invalid args `options` for command `notify`: "
+                                  "duplicate field `title`"}}));
         // Inside `extra`, the page's own free-form JSON, a repeated member is the page's.
-        json repeatedExtra = page(view, R"(
-            const KEY = testValues.key;
-            const internals = window.__SHELL_INTERNALS__;
-            return new Promise((resolve) => {
-              const ok = internals.transformCallback((value) => resolve({value}), true);
-              const error = internals.transformCallback((error) => resolve({error}), true);
-              window.ipc.postMessage(`{"cmd": "plugin:notification|notify", "callback": ${ok},
-                  "error": ${error}, "payload": {"options": {"title": "extra",
-                  "extra": {"k": 1, "k": {"j": 2, "j": 3}}}}, "__SHELL_INVOKE_KEY__": "${KEY}"}`);
-            });)",
-                                  {{"key", invokeKey}});
+        const json repeatedExtra =
+            notifyWritten(R"({"title": "extra", "extra": {"k": 1, "k": {"j": 2, "j": 3}}})");
         EXPECT_EQ(repeatedExtra, (json{{"value", nullptr}}));
         ASSERT_TRUE(daemon.waitForShown(2));
         EXPECT_EQ(daemon.shown()[1].title, "extra");
