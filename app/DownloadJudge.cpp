@@ -15,7 +15,8 @@ const DownloadJudge::Seen* DownloadJudge::latest(std::string_view url) const {
 void DownloadJudge::remember(Seen seen) {
     rememberedBytes_ += seen.url.size();
     navigations_.push_back(std::move(seen));
-    while (navigations_.size() > kRemembered || rememberedBytes_ > kRememberedBytes) {
+    while (!navigations_.empty() &&
+           (navigations_.size() > kRemembered || rememberedBytes_ > kRememberedBytes)) {
         rememberedBytes_ -= navigations_.front().url.size();
         navigations_.pop_front();
     }
@@ -34,6 +35,11 @@ void DownloadJudge::navigation(std::string_view url, bool userGesture, bool from
     }
     seen.url = url;
     remember(std::move(seen));
+}
+
+void DownloadJudge::forgetResponse(std::deque<std::string>::iterator response) {
+    rememberedBytes_ -= response->size();
+    allowedResponses_.erase(response);
 }
 
 void DownloadJudge::mainFrameGesture(Clock::time_point now) {
@@ -63,9 +69,11 @@ bool DownloadJudge::responseMayDownload(std::string_view url, bool mainFrameMain
     const bool allowed =
         led != nullptr && (mainFrameMainResource ? spendMainFrameGesture(*led) : led->userGesture);
     if (allowed) {
+        rememberedBytes_ += url.size();
         allowedResponses_.emplace_back(url);
-        if (allowedResponses_.size() > kRemembered) {
-            allowedResponses_.pop_front();
+        while (allowedResponses_.size() > kRemembered ||
+               (rememberedBytes_ > kRememberedBytes && allowedResponses_.size() > 1)) {
+            forgetResponse(allowedResponses_.begin());
         }
     }
     return allowed;
@@ -86,7 +94,7 @@ bool DownloadJudge::downloadMayStart(std::string_view url, bool productsOwn,
                                      Clock::time_point now) {
     if (const auto response = std::ranges::find(allowedResponses_, url);
         response != allowedResponses_.end()) {
-        allowedResponses_.erase(response);
+        forgetResponse(response);
         return true;
     }
     if (const Seen* led = latest(url)) {

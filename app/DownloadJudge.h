@@ -36,8 +36,9 @@ public:
     // with navigations of its own only loses its own download: an unmatched one is refused.
     static constexpr std::size_t kRemembered = 64;
     // URLs are matched as they are: one longer than this is not remembered (its download is
-    // refused), and those remembered hold at most kRememberedBytes in all (the oldest go first),
-    // since a page's data: URLs may be megabytes long.
+    // refused), and those remembered (navigations and allowed responses) hold at most
+    // kRememberedBytes in all (the oldest go first), since a page's data: URLs may be megabytes
+    // long.
     static constexpr std::size_t kMaxRememberedUrl = std::size_t(1) << 20;
     static constexpr std::size_t kRememberedBytes = std::size_t(8) << 20;
     // How long after the context menu closed its download may start.
@@ -71,9 +72,10 @@ private:
     // then spent, so that one gesture leads to one main-frame download.
     bool spendMainFrameGesture(const Seen& navigation);
     void remember(Seen seen);
+    void forgetResponse(std::deque<std::string>::iterator response);
 
-    std::deque<Seen> navigations_; // newest last
-    std::size_t rememberedBytes_ = 0;
+    std::deque<Seen> navigations_;             // newest last
+    std::size_t rememberedBytes_ = 0;          // of the URLs of both lists below
     std::deque<std::string> allowedResponses_; // responses sent to the download folder
     std::deque<Clock::time_point> gestures_;   // the main frame's, newest last
     // The context menu's permission for one download: none, open, or closed at a time.

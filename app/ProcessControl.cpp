@@ -63,10 +63,13 @@ std::vector<pid_t> childrenOfThisProcess() {
 
 // The engine's processes (and any other child) end before the image is replaced: the new image
 // never started them, so none would reap them, and each would stay a zombie for the rest of the
-// run. With their connections closed they end by themselves within a moment; those that have
-// not after a second are killed. Each is reaped.
+// run. Each is asked to end (SIGTERM), those still running after a second are killed, and each
+// is reaped.
 void endChildren() {
     std::vector<pid_t> left = childrenOfThisProcess();
+    for (const pid_t pid : left) {
+        ::kill(pid, SIGTERM);
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
         std::erase_if(left, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });

@@ -88,10 +88,6 @@ std::string payloadText(const Json& payload) {
     return json::write(payload);
 }
 
-// The native listener registry of every web view and the delivery of emitted events. A web view's
-// subscriptions belong to the document that made them: when another document commits, they are
-// forgotten, so nothing a page subscribed to reaches the page that follows it.
-// Thread: any.
 // What one document may hold of subscriptions: far above what a page of the product makes, and
 // each one is kept in the shell until the document goes. Past either bound `listen` fails with
 // eventListenersRefusedText(); without them a page could grow the process at will (200 000
@@ -101,6 +97,10 @@ inline constexpr std::size_t kMaxEventListeners = 16384;
 inline constexpr std::size_t kMaxEventListenerBytes = std::size_t(4) << 20;
 std::string eventListenersRefusedText();
 
+// The native listener registry of every web view and the delivery of emitted events. A web view's
+// subscriptions belong to the document that made them: when another document commits, they are
+// forgotten, so nothing a page subscribed to reaches the page that follows it.
+// Thread: any.
 class EventBus {
 public:
     explicit EventBus(ScriptSink& sink) : sink_(sink) {}

@@ -48,11 +48,10 @@
         }
         pairs.push([name, value])
       }
-      if (!plain) {
-        pairs.length = 0
-      } else {
+      if (plain) {
         return pairs.filter(([name]) => !bridgeNames.includes(name.toLowerCase()))
       }
+      pairs.length = 0
     }
     for (const [name, value] of new Headers(extra)) {
       if (!bridgeNames.includes(name)) {
@@ -81,9 +80,10 @@
   // one of the two the payload is sent as, which are written as they are; anything else a caller
   // of postMessage passed goes through the engine's JSON.
   const keyText = stringify(invokeKey)
-  const plainTypes = ['application/json', 'application/octet-stream']
   const idText = (value) =>
-    typeof value === 'number' || plainTypes.includes(value)
+    typeof value === 'number' ||
+    value === 'application/json' ||
+    value === 'application/octet-stream'
       ? '"' + value + '"'
       : stringify(String(value))
 

@@ -40,11 +40,6 @@ guint generationOf(WebKitFrame* frame) {
     return GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(frame), kGenerationKey));
 }
 
-// What a frame document's calls (or posts) have in flight: counted by the function and by each
-// call until its answer comes (each post until the shell has taken it), so that no frame can
-// make the shell hold what it sends without bound.
-using CallsInFlight = dovrel::InFlight;
-
 // What one frame document's function knows: its page, its frame, its generation, and what the
 // document is (its address for posts, its origin for calls), read by the document itself when
 // the function was made: not from the frame's loader, which reports the address of a navigation
@@ -54,8 +49,11 @@ struct Binding {
     guint64 pageId;
     dovrel::gtk::Owned<WebKitFrame> frame;
     guint generation;
-    std::string document;                 // the address (posts) or the origin (calls)
-    std::shared_ptr<CallsInFlight> calls; // what its posts or its calls have in flight
+    std::string document; // the address (posts) or the origin (calls)
+    // What its posts or its calls have in flight: counted by the function and by each call until
+    // its answer comes (each post until the shell has taken it), so that no frame can make the
+    // shell hold what it sends without bound.
+    std::shared_ptr<dovrel::InFlight> inFlight;
 };
 
 void releaseBinding(gpointer data) {
@@ -84,7 +82,7 @@ std::string textOf(JSCValue* value) {
 // shell takes a post as soon as it arrives and leaves it unanswered, which the engine answers as
 // a message nobody took: that ends it here.
 struct PendingPost {
-    std::shared_ptr<CallsInFlight> posts;
+    std::shared_ptr<dovrel::InFlight> posts;
     std::size_t bytes;
 
     ~PendingPost() { posts->give(bytes); }
@@ -108,8 +106,8 @@ void post(JSCValue* value, Binding* binding) {
     // post past the bound throws in the frame and sends nothing.
     std::string text = textOf(value);
     const std::size_t size = binding->document.size() + text.size();
-    if (!binding->calls->take(size, dovrel::kMaxFramePostsInFlight,
-                              dovrel::kMaxFramePostBytesInFlight)) {
+    if (!binding->inFlight->take(size, dovrel::kMaxFramePostsInFlight,
+                                 dovrel::kMaxFramePostBytesInFlight)) {
         JSCContext* context = jsc_value_get_context(value);
         jsc_context_throw(context, dovrel::framePostsRefusedText().c_str());
         return;
@@ -117,14 +115,14 @@ void post(JSCValue* value, Binding* binding) {
     // Answers reach the page as scripts the shell evaluates; the reply only says it was taken.
     webkit_web_page_send_message_to_view(
         page, userMessage(dovrel::kFrameMessageName, encodeFrameMessage(binding->document, text)),
-        nullptr, onPostTaken, new PendingPost{binding->calls, size});
+        nullptr, onPostTaken, new PendingPost{binding->inFlight, size});
 }
 
 // A call waiting for its answer: the frame's reply function, kept alive until then, and what the
 // call counts of its document's calls in flight.
 struct PendingCall {
     dovrel::gtk::Owned<JSCValue> reply;
-    std::shared_ptr<CallsInFlight> calls;
+    std::shared_ptr<dovrel::InFlight> calls;
     std::size_t bytes;
 
     ~PendingCall() { calls->give(bytes); }
@@ -253,12 +251,12 @@ void call(const char* url, const char* headers, JSCValue* body, JSCValue* reply,
     const std::string_view headerText = headers;
     const std::size_t size =
         binding->document.size() + urlText.size() + headerText.size() + bytes.size();
-    if (!binding->calls->take(size, dovrel::kMaxFrameCallsInFlight,
-                              dovrel::kMaxFrameCallBytesInFlight)) {
+    if (!binding->inFlight->take(size, dovrel::kMaxFrameCallsInFlight,
+                                 dovrel::kMaxFrameCallBytesInFlight)) {
         refuse(reply, dovrel::frameCallsRefusedText());
         return;
     }
-    auto* pending = new PendingCall{dovrel::gtk::retain(reply), binding->calls, size};
+    auto* pending = new PendingCall{dovrel::gtk::retain(reply), binding->inFlight, size};
     webkit_web_page_send_message_to_view(
         page,
         userMessage(dovrel::kFrameCallName,
@@ -351,13 +349,13 @@ void onWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     const guint64 pageId = webkit_web_page_get_id(page);
     // Each function owns its binding: the engine releases it with the function.
     auto* posting = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.address,
-                                std::make_shared<CallsInFlight>()};
+                                std::make_shared<dovrel::InFlight>()};
     defineOnGlobal(context.get(), gPostFunction,
                    dovrel::gtk::adopt(jsc_value_new_function(
                        context.get(), gPostFunction.c_str(), G_CALLBACK(post), posting,
                        releaseBinding, G_TYPE_NONE, 1, JSC_TYPE_VALUE)));
     auto* calling = new Binding{pageId, dovrel::gtk::retain(frame), generation, identity.origin,
-                                std::make_shared<CallsInFlight>()};
+                                std::make_shared<dovrel::InFlight>()};
     defineOnGlobal(
         context.get(), gCallFunction,
         dovrel::gtk::adopt(jsc_value_new_function(
